@@ -1,0 +1,20 @@
+#include "foundation/modStartUp.h"
+#include "platform/ui/QtServices.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("zenthal-orvanta"));
+    QApplication::setApplicationDisplayName(modStartUp::AppTitle);
+    platform::ui::installQtServices();
+
+    const int status = modStartUp::Main();
+    if (status != 0)
+        return status;
+    // The program runs as long as one of its windows is open.
+    if (QApplication::topLevelWidgets().isEmpty())
+        return 0;
+    return app.exec();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+// The start-up sequence and the program's global values.
+namespace modStartUp {
+
+inline const QString AppTitle = QStringLiteral("Zenthal Orvanta");
+inline const QString RegistryBase =
+    QStringLiteral("Software\\Nurvo Loramid\\") + QStringLiteral("Zenthal Orvanta V4");
+inline const QString EngineDataFileName = QStringLiteral("zoreng4.dat");
+
+struct Version
+{
+    int major;
+    int minor;
+    int revision;
+};
+Version AppVersion();
+// "4.0.10": every part a plain number, as the settings store it.
+QString VersionText();
+
+// Global values; built by InitGlobals (called by Main), then only read, except
+// FirstRun (set by the first settings read without a stored version) and
+// NewLookupFlag (set when a lookup run starts, cleared by the result parser).
+extern QString PreferenceKeyPath;
+extern QString EngineKeyPath;
+extern QString EngineDataFile;
+extern bool FirstRun;
+extern bool NewLookupFlag;
+
+void InitGlobals();
+
+// Deletes the program folder's error log (its name in any letter case) when it is larger
+// than 32000 bytes.
+void TrimErrorLog();
+// CR LF, "<title> - Version: 4.0.05", CR LF, " Time: <general date>", CR LF, 36 "-".
+QString RunHeader();
+
+// The start-up procedure. Returns 0 when the program should go on to its event loop,
+// non-zero when start-up failed (after telling the user).
+int Main();
+
+} // namespace modStartUp

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// The program folder: $XDG_DATA_HOME/zenthal-orvanta (created when missing).
+QString dataRoot();
+// The folder that stands in for the Windows directory, always ending in "/".
+QString configDir();
+// Read-only installed defaults (engine definitions, templates, help page).
+QString installedDataDir();
+// A child of the data root, e.g. dataFile("Error.log").
+QString dataFile(const QString& name);
+
+// An existing entry of folder whose name equals name without regard to letter case,
+// or folder/name when there is none.
+QString resolveCaseInsensitive(const QString& folder, const QString& name);
+
+} // namespace platform

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace platform {
+
+// INI files with the Windows profile rules: section and key names match without
+// regard to letter case (the first one wins); values lose surrounding blanks and one
+// pair of matching quotes; a write replaces one value in place and keeps every other
+// line; files are replaced atomically. Parsed files are cached and re-read when they
+// change on disk.
+namespace IniFile {
+
+// The value, or nullopt when the file, section or key is missing.
+std::optional<QString> read(const QString& path, const QString& section, const QString& key);
+
+// Key names of a section in file order (first occurrence of each), empty when missing.
+QStringList keys(const QString& path, const QString& section);
+// Section names in file order.
+QStringList sections(const QString& path);
+
+// True when name may be written as a section or key name (no CR, LF, NUL, "=", "]",
+// no leading "[" or ";", not empty after trimming).
+bool isSafeName(const QString& name);
+
+// Writes one value (CR, LF and NUL in it become blanks). Creates file and section when
+// missing. Returns false, with a reason, for an unsafe name or a failed write.
+bool write(const QString& path, const QString& section, const QString& key, const QString& value,
+           QString* error = nullptr);
+// Removes one key, or a whole section; a missing one is no error.
+bool removeKey(const QString& path, const QString& section, const QString& key, QString* error = nullptr);
+bool removeSection(const QString& path, const QString& section, QString* error = nullptr);
+
+// Forgets cached parses (tests that rewrite files within one clock tick).
+void clearCache();
+
+} // namespace IniFile
+} // namespace platform

@@ -1,0 +1,120 @@
+#include "platform/RegistryStore.h"
+
+#include "platform/AppPaths.h"
+#include "platform/AtomicFile.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+
+namespace platform::RegistryStore {
+
+namespace {
+
+QString normalizedKey(const QString& keyPath)
+{
+    QStringList parts = keyPath.split(u'\\', Qt::SkipEmptyParts);
+    return parts.join(u'\\');
+}
+
+QJsonObject loadAll()
+{
+    QFile file(storePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+bool saveAll(const QJsonObject& all)
+{
+    return writeFileAtomically(storePath(), QJsonDocument(all).toJson(QJsonDocument::Indented), nullptr,
+                               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// The stored spelling of a key path, or an empty text when absent.
+QString findKey(const QJsonObject& all, const QString& keyPath)
+{
+    const QString wanted = normalizedKey(keyPath);
+    if (all.contains(wanted))
+        return wanted;
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        if (it.key().compare(wanted, Qt::CaseInsensitive) == 0)
+            return it.key();
+    }
+    return {};
+}
+
+QString findValueName(const QJsonObject& values, const QString& name)
+{
+    if (values.contains(name))
+        return name;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return it.key();
+    }
+    return {};
+}
+
+} // namespace
+
+QString storePath()
+{
+    return configDir() + QStringLiteral("registry.json");
+}
+
+bool createKey(const QString& keyPath, bool* ok)
+{
+    QJsonObject all = loadAll();
+    const QString key = normalizedKey(keyPath);
+    if (ok)
+        *ok = true;
+    if (!findKey(all, key).isEmpty())
+        return true;
+    const QStringList parts = key.split(u'\\');
+    QString partial;
+    for (const QString& part : parts) {
+        partial = partial.isEmpty() ? part : partial + u'\\' + part;
+        if (findKey(all, partial).isEmpty())
+            all.insert(partial, QJsonObject());
+    }
+    const bool saved = saveAll(all);
+    if (ok)
+        *ok = saved;
+    return false;
+}
+
+bool keyExists(const QString& keyPath)
+{
+    return !findKey(loadAll(), keyPath).isEmpty();
+}
+
+std::optional<QString> value(const QString& keyPath, const QString& valueName)
+{
+    const QJsonObject all = loadAll();
+    const QString key = findKey(all, keyPath);
+    if (key.isEmpty())
+        return std::nullopt;
+    const QJsonObject values = all.value(key).toObject();
+    const QString name = findValueName(values, valueName);
+    if (name.isEmpty())
+        return std::nullopt;
+    return values.value(name).toString();
+}
+
+bool setValue(const QString& keyPath, const QString& valueName, const QString& text)
+{
+    QJsonObject all = loadAll();
+    const QString key = findKey(all, keyPath);
+    if (key.isEmpty())
+        return false;
+    QJsonObject values = all.value(key).toObject();
+    QString name = findValueName(values, valueName);
+    if (name.isEmpty())
+        name = valueName;
+    values.insert(name, text);
+    all.insert(key, values);
+    return saveAll(all);
+}
+
+} // namespace platform::RegistryStore

@@ -1,0 +1,175 @@
+#include "platform/RunTime.h"
+
+#include "platform/VbError.h"
+
+#include <QLocale>
+#include <cmath>
+#include <limits>
+
+namespace vb {
+
+using platform::VbError;
+
+int InStr(int start, const QString& s, const QString& find, Qt::CaseSensitivity cs)
+{
+    if (start < 1)
+        throw VbError(platform::err::InvalidCall);
+    if (start > s.size() + 1)
+        return 0;
+    if (find.isEmpty())
+        return start;
+    const qsizetype pos = s.indexOf(find, start - 1, cs);
+    return pos < 0 ? 0 : int(pos) + 1;
+}
+
+int InStrRev(const QString& s, const QString& find, Qt::CaseSensitivity cs)
+{
+    if (find.isEmpty())
+        return int(s.size());
+    const qsizetype pos = s.lastIndexOf(find, -1, cs);
+    return pos < 0 ? 0 : int(pos) + 1;
+}
+
+QString Left(const QString& s, int n)
+{
+    return n <= 0 ? QString() : s.left(n);
+}
+
+QString Right(const QString& s, int n)
+{
+    return n <= 0 ? QString() : s.right(n);
+}
+
+QString Mid(const QString& s, int start, int length)
+{
+    if (start < 1)
+        throw VbError(platform::err::InvalidCall);
+    if (start > s.size())
+        return {};
+    return length < 0 ? s.mid(start - 1) : s.mid(start - 1, length);
+}
+
+double Val(const QString& s)
+{
+    QString digits;
+    bool seenDot = false, seenDigit = false, seenExp = false;
+    qsizetype i = 0;
+    auto skipBlanks = [&] {
+        while (i < s.size() && (s[i] == u' ' || s[i] == u'\t' || s[i] == u'\n' || s[i] == u'\r'))
+            ++i;
+    };
+    skipBlanks();
+    if (i < s.size() && (s[i] == u'-' || s[i] == u'+'))
+        digits += s[i++];
+    for (; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r')
+            continue;
+        if (c.isDigit() && c.unicode() < 128) {
+            digits += c;
+            seenDigit = true;
+        } else if (c == u'.' && !seenDot && !seenExp) {
+            digits += c;
+            seenDot = true;
+        } else if ((c == u'e' || c == u'E' || c == u'd' || c == u'D') && seenDigit && !seenExp) {
+            // Only take the exponent when digits follow.
+            qsizetype j = i + 1;
+            QString exp = QStringLiteral("e");
+            if (j < s.size() && (s[j] == u'-' || s[j] == u'+'))
+                exp += s[j++];
+            if (j < s.size() && s[j].isDigit()) {
+                digits += exp;
+                seenExp = true;
+                i = j - 1;
+            } else {
+                break;
+            }
+        } else {
+            break;
+        }
+    }
+    bool ok = false;
+    const double d = digits.toDouble(&ok);
+    return ok ? d : 0.0;
+}
+
+namespace {
+bool parseNumber(const QString& text, double* out)
+{
+    const QString s = text.trimmed();
+    if (s.isEmpty())
+        return false;
+    bool ok = false;
+    double d = QLocale::system().toDouble(s, &ok);
+    if (!ok)
+        d = QLocale::c().toDouble(s, &ok);
+    if (ok && out)
+        *out = d;
+    return ok;
+}
+} // namespace
+
+bool IsNumeric(const QString& s)
+{
+    return parseNumber(s, nullptr);
+}
+
+bool CBool(const QString& s)
+{
+    const QString t = s.trimmed();
+    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    double d = 0;
+    if (parseNumber(t, &d))
+        return d != 0.0;
+    throw VbError(platform::err::TypeMismatch);
+}
+
+double RoundHalfEven(double d)
+{
+    return std::nearbyint(d); // default rounding mode is to nearest, ties to even
+}
+
+int CInt(double d)
+{
+    const double r = RoundHalfEven(d);
+    if (!std::isfinite(r) || r < -32768.0 || r > 32767.0)
+        throw VbError(platform::err::Overflow);
+    return int(r);
+}
+
+qint32 CLng(double d)
+{
+    const double r = RoundHalfEven(d);
+    if (!std::isfinite(r) || r < double(std::numeric_limits<qint32>::min()) ||
+        r > double(std::numeric_limits<qint32>::max()))
+        throw VbError(platform::err::Overflow);
+    return qint32(r);
+}
+
+double CDbl(const QString& s)
+{
+    double d = 0;
+    if (!parseNumber(s, &d))
+        throw VbError(platform::err::TypeMismatch);
+    return d;
+}
+
+int CInt(const QString& s)
+{
+    return CInt(CDbl(s));
+}
+
+qint32 CLng(const QString& s)
+{
+    return CLng(CDbl(s));
+}
+
+QString BoolText(bool b)
+{
+    return b ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+} // namespace vb

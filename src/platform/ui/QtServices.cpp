@@ -1,0 +1,126 @@
+#include "platform/ui/QtServices.h"
+
+#include "platform/UiServices.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace platform::ui {
+
+namespace {
+
+class QtMessageBox : public MessageBoxService
+{
+public:
+    int show(const QString& text, int style, const QString& title) override
+    {
+        QMessageBox box(QApplication::activeWindow());
+        box.setWindowTitle(title);
+        box.setText(text);
+        switch (style & 0x70) {
+        case mb::Critical:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case mb::Question:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case mb::Exclamation:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case mb::Information:
+            box.setIcon(QMessageBox::Information);
+            break;
+        default:
+            box.setIcon(QMessageBox::NoIcon);
+            break;
+        }
+        if ((style & 7) == mb::YesNo) {
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            return box.exec() == QMessageBox::Yes ? mb::AnswerYes : mb::AnswerNo;
+        }
+        box.setStandardButtons(QMessageBox::Ok);
+        box.exec();
+        return mb::AnswerOk;
+    }
+};
+
+// "Text (*.txt)|*.txt|All|*.*" pairs of description and pattern become Qt filters.
+QStringList qtFilters(const QString& filter)
+{
+    const QStringList parts = filter.split(u'|');
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(u';', u' ');
+        out.append(parts[i] + QStringLiteral(" (") + patterns + u')');
+    }
+    return out;
+}
+
+class QtFileDialog : public FileDialogService
+{
+public:
+    QString getFileName(FileDialogRequest& request) override
+    {
+        QFileDialog dialog(QApplication::activeWindow(), request.title, request.initialDir);
+        dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        const QStringList filters = qtFilters(request.filter);
+        if (!filters.isEmpty()) {
+            dialog.setNameFilters(filters);
+            const int index = qBound(1, request.filterIndex, int(filters.size()));
+            dialog.selectNameFilter(filters[index - 1]);
+        }
+        if (!request.fileName.isEmpty())
+            dialog.selectFile(request.fileName);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        const qsizetype chosen = filters.indexOf(dialog.selectedNameFilter());
+        if (chosen >= 0)
+            request.filterIndex = int(chosen) + 1;
+        return dialog.selectedFiles().first();
+    }
+};
+
+class QtDesktop : public DesktopService
+{
+public:
+    bool openUrl(const QString& url) override { return QDesktopServices::openUrl(QUrl(url)); }
+    bool openFile(const QString& path) override
+    {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    }
+};
+
+class QtCursor : public CursorService
+{
+public:
+    void setBusy(bool busy) override
+    {
+        if (busy == m_busy)
+            return;
+        m_busy = busy;
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    }
+
+private:
+    bool m_busy = false;
+};
+
+} // namespace
+
+void installQtServices()
+{
+    setMessageBox(std::make_shared<QtMessageBox>());
+    setFileDialog(std::make_shared<QtFileDialog>());
+    setDesktop(std::make_shared<QtDesktop>());
+    setCursor(std::make_shared<QtCursor>());
+}
+
+} // namespace platform::ui

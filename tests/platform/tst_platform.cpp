@@ -1,0 +1,358 @@
+#include "platform/AtomicFile.h"
+#include "platform/DateFormat.h"
+#include "platform/IniFile.h"
+#include "platform/PathName.h"
+#include "platform/RegistryStore.h"
+#include "platform/RunTime.h"
+#include "platform/SecretBox.h"
+#include "platform/TextCodec.h"
+#include "platform/UiServices.h"
+#include "platform/VbError.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTest>
+
+using testsupport::TestEnv;
+
+class TestPlatform : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void runTimeInStr_data();
+    void runTimeInStr();
+    void runTimeVal_data();
+    void runTimeVal();
+    void runTimeConversions();
+    void textDecoding();
+    void iniReadRules();
+    void iniWriteInPlace();
+    void iniRefusesInjection();
+    void iniNoValueCut();
+    void registryRules();
+    void secretRoundTrip();
+    void pathComponents_data();
+    void pathComponents();
+    void atomicWriteKeepsOldFileOnFailure();
+    void webAddresses_data();
+    void webAddresses();
+    void projectFileDates();
+};
+
+void TestPlatform::runTimeInStr_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QString>("s");
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<bool>("ignoreCase");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("first") << 1 << "abcabc"
+                           << "c" << false << 3;
+    QTest::newRow("from start") << 4 << "abcabc"
+                                << "c" << false << 6;
+    QTest::newRow("case sensitive miss") << 1 << "ABC"
+                                         << "b" << false << 0;
+    QTest::newRow("case insensitive hit") << 1 << "ABC"
+                                          << "b" << true << 2;
+    QTest::newRow("empty find gives start") << 3 << "abc"
+                                            << "" << false << 3;
+    QTest::newRow("start past end") << 5 << "abc"
+                                    << "a" << false << 0;
+}
+
+void TestPlatform::runTimeInStr()
+{
+    QFETCH(int, start);
+    QFETCH(QString, s);
+    QFETCH(QString, find);
+    QFETCH(bool, ignoreCase);
+    QFETCH(int, expected);
+    QCOMPARE(vb::InStr(start, s, find, ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive), expected);
+}
+
+void TestPlatform::runTimeVal_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("plain") << "42" << 42.0;
+    QTest::newRow("leading blanks") << "  7" << 7.0;
+    QTest::newRow("trailing text") << "12abc" << 12.0;
+    QTest::newRow("inner blanks skipped") << "1 2 3" << 123.0;
+    QTest::newRow("decimal") << "2.5" << 2.5;
+    QTest::newRow("negative") << "-3" << -3.0;
+    QTest::newRow("text") << "abc" << 0.0;
+    QTest::newRow("empty") << "" << 0.0;
+    QTest::newRow("exponent") << "1e3x" << 1000.0;
+    QTest::newRow("comma ends") << "1,5" << 1.0;
+}
+
+void TestPlatform::runTimeVal()
+{
+    QFETCH(QString, text);
+    QFETCH(double, expected);
+    QCOMPARE(vb::Val(text), expected);
+}
+
+void TestPlatform::runTimeConversions()
+{
+    QVERIFY(vb::CBool("TRUE"));
+    QVERIFY(!vb::CBool("false"));
+    QVERIFY(vb::CBool("-1"));
+    QVERIFY(vb::CBool("2"));
+    QVERIFY(!vb::CBool("0"));
+    QVERIFY_THROWS_EXCEPTION(platform::VbError, vb::CBool("maybe"));
+    QVERIFY_THROWS_EXCEPTION(platform::VbError, vb::CBool(""));
+
+    QCOMPARE(vb::RoundHalfEven(2.5), 2.0);
+    QCOMPARE(vb::RoundHalfEven(3.5), 4.0);
+    QCOMPARE(vb::RoundHalfEven(-2.5), -2.0);
+    QCOMPARE(vb::CInt(QStringLiteral(" 7")), 7);
+    QCOMPARE(vb::CInt(QStringLiteral("2.5")), 2);
+    QCOMPARE(vb::CInt(QStringLiteral("32767")), 32767);
+    try {
+        vb::CInt(QStringLiteral("70000"));
+        QFAIL("70000 fits no 16-bit number");
+    } catch (const platform::VbError& e) {
+        QCOMPARE(e.number(), 6);
+        QCOMPARE(e.description(), QStringLiteral("Overflow"));
+    }
+    try {
+        vb::CInt(QStringLiteral("12abc"));
+        QFAIL("12abc is no number");
+    } catch (const platform::VbError& e) {
+        QCOMPARE(e.description(), QStringLiteral("Type mismatch"));
+    }
+    QVERIFY(vb::IsNumeric(" 2.5 "));
+    QVERIFY(vb::IsNumeric("-1e3"));
+    QVERIFY(!vb::IsNumeric(""));
+    QVERIFY(!vb::IsNumeric("12abc"));
+    QCOMPARE(platform::errorDescription(53), QStringLiteral("File not found"));
+}
+
+void TestPlatform::textDecoding()
+{
+    QCOMPARE(platform::decodeText(QByteArray("caf\xc3\xa9")), QStringLiteral("caf\u00e9"));
+    QCOMPARE(platform::decodeText(QByteArray("caf\xe9")), QStringLiteral("caf\u00e9"));
+    QCOMPARE(platform::decodeText(QByteArray("\x80 \x93q\x94")), QStringLiteral("\u20ac \u201cq\u201d"));
+    QCOMPARE(platform::decodeText(QByteArray("\xef\xbb\xbfx")), QStringLiteral("x"));
+    // An overlong encoding is not valid UTF-8.
+    QVERIFY(!platform::isValidUtf8(QByteArray("\xc0\xaf")));
+    QCOMPARE(platform::splitLines("a\r\nb\nc\rd"), (QStringList{"a", "b", "c", "d"}));
+    QCOMPARE(platform::decodeWithCharset(QByteArray("\xe9"), "ISO-8859-1"), QStringLiteral("\u00e9"));
+}
+
+void TestPlatform::iniReadRules()
+{
+    TestEnv env;
+    const QString file = env.path("rules.ini");
+    TestEnv::writeFile(file, "; comment\r\n"
+                             "[Main]\r\n"
+                             "Name = Value with blanks   \r\n"
+                             "name=second one loses\r\n"
+                             "Quoted=\"in quotes\"\r\n"
+                             "Single='single'\r\n"
+                             "Half=\"open\r\n"
+                             "Semi=a;b ; c\r\n"
+                             "Empty=\r\n"
+                             "[main]\r\n"
+                             "Later=not seen\r\n"
+                             "[Other]\n"
+                             "Lf=unix lines\n");
+    using platform::IniFile::read;
+    QCOMPARE(read(file, "MAIN", "NAME").value(), QStringLiteral("Value with blanks"));
+    QCOMPARE(read(file, "main", "quoted").value(), QStringLiteral("in quotes"));
+    QCOMPARE(read(file, "main", "single").value(), QStringLiteral("single"));
+    QCOMPARE(read(file, "main", "half").value(), QStringLiteral("\"open"));
+    QCOMPARE(read(file, "main", "semi").value(), QStringLiteral("a;b ; c"));
+    QCOMPARE(read(file, "main", "empty").value(), QString());
+    QVERIFY(!read(file, "main", "later").has_value());
+    QCOMPARE(read(file, "other", "lf").value(), QStringLiteral("unix lines"));
+    QVERIFY(!read(file, "missing", "lf").has_value());
+    QVERIFY(!read(env.path("none.ini"), "a", "b").has_value());
+    QCOMPARE(platform::IniFile::keys(file, "MAIN"),
+             (QStringList{"Name", "Quoted", "Single", "Half", "Semi", "Empty"}));
+}
+
+void TestPlatform::iniWriteInPlace()
+{
+    TestEnv env;
+    const QString file = env.path("write.ini");
+    TestEnv::writeFile(file, "[A]\r\nx=1\r\n; keep me\r\ny=2\r\n\r\n[B]\r\nz=3\r\n");
+    QVERIFY(platform::IniFile::write(file, "a", "X", "changed"));
+    QVERIFY(platform::IniFile::write(file, "A", "new", "appended"));
+    QVERIFY(platform::IniFile::write(file, "C", "k", "v"));
+    QCOMPARE(TestEnv::readFile(file),
+             QByteArray(
+                 "[A]\r\nX=changed\r\n; keep me\r\ny=2\r\nnew=appended\r\n\r\n[B]\r\nz=3\r\n[C]\r\nk=v\r\n"));
+    // A missing file and folder are created.
+    const QString fresh = env.path("sub/dir/fresh.ini");
+    QVERIFY(platform::IniFile::write(fresh, "S", "k", "v"));
+    QCOMPARE(platform::IniFile::read(fresh, "s", "K").value(), QStringLiteral("v"));
+    // Rewriting the same file right away is seen by the next read.
+    QVERIFY(platform::IniFile::write(fresh, "S", "k", "w"));
+    QCOMPARE(platform::IniFile::read(fresh, "s", "K").value(), QStringLiteral("w"));
+    TestEnv::writeFile(fresh, "[S]\r\nk=x\r\n"); // same size, changed behind our back
+    QCOMPARE(platform::IniFile::read(fresh, "s", "K").value(), QStringLiteral("x"));
+    QVERIFY(platform::IniFile::removeSection(file, "b"));
+    QVERIFY(!platform::IniFile::read(file, "B", "z").has_value());
+    QCOMPARE(platform::IniFile::read(file, "C", "k").value(), QStringLiteral("v"));
+}
+
+void TestPlatform::iniRefusesInjection()
+{
+    TestEnv env;
+    const QString file = env.path("inject.ini");
+    QVERIFY(platform::IniFile::write(file, "S", "k", "line1\r\n[Evil]\r\nx=1"));
+    QCOMPARE(platform::IniFile::read(file, "S", "k").value(), QStringLiteral("line1  [Evil]  x=1"));
+    QVERIFY(!platform::IniFile::read(file, "Evil", "x").has_value());
+    for (const QString& bad : {QStringLiteral("a\nb"), QStringLiteral("a=b"), QStringLiteral("a]b"),
+                               QStringLiteral("[x"), QStringLiteral(""), QString::fromUtf16(u"a\0b", 3)}) {
+        QVERIFY2(!platform::IniFile::write(file, bad, "k", "v"), qPrintable(bad));
+        QVERIFY2(!platform::IniFile::write(file, "S", bad, "v"), qPrintable(bad));
+    }
+    QCOMPARE(platform::IniFile::sections(file), QStringList{"S"});
+}
+
+void TestPlatform::iniNoValueCut()
+{
+    TestEnv env;
+    const QString file = env.path("long.ini");
+    const QString value(2000, u'x');
+    QVERIFY(platform::IniFile::write(file, "S", "k", value));
+    QCOMPARE(platform::IniFile::read(file, "S", "k").value(), value);
+}
+
+void TestPlatform::registryRules()
+{
+    TestEnv env;
+    using namespace platform::RegistryStore;
+    const QString key = "Software\\Maker\\App\\Preference";
+    QVERIFY(!setValue(key, "Port", "1")); // writing needs an existing key
+    QVERIFY(!value(key, "Port").has_value());
+    QVERIFY(!createKey(key));
+    QVERIFY(createKey("software\\maker\\APP\\preference")); // existed, other letter case
+    QVERIFY(keyExists("Software\\Maker"));                  // parents come into being too
+    QVERIFY(setValue(key, "Port", "8080"));
+    QVERIFY(setValue(key, "PORT", "9090")); // same value, other spelling
+    QCOMPARE(value("SOFTWARE\\MAKER\\APP\\PREFERENCE", "port").value(), QStringLiteral("9090"));
+    const QString longText(5000, u'y');
+    QVERIFY(setValue(key, "Long", longText));
+    QCOMPARE(value(key, "Long").value(), longText);
+    QCOMPARE(QFileInfo(storePath()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+             QFileDevice::Permissions());
+}
+
+void TestPlatform::secretRoundTrip()
+{
+    TestEnv env;
+    const QString stored = platform::SecretBox::protect("s3cret p\u00e4ss");
+    QVERIFY(!stored.contains("s3cret"));
+    QCOMPARE(platform::SecretBox::unprotect(stored).value(), QStringLiteral("s3cret p\u00e4ss"));
+    QVERIFY(platform::SecretBox::protect("same") != platform::SecretBox::protect("same")); // fresh nonce
+    QVERIFY(!platform::SecretBox::unprotect("plain text").has_value());
+    QCOMPARE(platform::SecretBox::reveal("plain text"), QStringLiteral("plain text"));
+    QString tampered = stored;
+    tampered[10] = tampered[10] == u'A' ? u'B' : u'A';
+    QVERIFY(!platform::SecretBox::unprotect(tampered).has_value());
+    QCOMPARE(QFileInfo(env.configDir() + "user.key").permissions() &
+                 (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+             QFileDevice::Permissions());
+}
+
+void TestPlatform::pathComponents_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << "seo tools"
+                           << "seo tools";
+    QTest::newRow("parent dirs") << "../../x"
+                                 << "%2E.%2F..%2Fx";
+    QTest::newRow("slash") << "a/b"
+                           << "a%2Fb";
+    QTest::newRow("question") << "how to?"
+                              << "how to%3F";
+    QTest::newRow("percent") << "100%"
+                             << "100%25";
+    QTest::newRow("reserved") << "a\\b:c*d\"e<f>g|h"
+                              << "a%5Cb%3Ac%2Ad%22e%3Cf%3Eg%7Ch";
+    QTest::newRow("control") << QString("a\tb") << "a%09b";
+    QTest::newRow("trailing dot") << "name."
+                                  << "name%2E";
+    QTest::newRow("unicode kept") << "caf\u00e9"
+                                  << "caf\u00e9";
+}
+
+void TestPlatform::pathComponents()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QCOMPARE(platform::safeName(name), expected);
+    TestEnv env;
+    const QString child = platform::childPath(env.dataRoot() + "/Results", name, ".dat");
+    QCOMPARE(QFileInfo(child).absolutePath(), QDir::cleanPath(env.dataRoot() + "/Results"));
+}
+
+void TestPlatform::atomicWriteKeepsOldFileOnFailure()
+{
+    TestEnv env;
+    const QString file = env.path("keep/file.txt");
+    QVERIFY(platform::writeFileAtomically(file, "old"));
+    {
+        // A file-size limit makes the write fail part-way, whatever our rights.
+        testsupport::FileSizeLimit limit(16);
+        QString error;
+        QVERIFY(!platform::writeFileAtomically(file, QByteArray(4096, 'n'), &error));
+        QVERIFY(!error.isEmpty());
+    }
+    QCOMPARE(TestEnv::readFile(file), QByteArray("old"));
+    QCOMPARE(QDir(env.path("keep")).entryList(QDir::Files), QStringList{"file.txt"}); // no temporary left
+    QVERIFY(platform::childPath(env.dataRoot(), "").isEmpty());
+    QVERIFY(platform::safeName(QString(300, u'k')).toUtf8().size() <= 240);
+    QVERIFY(platform::safeName(QString(300, u'k')) != platform::safeName(QString(301, u'k')));
+}
+
+void TestPlatform::webAddresses_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no scheme") << "www.example.com/page"
+                               << "http://www.example.com/page";
+    QTest::newRow("https") << "https://example.com/a?b=c"
+                           << "https://example.com/a?b=c";
+    QTest::newRow("host and port") << "example.com:8080/x"
+                                   << "http://example.com:8080/x";
+    QTest::newRow("javascript refused") << "javascript:alert(1)"
+                                        << "";
+    QTest::newRow("file refused") << "file:///etc/passwd"
+                                  << "";
+    QTest::newRow("ftp refused") << "ftp://example.com/"
+                                 << "";
+    QTest::newRow("empty") << "  "
+                           << "";
+}
+
+void TestPlatform::webAddresses()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, expected);
+    QCOMPARE(platform::normalizedWebAddress(address), expected);
+    TestEnv env;
+    QCOMPARE(platform::openWebAddress(address), !expected.isEmpty());
+    QCOMPARE(env.desktop().urls, expected.isEmpty() ? QStringList() : QStringList{expected});
+}
+
+void TestPlatform::projectFileDates()
+{
+    QCOMPARE(platform::projectFileDate(QDate(2003, 3, 5)), QStringLiteral("March,05 2003"));
+    QCOMPARE(platform::parseProjectFileDate("March,05 2003"), QDate(2003, 3, 5));
+    QCOMPARE(platform::parseProjectFileDate("december,31 1999"), QDate(1999, 12, 31));
+    QVERIFY(!platform::parseProjectFileDate("Marchy,05 2003").isValid());
+    QVERIFY(!platform::parseProjectFileDate("").isValid());
+    QCOMPARE(platform::fixedDate(QDate(2003, 3, 5), "mm/dd/yyyy"), QStringLiteral("03/05/2003"));
+    QCOMPARE(platform::fixedDate(QDate(2003, 3, 5), "d mmm yyyy"), QStringLiteral("5 Mar 2003"));
+}
+
+QTEST_GUILESS_MAIN(TestPlatform)
+#include "tst_platform.moc"

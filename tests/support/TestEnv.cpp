@@ -1,0 +1,126 @@
+#include "support/TestEnv.h"
+
+#include "foundation/clsPreference.h"
+#include "foundation/modCommon.h"
+#include "foundation/modStartUp.h"
+#include "platform/Clock.h"
+#include "platform/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace testsupport {
+
+int ScriptedMessageBox::show(const QString& text, int style, const QString& title)
+{
+    shown.append({text, style, title});
+    if (!answers.isEmpty())
+        return answers.dequeue();
+    return (style & 7) == platform::mb::YesNo ? platform::mb::AnswerNo : platform::mb::AnswerOk;
+}
+
+QString ScriptedFileDialog::getFileName(platform::FileDialogRequest& request)
+{
+    requests.append(request);
+    if (chosenFilterIndex > 0)
+        request.filterIndex = chosenFilterIndex;
+    return answers.isEmpty() ? QString() : answers.dequeue();
+}
+
+bool RecordingDesktop::openUrl(const QString& url)
+{
+    urls.append(url);
+    return true;
+}
+
+bool RecordingDesktop::openFile(const QString& path)
+{
+    files.append(path);
+    return true;
+}
+
+FileSizeLimit::FileSizeLimit(qint64 bytes)
+{
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit rl;
+    ::getrlimit(RLIMIT_FSIZE, &rl);
+    m_oldSoft = qint64(rl.rlim_cur);
+    rl.rlim_cur = rlim_t(bytes);
+    ::setrlimit(RLIMIT_FSIZE, &rl);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    struct rlimit rl;
+    ::getrlimit(RLIMIT_FSIZE, &rl);
+    rl.rlim_cur = rlim_t(m_oldSoft);
+    ::setrlimit(RLIMIT_FSIZE, &rl);
+}
+
+TestEnv::TestEnv()
+    : m_oldData(qgetenv("XDG_DATA_HOME")), m_oldConfig(qgetenv("XDG_CONFIG_HOME")),
+      m_messages(std::make_shared<ScriptedMessageBox>()),
+      m_fileDialog(std::make_shared<ScriptedFileDialog>()), m_desktop(std::make_shared<RecordingDesktop>()),
+      m_cursor(std::make_shared<CountingCursor>())
+{
+    modCommon::CloseErrorLog();
+    QDir().mkpath(m_dir.path() + "/data");
+    QDir().mkpath(m_dir.path() + "/config");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.path() + "/data"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path() + "/config"));
+    platform::IniFile::clearCache();
+    platform::Clock::reset();
+    platform::ui::setMessageBox(m_messages);
+    platform::ui::setFileDialog(m_fileDialog);
+    platform::ui::setDesktop(m_desktop);
+    platform::ui::setCursor(m_cursor);
+    modStartUp::InitGlobals();
+    modStartUp::FirstRun = false;
+    modStartUp::NewLookupFlag = false;
+    clsPreference::ResetMessageShown();
+}
+
+TestEnv::~TestEnv()
+{
+    modCommon::CloseErrorLog();
+    platform::ui::resetAll();
+    platform::Clock::reset();
+    platform::IniFile::clearCache();
+    qputenv("XDG_DATA_HOME", m_oldData);
+    qputenv("XDG_CONFIG_HOME", m_oldConfig);
+}
+
+QString TestEnv::dataRoot() const
+{
+    return m_dir.path() + "/data/zenthal-orvanta";
+}
+
+QString TestEnv::configDir() const
+{
+    return m_dir.path() + "/config/zenthal-orvanta/";
+}
+
+QString TestEnv::log() const
+{
+    return QString::fromUtf8(readFile(modCommon::ErrorLogPath()));
+}
+
+void TestEnv::writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+}
+
+QByteArray TestEnv::readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace testsupport
