@@ -49,19 +49,26 @@ void TrimErrorLog()
 
 QString RunHeader()
 {
-    const Version v = AppVersion();
+    return RunHeader(AppVersion(), platform::Clock::now());
+}
+
+QString RunHeader(const Version& v, const QDateTime& now)
+{
     const QString revision = QStringLiteral("%1").arg(v.revision, 2, 10, QLatin1Char('0'));
     return QStringLiteral("\r\n%1 - Version: %2.%3.%4\r\n Time: %5\r\n%6")
         .arg(AppTitle)
         .arg(v.major)
         .arg(v.minor)
-        .arg(revision, platform::generalDate(platform::Clock::now()), QString(36, u'-'));
+        .arg(revision, platform::generalDate(now), QString(36, u'-'));
 }
 
 int Main()
 {
     try {
         InitGlobals();
+        // Without its folder the program could keep no project or result.
+        if (!QFileInfo(platform::dataRoot()).isDir())
+            throw platform::VbError(platform::err::PathNotFound);
         TrimErrorLog();
         modCommon::WriteErrorLog(RunHeader());
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 // The start-up sequence and the program's global values.
@@ -36,6 +37,7 @@ void InitGlobals();
 void TrimErrorLog();
 // CR LF, "<title> - Version: 4.0.05", CR LF, " Time: <general date>", CR LF, 36 "-".
 QString RunHeader();
+QString RunHeader(const Version& v, const QDateTime& now);
 
 // The start-up procedure. Returns 0 when the program should go on to its event loop,
 // non-zero when start-up failed (after telling the user).
