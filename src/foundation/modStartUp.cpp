@@ -2,12 +2,14 @@
 
 #include "foundation/modCommon.h"
 #include "platform/AppPaths.h"
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
 #include "platform/UiServices.h"
 #include "platform/VbError.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -62,6 +64,22 @@ QString RunHeader(const Version& v, const QDateTime& now)
         .arg(revision, platform::generalDate(now), QString(36, u'-'));
 }
 
+bool InstallEngineDataFile()
+{
+    if (QFileInfo::exists(EngineDataFile))
+        return true;
+    const QString source = QDir(platform::installedDataDir()).filePath(EngineDataFileName);
+    QFile in(source);
+    QString error;
+    if (!in.open(QIODevice::ReadOnly)) {
+        error = in.errorString() + QStringLiteral(" (") + source + QStringLiteral(")");
+    } else if (platform::writeFileAtomically(EngineDataFile, in.readAll(), &error)) {
+        return true;
+    }
+    modCommon::WriteErrorLog(QStringLiteral("modStartUp_InstallEngineDataFile error:  ") + error);
+    return false;
+}
+
 int Main()
 {
     try {
@@ -71,6 +89,7 @@ int Main()
             throw platform::VbError(platform::err::PathNotFound);
         TrimErrorLog();
         modCommon::WriteErrorLog(RunHeader());
+        InstallEngineDataFile();
 
         platform::ui::splash().show();
         QCoreApplication::processEvents();
