@@ -40,9 +40,33 @@ int increment(int value)
     return value + 1;
 }
 
+// Texts of a result page are HTML already (entities stay as the page wrote them, so a
+// page's "&amp;" still shows as "&" and its links still work); what must not pass is
+// anything that opens a tag or leaves a quoted attribute. Keyword and engine names go the
+// same way.
 QString escaped(const QString& s)
 {
-    return s.toHtmlEscaped();
+    QString out;
+    out.reserve(s.size() + 16);
+    for (const QChar c : s) {
+        switch (c.unicode()) {
+        case u'<':
+            out += QLatin1String("&lt;");
+            break;
+        case u'>':
+            out += QLatin1String("&gt;");
+            break;
+        case u'"':
+            out += QLatin1String("&quot;");
+            break;
+        case u'\'':
+            out += QLatin1String("&#39;");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
 }
 
 bool isWebAddress(const QString& address)
