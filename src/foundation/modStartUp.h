@@ -37,6 +37,12 @@ void TrimErrorLog();
 // CR LF, "<title> - Version: 4.0.05", CR LF, " Time: <general date>", CR LF, 36 "-".
 QString RunHeader();
 
+// From one HTML page: the meta keywords, meta description and title (each set only when
+// found; the caller passes them empty) and the visible text (always set). Meta tags are
+// recognised with their attributes in any order and either quote.
+void retrieveMetaTag(const QString& sHTML, QString& sKeywords, QString& sDescription, QString& sTitle,
+                     QString& sBody);
+
 // The start-up procedure. Returns 0 when the program should go on to its event loop,
 // non-zero when start-up failed (after telling the user).
 int Main();
