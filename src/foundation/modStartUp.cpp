@@ -2,12 +2,14 @@
 
 #include "foundation/modCommon.h"
 #include "platform/AppPaths.h"
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
 #include "platform/UiServices.h"
 #include "platform/VbError.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -194,12 +196,29 @@ void retrieveMetaTag(const QString& sHTML, QString& sKeywords, QString& sDescrip
     }
 }
 
+bool InstallEngineDataFile()
+{
+    if (QFileInfo::exists(EngineDataFile))
+        return true;
+    const QString source = QDir(platform::installedDataDir()).filePath(EngineDataFileName);
+    QFile in(source);
+    QString error;
+    if (!in.open(QIODevice::ReadOnly)) {
+        error = in.errorString() + QStringLiteral(" (") + source + QStringLiteral(")");
+    } else if (platform::writeFileAtomically(EngineDataFile, in.readAll(), &error)) {
+        return true;
+    }
+    modCommon::WriteErrorLog(QStringLiteral("modStartUp_InstallEngineDataFile error:  ") + error);
+    return false;
+}
+
 int Main()
 {
     try {
         InitGlobals();
         TrimErrorLog();
         modCommon::WriteErrorLog(RunHeader());
+        InstallEngineDataFile();
 
         platform::ui::splash().show();
         QCoreApplication::processEvents();

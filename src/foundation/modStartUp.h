@@ -43,6 +43,11 @@ QString RunHeader();
 void retrieveMetaTag(const QString& sHTML, QString& sKeywords, QString& sDescription, QString& sTitle,
                      QString& sBody);
 
+// Copies the installed default engine definitions file to EngineDataFile when none is
+// there, so that a first start has engines to offer; an existing file (a downloaded one)
+// is never replaced. True when a file is there afterwards; a failed copy is logged.
+bool InstallEngineDataFile();
+
 // The start-up procedure. Returns 0 when the program should go on to its event loop,
 // non-zero when start-up failed (after telling the user).
 int Main();
