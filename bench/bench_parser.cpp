@@ -2,7 +2,6 @@
 // 10, 100 and 1,000 items, against one raw byte scan (memmem) of the same page for a marker
 // that does not occur. Prints ratios; a linear parser keeps the first ratio roughly flat
 // and the 1,000/100 ratio near 10.
-#include "foundation/clsAccount.h"
 #include "foundation/clsKeywords.h"
 #include "lookup/clsSearchKeyword.h"
 
@@ -11,6 +10,7 @@
 #include <QTextStream>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -48,10 +48,10 @@ std::unique_ptr<clsSearchKeyword> makeParser(const std::shared_ptr<clsKeywords>&
     k->setEndURL(QStringLiteral("\""));
     k->setBeginMatches(QStringLiteral("<div id=count>"));
     k->setEndMatches(QStringLiteral("</div>"));
-    auto own = std::make_shared<clsURL>();
-    own->setURL(QStringLiteral("www.site7.example"));
-    auto rival = std::make_shared<clsURL>();
-    rival->setURL(QStringLiteral("nowhere.example"));
+    clsURL own;
+    own.setURL(QStringLiteral("www.site7.example"));
+    clsURL rival;
+    rival.setURL(QStringLiteral("nowhere.example"));
     k->setRankingURL({own, rival});
     k->setPages(0);
     k->setLinksCount(0);
@@ -87,9 +87,8 @@ int main(int argc, char** argv)
         static const char marker[] = "<never-in-page>";
         volatile const void* sink = nullptr;
         const int runs = items >= 1000 ? 5 : 20;
-        const double scan = bestOf(runs, [&] {
-            sink = memmem(bytes.constData(), size_t(bytes.size()), marker, sizeof marker - 1);
-        });
+        const double scan = bestOf(
+            runs, [&] { sink = memmem(bytes.constData(), size_t(bytes.size()), marker, sizeof marker - 1); });
         const double parse = bestOf(runs, [&] {
             auto k = makeParser(list);
             QString listing, fragment;

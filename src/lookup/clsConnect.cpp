@@ -126,7 +126,8 @@ QString clsConnect::GetRankingElement(const QString& text, const QString& b, con
         const QString folded = FoldedText::fold(text);
         return GetRankingElement(text, folded, FoldedText::fold(b), FoldedText::fold(e));
     } catch (const std::exception& ex) {
-        modCommon::WriteErrorLog(QStringLiteral("clsConnect_GetRankingElement error: ") + lookup::errorText(ex));
+        modCommon::WriteErrorLog(QStringLiteral("clsConnect_GetRankingElement error: ") +
+                                 lookup::errorText(ex));
         return {};
     }
 }
@@ -137,7 +138,8 @@ QString clsConnect::GetMatchesCounts(const QString& text, const QString& b, cons
         const QString folded = FoldedText::fold(text);
         return GetMatchesCounts(text, folded, FoldedText::fold(b), FoldedText::fold(e));
     } catch (const std::exception& ex) {
-        modCommon::WriteErrorLog(QStringLiteral("clsConnect_GetRankingElement error: ") + lookup::errorText(ex));
+        modCommon::WriteErrorLog(QStringLiteral("clsConnect_GetRankingElement error: ") +
+                                 lookup::errorText(ex));
         return {};
     }
 }

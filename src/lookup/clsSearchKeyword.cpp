@@ -1,6 +1,5 @@
 #include "lookup/clsSearchKeyword.h"
 
-#include "foundation/clsAccount.h"
 #include "foundation/clsKeywords.h"
 #include "foundation/modCommon.h"
 #include "foundation/modDSSock.h"
@@ -184,9 +183,8 @@ void clsSearchKeyword::ParsePage(const QString& sPage, QString& listing, QString
                     escaped(m_engine) + QStringLiteral("\">") + escaped(m_engine) +
                     QStringLiteral("</a> ->: ") + escaped(m_Keyword) +
                     QStringLiteral("</font></b></td></tr><tr><td><font face=arial size=2>");
-        const QString count = clsConnect::GetMatchesCounts(text.text(), text.folded(),
-                                                           FoldedText::fold(m_beginMatches),
-                                                           FoldedText::fold(m_endMatches));
+        const QString count = clsConnect::GetMatchesCounts(
+            text.text(), text.folded(), FoldedText::fold(m_beginMatches), FoldedText::fold(m_endMatches));
         if (m_keywords) {
             if (isCountNumber(count))
                 m_keywords->UpdateObject(m_Keyword, QStringLiteral("Count"), count);
@@ -196,8 +194,8 @@ void clsSearchKeyword::ParsePage(const QString& sPage, QString& listing, QString
     }
 
     // The heading links the page file by its name, relative to the fragment's folder.
-    const QString pageFile = QFileInfo(ResultFiles::ResultPageFile(m_AccountName, m_engine, m_Keyword, page))
-                                 .fileName();
+    const QString pageFile =
+        QFileInfo(ResultFiles::ResultPageFile(m_AccountName, m_engine, m_Keyword, page)).fileName();
     fragment += QStringLiteral("<br><b>Page ") + pageText + QStringLiteral(": </b><a href=\"") +
                 escaped(QString::fromLatin1(QUrl::toPercentEncoding(pageFile))) +
                 QStringLiteral("\">View full search results for this page</a><br><br>") + kCrLf +
@@ -221,8 +219,8 @@ void clsSearchKeyword::ParsePage(const QString& sPage, QString& listing, QString
     const QString engineKey = FoldedText::fold(m_EngineKey);
     QStringList tracked;
     QStringList trackedFolded;
-    for (const auto& url : m_RankingURL) {
-        const QString address = url ? url->URL() : QString();
+    for (const clsURL& url : m_RankingURL) {
+        const QString address = url.URL();
         if (address.isEmpty())
             continue;
         tracked << address;
@@ -273,8 +271,8 @@ void clsSearchKeyword::ParsePage(const QString& sPage, QString& listing, QString
         if (lookSmart && containsText(address, QStringLiteral("&url=")))
             address = clsConnect::GetRankingElement(address, QStringLiteral("&url="), QStringLiteral("&"));
 
-        listing += listingField(address) + kListSeparator + listingField(title) + kListSeparator + pageText +
-                   kCrLf;
+        listing +=
+            listingField(address) + kListSeparator + listingField(title) + kListSeparator + pageText + kCrLf;
 
         QString notes;
         if (!address.isEmpty()) {
@@ -288,9 +286,8 @@ void clsSearchKeyword::ParsePage(const QString& sPage, QString& listing, QString
                     matched = tracked[i];
                 else
                     continue;
-                const QString key = m_matchCount == 0
-                                        ? m_Keyword
-                                        : m_Keyword + u'(' + QString::number(m_matchCount) + u')';
+                const QString key =
+                    m_matchCount == 0 ? m_Keyword : m_Keyword + u'(' + QString::number(m_matchCount) + u')';
                 if (m_keywords) {
                     m_keywords->UpdateObject(key, QStringLiteral("CurPos"), QString::number(m_LinksCount));
                     m_keywords->UpdateObject(key, QStringLiteral("URL"), matched);
@@ -319,16 +316,16 @@ void clsSearchKeyword::ParsePage(const QString& sPage, QString& listing, QString
 QString clsSearchKeyword::DecodeHTMLString(const QString& text)
 {
     static const QHash<QString, QChar> table = {
-        {QStringLiteral("%7E"), u'~'},  {QStringLiteral("%2E"), u'.'}, {QStringLiteral("%2D"), u'-'},
-        {QStringLiteral("%21"), u'!'},  {QStringLiteral("%23"), u'#'}, {QStringLiteral("%24"), u'$'},
-        {QStringLiteral("%25"), u'%'},  {QStringLiteral("%5E"), u'^'}, {QStringLiteral("%26"), u'&'},
-        {QStringLiteral("%28"), u'('},  {QStringLiteral("%29"), u')'}, {QStringLiteral("%2B"), u'+'},
-        {QStringLiteral("%60"), u'`'},  {QStringLiteral("%3D"), u'='}, {QStringLiteral("%7B"), u'{'},
-        {QStringLiteral("%7D"), u'}'},  {QStringLiteral("%7C"), u'|'}, {QStringLiteral("%5B"), u'['},
-        {QStringLiteral("%5D"), u']'},  {QStringLiteral("%5C"), u'\\'}, {QStringLiteral("%5F"), u'_'},
-        {QStringLiteral("%3A"), u':'},  {QStringLiteral("%27"), u'\''}, {QStringLiteral("%3B"), u';'},
-        {QStringLiteral("%3C"), u'<'},  {QStringLiteral("%3E"), u'>'}, {QStringLiteral("%3F"), u'?'},
-        {QStringLiteral("%2C"), u','},  {QStringLiteral("%2F"), u'/'},
+        {QStringLiteral("%7E"), u'~'}, {QStringLiteral("%2E"), u'.'},  {QStringLiteral("%2D"), u'-'},
+        {QStringLiteral("%21"), u'!'}, {QStringLiteral("%23"), u'#'},  {QStringLiteral("%24"), u'$'},
+        {QStringLiteral("%25"), u'%'}, {QStringLiteral("%5E"), u'^'},  {QStringLiteral("%26"), u'&'},
+        {QStringLiteral("%28"), u'('}, {QStringLiteral("%29"), u')'},  {QStringLiteral("%2B"), u'+'},
+        {QStringLiteral("%60"), u'`'}, {QStringLiteral("%3D"), u'='},  {QStringLiteral("%7B"), u'{'},
+        {QStringLiteral("%7D"), u'}'}, {QStringLiteral("%7C"), u'|'},  {QStringLiteral("%5B"), u'['},
+        {QStringLiteral("%5D"), u']'}, {QStringLiteral("%5C"), u'\\'}, {QStringLiteral("%5F"), u'_'},
+        {QStringLiteral("%3A"), u':'}, {QStringLiteral("%27"), u'\''}, {QStringLiteral("%3B"), u';'},
+        {QStringLiteral("%3C"), u'<'}, {QStringLiteral("%3E"), u'>'},  {QStringLiteral("%3F"), u'?'},
+        {QStringLiteral("%2C"), u','}, {QStringLiteral("%2F"), u'/'},
     };
     try {
         QString s = text;
@@ -352,7 +349,8 @@ QString clsSearchKeyword::getNextURL(const QString& sPage)
     try {
         QString page = sPage;
         // "EndOfSetting" never occurs in a page: the text runs from the result start to the end.
-        const QString text = clsConnect::FindSection(page, m_ResultStartString, QStringLiteral("EndOfSetting"));
+        const QString text =
+            clsConnect::FindSection(page, m_ResultStartString, QStringLiteral("EndOfSetting"));
 
         int p = vb::InStr(int(m_NextPage1.size()), text, m_NextPage1, Qt::CaseInsensitive);
         if (p == 0 && !m_NextPage2.isEmpty())
@@ -392,9 +390,9 @@ QString clsSearchKeyword::getNextURL(const QString& sPage)
             if (name != QLatin1String("http") && name != QLatin1String("https"))
                 return {};
         } else {
-            const QString pageScheme =
-                m_URL.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) ? QStringLiteral("https")
-                                                                                   : QStringLiteral("http");
+            const QString pageScheme = m_URL.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)
+                                           ? QStringLiteral("https")
+                                           : QStringLiteral("http");
             if (link.startsWith(QLatin1String("//")))
                 link = pageScheme + u':' + link;
             else if (link.startsWith(u'/'))

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "foundation/clsURL.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <memory>
 
 class clsKeywords;
-class clsURL;
 
 // The lookup state of one keyword on one engine within a run: its request, the engine's
 // markers, its page and link counters and the project's tracked addresses. GetResult parses
@@ -15,7 +16,7 @@ class clsURL;
 class clsSearchKeyword
 {
 public:
-    using URLList = QList<std::shared_ptr<clsURL>>;
+    using URLList = QList<clsURL>;
 
     QString URL() const { return m_URL; }
     void setURL(const QString& v) { m_URL = v; }

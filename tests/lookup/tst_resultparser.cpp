@@ -1,4 +1,3 @@
-#include "foundation/clsAccount.h"
 #include "foundation/clsKeywords.h"
 #include "lookup/ResultFiles.h"
 #include "lookup/clsConnect.h"
@@ -65,8 +64,8 @@ struct Lookup
     {
         clsSearchKeyword::URLList urls;
         for (const QString& a : addresses) {
-            auto url = std::make_shared<clsURL>();
-            url->setURL(a);
+            clsURL url;
+            url.setURL(a);
             urls << url;
         }
         k.setRankingURL(urls);
@@ -108,8 +107,8 @@ struct Lookup
 QString item(const QString& title, const QString& address, const QString& extra = QString())
 {
     return QStringLiteral("<li class=\"get-item\"><span class=\"get-title\">") + title +
-           QStringLiteral("</span>\n  <a class=\"get-url\" href=\"") + address + QStringLiteral("\">") + extra +
-           QStringLiteral("</a></li>\n");
+           QStringLiteral("</span>\n  <a class=\"get-url\" href=\"") + address + QStringLiteral("\">") +
+           extra + QStringLiteral("</a></li>\n");
 }
 
 QString page(const QString& items, const QString& count = QStringLiteral("Results 1 - 10 of 1234"))
@@ -163,19 +162,51 @@ void TestResultParser::findSection_data()
     QTest::addColumn<QString>("e");
     QTest::addColumn<QString>("piece");
     QTest::addColumn<QString>("rest");
-    QTest::newRow("empty text") << "" << "<a>" << "</a>" << "" << "";
-    QTest::newRow("both found, trimmed, rest after e")
-        << "x <A> one </a>tail" << "<a>" << "</a>" << "<A> one" << "tail";
-    QTest::newRow("s missing, e found: up to e's first character")
-        << "abc</a>def" << "<a>" << "</a>" << "abc<" << "</a>def";
-    QTest::newRow("neither found: whole text, unchanged") << " abc " << "<a>" << "</a>" << " abc " << " abc ";
-    QTest::newRow("e missing after s: s to the end, twice") << "x <a> one " << "<a>" << "</a>" << "<a> one"
+    QTest::newRow("empty text") << ""
+                                << "<a>"
+                                << "</a>"
+                                << ""
+                                << "";
+    QTest::newRow("both found, trimmed, rest after e") << "x <A> one </a>tail"
+                                                       << "<a>"
+                                                       << "</a>"
+                                                       << "<A> one"
+                                                       << "tail";
+    QTest::newRow("s missing, e found: up to e's first character") << "abc</a>def"
+                                                                   << "<a>"
+                                                                   << "</a>"
+                                                                   << "abc<"
+                                                                   << "</a>def";
+    QTest::newRow("neither found: whole text, unchanged") << " abc "
+                                                          << "<a>"
+                                                          << "</a>"
+                                                          << " abc "
+                                                          << " abc ";
+    QTest::newRow("e missing after s: s to the end, twice") << "x <a> one "
+                                                            << "<a>"
+                                                            << "</a>"
+                                                            << "<a> one"
                                                             << "<a> one";
-    QTest::newRow("e searched only after s") << "<li class=r>x" << "<li class=r>" << "r>" << "<li class=r>x"
+    QTest::newRow("e searched only after s") << "<li class=r>x"
+                                             << "<li class=r>"
+                                             << "r>"
+                                             << "<li class=r>x"
                                              << "<li class=r>x";
-    QTest::newRow("empty s starts at the start") << "one|two" << "" << "|" << "one" << "two";
-    QTest::newRow("empty s, e at the very start: unchanged") << "|two" << "" << "|" << "|two" << "|two";
-    QTest::newRow("empty e ends the piece right after s") << "x<a>y" << "<a>" << "" << "<a>" << "y";
+    QTest::newRow("empty s starts at the start") << "one|two"
+                                                 << ""
+                                                 << "|"
+                                                 << "one"
+                                                 << "two";
+    QTest::newRow("empty s, e at the very start: unchanged") << "|two"
+                                                             << ""
+                                                             << "|"
+                                                             << "|two"
+                                                             << "|two";
+    QTest::newRow("empty e ends the piece right after s") << "x<a>y"
+                                                          << "<a>"
+                                                          << ""
+                                                          << "<a>"
+                                                          << "y";
 }
 
 void TestResultParser::findSection()
@@ -197,19 +228,41 @@ void TestResultParser::rankingElement_data()
     QTest::addColumn<QString>("e");
     QTest::addColumn<QString>("element");
     QTest::addColumn<QString>("count");
-    QTest::newRow("between markers, letter case ignored")
-        << "x<B>Shoes</B>y" << "<b>" << "</b>" << "Shoes" << "Shoes";
-    QTest::newRow("no end: to the end") << "x<b>Shoes" << "<b>" << "</b>" << "Shoes" << "Shoes";
-    QTest::newRow("no begin: before the first end") << "Shoes</b>x</b>" << "<b>" << "</b>" << "Shoes"
+    QTest::newRow("between markers, letter case ignored") << "x<B>Shoes</B>y"
+                                                          << "<b>"
+                                                          << "</b>"
+                                                          << "Shoes"
+                                                          << "Shoes";
+    QTest::newRow("no end: to the end") << "x<b>Shoes"
+                                        << "<b>"
+                                        << "</b>"
+                                        << "Shoes"
+                                        << "Shoes";
+    QTest::newRow("no begin: before the first end") << "Shoes</b>x</b>"
+                                                    << "<b>"
+                                                    << "</b>"
+                                                    << "Shoes"
                                                     << "Shoes";
-    QTest::newRow("empty begin gives nothing") << "Shoes</b>" << "" << "</b>" << "" << "";
-    QTest::newRow("tags, quotes, nbsp and line breaks go")
-        << "[<i>Red</i>&nbsp;\"shoes\"\r\n 'now' ]" << "[" << "]" << "Redshoes now"
-        << "Red\"shoes\"'now'";
-    QTest::newRow("count: only what follows of") << "[Results 1 - 10 of <b>1,234</b>]" << "["
-                                                 << "]" << "Results 1 - 10 of 1,234" << "1,234";
-    QTest::newRow("count keeps about") << "[1-10 OF about 1,200,000]" << "[" << "]"
-                                       << "1-10 OF about 1,200,000" << "about 1,200,000";
+    QTest::newRow("empty begin gives nothing") << "Shoes</b>"
+                                               << ""
+                                               << "</b>"
+                                               << ""
+                                               << "";
+    QTest::newRow("tags, quotes, nbsp and line breaks go") << "[<i>Red</i>&nbsp;\"shoes\"\r\n 'now' ]"
+                                                           << "["
+                                                           << "]"
+                                                           << "Redshoes now"
+                                                           << "Red\"shoes\"'now'";
+    QTest::newRow("count: only what follows of") << "[Results 1 - 10 of <b>1,234</b>]"
+                                                 << "["
+                                                 << "]"
+                                                 << "Results 1 - 10 of 1,234"
+                                                 << "1,234";
+    QTest::newRow("count keeps about") << "[1-10 OF about 1,200,000]"
+                                       << "["
+                                       << "]"
+                                       << "1-10 OF about 1,200,000"
+                                       << "about 1,200,000";
 }
 
 void TestResultParser::rankingElement()
@@ -228,11 +281,16 @@ void TestResultParser::decodeAddress_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("decoded");
-    QTest::newRow("table codes, other codes dropped") << "%2Fa%20b" << "/ab";
-    QTest::newRow("every occurrence, any letter case") << "a%3a%3Ab%7e" << "a::b~";
-    QTest::newRow("%25 gives a % that is decoded again") << "x%252Fy" << "x/y";
-    QTest::newRow("a % near the end goes with what follows") << "page%2" << "page";
-    QTest::newRow("no code") << "http://h.example/a" << "http://h.example/a";
+    QTest::newRow("table codes, other codes dropped") << "%2Fa%20b"
+                                                      << "/ab";
+    QTest::newRow("every occurrence, any letter case") << "a%3a%3Ab%7e"
+                                                       << "a::b~";
+    QTest::newRow("%25 gives a % that is decoded again") << "x%252Fy"
+                                                         << "x/y";
+    QTest::newRow("a % near the end goes with what follows") << "page%2"
+                                                             << "page";
+    QTest::newRow("no code") << "http://h.example/a"
+                             << "http://h.example/a";
 }
 
 void TestResultParser::decodeAddress()
@@ -244,10 +302,10 @@ void TestResultParser::decodeAddress()
 
 void TestResultParser::parsePage_data()
 {
-    QTest::addColumn<QString>("engine");     // the engine's name (markers are Local GET's)
+    QTest::addColumn<QString>("engine");      // the engine's name (markers are Local GET's)
     QTest::addColumn<QStringList>("markers"); // marker overrides
-    QTest::addColumn<QString>("body");       // the whole page, or items to put into page()
-    QTest::addColumn<QString>("count");      // the count text of page()
+    QTest::addColumn<QString>("body");        // the whole page, or items to put into page()
+    QTest::addColumn<QString>("count");       // the count text of page()
     QTest::addColumn<QStringList>("tracked");
     QTest::addColumn<QString>("listing");
     QTest::addColumn<int>("links");
@@ -257,88 +315,100 @@ void TestResultParser::parsePage_data()
     const QStringList none;
     const QString countText = QStringLiteral("Results 1 - 10 of 1234");
     const QString kwNoHit = QStringLiteral("red shoes||||1234");
-    auto row = [](const char* name) { return QTest::newRow(name); };
 
-    row("two items") << "" << none
-                     << item("Red shoes", "http://a.example/1") + item("Blue shoes", "http://b.example/2")
-                     << countText << none
-                     << "http://a.example/1;#Red shoes;#1\r\nhttp://b.example/2;#Blue shoes;#1\r\n" << 2
-                     << QStringList{kwNoHit};
-    row("no result start: up to the end marker's first character")
+    QTest::newRow("two items") << "" << none
+                               << item("Red shoes", "http://a.example/1") +
+                                      item("Blue shoes", "http://b.example/2")
+                               << countText << none
+                               << "http://a.example/1;#Red shoes;#1\r\nhttp://b.example/2;#Blue shoes;#1\r\n"
+                               << 2 << QStringList{kwNoHit};
+    QTest::newRow("no result start: up to the end marker's first character")
         << "" << none
         << QStringLiteral("<p class=\"get-count\">of 7</p>") + item("In", "http://in.example/") +
                QStringLiteral("<!--/get-results-->") + item("Out", "http://out.example/")
-        << "" << none << "http://in.example/;#In;#1\r\n" << 1 << QStringList{"red shoes||||7"};
-    row("both item markers empty: no item")
+        << "" << none << "http://in.example/;#In;#1\r\n"
+        << 1 << QStringList{"red shoes||||7"};
+    QTest::newRow("both item markers empty: no item")
         << "" << QStringList{"SectionStart=", "SectionEnd="} << item("Red", "http://a.example/") << countText
         << none << "" << 0 << QStringList{kwNoHit};
-    row("the engine's own link: no line, no count")
+    QTest::newRow("the engine's own link: no line, no count")
         << "" << none << item("Ad", own) + item("Real", "http://r.example/") << countText
-        << QStringList{"r.example"} << "http://r.example/;#Real;#1\r\n" << 1
-        << QStringList{"red shoes|1|http://r.example/|1|1234"};
-    row("no engine key skips nothing")
-        << "" << QStringList{"EngineKey="} << item("Ad", own) << countText << none
-        << own + ";#Ad;#1\r\n" << 1 << QStringList{kwNoHit};
-    row("empty address: a line but no position")
+        << QStringList{"r.example"} << "http://r.example/;#Real;#1\r\n"
+        << 1 << QStringList{"red shoes|1|http://r.example/|1|1234"};
+    QTest::newRow("no engine key skips nothing")
+        << "" << QStringList{"EngineKey="} << item("Ad", own) << countText << none << own + ";#Ad;#1\r\n"
+        << 1 << QStringList{kwNoHit};
+    QTest::newRow("empty address: a line but no position")
         << "" << none << item("Bare", "") + item("Next", "http://n.example/") << countText
-        << QStringList{"n.example"} << ";#Bare;#1\r\nhttp://n.example/;#Next;#1\r\n" << 1
-        << QStringList{"red shoes|1|http://n.example/|1|1234"};
-    row("no title: nothing for the item")
-        << "" << none << QStringLiteral("<li class=\"get-item\"><span class=\"get-title\"> </span>"
+        << QStringList{"n.example"} << ";#Bare;#1\r\nhttp://n.example/;#Next;#1\r\n"
+        << 1 << QStringList{"red shoes|1|http://n.example/|1|1234"};
+    QTest::newRow("no title: nothing for the item")
+        << "" << none
+        << QStringLiteral("<li class=\"get-item\"><span class=\"get-title\"> </span>"
                           "<a class=\"get-url\" href=\"http://x/\">x</a></li>")
         << countText << none << "" << 0 << QStringList{kwNoHit};
-    row("relative address gets http:// only") << "" << none << item("Rel", "/page.html") << countText << none
-                                              << "http:///page.html;#Rel;#1\r\n" << 1
-                                              << QStringList{kwNoHit};
-    row("%2Fa%20b") << "" << none << item("Enc", "http://h.example/%2Fa%20b") << countText << none
-                    << "http://h.example//ab;#Enc;#1\r\n" << 1 << QStringList{kwNoHit};
-    row("two tracked addresses in one item: kw and kw(1)")
+    QTest::newRow("relative address gets http:// only")
+        << "" << none << item("Rel", "/page.html") << countText << none << "http:///page.html;#Rel;#1\r\n"
+        << 1 << QStringList{kwNoHit};
+    QTest::newRow("%2Fa%20b") << "" << none << item("Enc", "http://h.example/%2Fa%20b") << countText << none
+                              << "http://h.example//ab;#Enc;#1\r\n"
+                              << 1 << QStringList{kwNoHit};
+    QTest::newRow("two tracked addresses in one item: kw and kw(1)")
         << "" << none << item("One", "http://x.example/") + item("Two", "http://www.shop.example/a")
         << countText << QStringList{"shop.example", "", "www.shop.example"}
-        << "http://x.example/;#One;#1\r\nhttp://www.shop.example/a;#Two;#1\r\n" << 2
+        << "http://x.example/;#One;#1\r\nhttp://www.shop.example/a;#Two;#1\r\n"
+        << 2
         << QStringList{"red shoes|2|http://www.shop.example/a|1|1234",
                        "red shoes(1)|2|http://www.shop.example/a|1|"};
-    row("tracked address found in the item's text")
+    QTest::newRow("tracked address found in the item's text")
         << "" << none << item("Mirror", "http://m.example/", "seen on www.shop.example") << countText
-        << QStringList{"WWW.SHOP.EXAMPLE"} << "http://m.example/;#Mirror;#1\r\n" << 1
-        << QStringList{"red shoes|1|WWW.SHOP.EXAMPLE|1|1234"};
-    row("count about 1,200,000 is not stored")
+        << QStringList{"WWW.SHOP.EXAMPLE"} << "http://m.example/;#Mirror;#1\r\n"
+        << 1 << QStringList{"red shoes|1|WWW.SHOP.EXAMPLE|1|1234"};
+    QTest::newRow("count about 1,200,000 is not stored")
         << "" << none << item("A", "http://a.example/") << "Results 1 - 10 of about 1,200,000" << none
-        << "http://a.example/;#A;#1\r\n" << 1 << QStringList{"red shoes||||"};
-    row("count 1,200,000 is stored as it stands")
+        << "http://a.example/;#A;#1\r\n"
+        << 1 << QStringList{"red shoes||||"};
+    QTest::newRow("count 1,200,000 is stored as it stands")
         << "" << none << item("A", "http://a.example/") << "Results 1 - 10 of 1,200,000" << none
-        << "http://a.example/;#A;#1\r\n" << 1 << QStringList{"red shoes||||1,200,000"};
-    row("markers in other letter case")
+        << "http://a.example/;#A;#1\r\n"
+        << 1 << QStringList{"red shoes||||1,200,000"};
+    QTest::newRow("markers in other letter case")
         << "" << none
         << QStringLiteral("<LI CLASS=\"GET-ITEM\"><SPAN CLASS=\"GET-TITLE\">Up</SPAN>"
                           "<A CLASS=\"GET-URL\" HREF=\"HTTP://UP.EXAMPLE/\">x</A></LI>")
-        << countText << none << "HTTP://UP.EXAMPLE/;#Up;#1\r\n" << 1 << QStringList{kwNoHit};
-    row("a title or address with ;# keeps three parts")
+        << countText << none << "HTTP://UP.EXAMPLE/;#Up;#1\r\n"
+        << 1 << QStringList{kwNoHit};
+    QTest::newRow("a title or address with ;# keeps three parts")
         << "" << none << item("A;#B", "http://a.example/?x=;#y") << countText << none
-        << "http://a.example/?x=; #y;#A; #B;#1\r\n" << 1 << QStringList{kwNoHit};
+        << "http://a.example/?x=; #y;#A; #B;#1\r\n"
+        << 1 << QStringList{kwNoHit};
 
     // Engine family rules: the same markers, told apart by the engine's name.
     const QStringList pipeEnd{"beginURL=url=", "endURL=|</li>"};
     const QString pipeItem = QStringLiteral("<li class=\"get-item\"><span class=\"get-title\">Ad</span>"
                                             "url=http://ad.example/|</li>");
-    row("Sprinks: the item end marker is part of the item")
-        << "Sprinks Paid" << pipeEnd << pipeItem << countText << none << "http://ad.example/;#Ad;#1\r\n" << 1
-        << QStringList{kwNoHit};
-    row("other engines: the item stops before its end marker")
-        << "" << pipeEnd << pipeItem << countText << none << "http://ad.example/|;#Ad;#1\r\n" << 1
-        << QStringList{kwNoHit};
+    QTest::newRow("Sprinks: the item end marker is part of the item")
+        << "Sprinks Paid" << pipeEnd << pipeItem << countText << none << "http://ad.example/;#Ad;#1\r\n"
+        << 1 << QStringList{kwNoHit};
+    QTest::newRow("other engines: the item stops before its end marker")
+        << "" << pipeEnd << pipeItem << countText << none << "http://ad.example/|;#Ad;#1\r\n"
+        << 1 << QStringList{kwNoHit};
     const QString wrapped = item("Shoe", "http://clk.example/r?a=1&url=http%3A%2F%2Fshop.example%2F&b=2");
-    row("LookSmart: the target address") << "Our LookSmart" << none << wrapped << countText << none
-                                         << "http://shop.example/;#Shoe;#1\r\n" << 1 << QStringList{kwNoHit};
-    row("other engines keep the wrapped address")
+    QTest::newRow("LookSmart: the target address")
+        << "Our LookSmart" << none << wrapped << countText << none << "http://shop.example/;#Shoe;#1\r\n"
+        << 1 << QStringList{kwNoHit};
+    QTest::newRow("other engines keep the wrapped address")
         << "" << none << wrapped << countText << none
-        << "http://clk.example/r?a=1&url=http://shop.example/&b=2;#Shoe;#1\r\n" << 1 << QStringList{kwNoHit};
-    row("Espotting: leading numbering dropped from titles")
+        << "http://clk.example/r?a=1&url=http://shop.example/&b=2;#Shoe;#1\r\n"
+        << 1 << QStringList{kwNoHit};
+    QTest::newRow("Espotting: leading numbering dropped from titles")
         << "espotting" << none << item("1. 2 Cheap shoes", "http://c.example/") << countText << none
-        << "http://c.example/;#Cheap shoes;#1\r\n" << 1 << QStringList{kwNoHit};
-    row("an engine named more than Espotting keeps it")
+        << "http://c.example/;#Cheap shoes;#1\r\n"
+        << 1 << QStringList{kwNoHit};
+    QTest::newRow("an engine named more than Espotting keeps it")
         << "Espotting UK" << none << item("1. Cheap shoes", "http://c.example/") << countText << none
-        << "http://c.example/;#1. Cheap shoes;#1\r\n" << 1 << QStringList{kwNoHit};
+        << "http://c.example/;#1. Cheap shoes;#1\r\n"
+        << 1 << QStringList{kwNoHit};
 }
 
 void TestResultParser::parsePage()
@@ -362,14 +432,16 @@ void TestResultParser::parsePage()
     QCOMPARE(lookup.k.Pages(), 1);
     QCOMPARE(lookup.k.LinksCount(), links);
     const QString engineName = engine.isEmpty() ? engines::Get : engine;
-    QCOMPARE(QString::fromUtf8(TestEnv::readFile(ResultFiles::ResultListFile(engineName, kKeyword))), listing);
+    QCOMPARE(QString::fromUtf8(TestEnv::readFile(ResultFiles::ResultListFile(engineName, kKeyword))),
+             listing);
     QCOMPARE(lookup.results(), results);
 
     const QString fragment = QString::fromUtf8(
         TestEnv::readFile(ResultFiles::KeywordReportFile(QStringLiteral("Shop"), engineName, kKeyword)));
     QCOMPARE(fragment.count(QStringLiteral("<li>")), listing.count(QStringLiteral("\r\n")));
     // "</ol><br>" closes the list only when the engine has item markers.
-    QCOMPARE(fragment.endsWith(QStringLiteral("</ol><br>\r\n")), markers != QStringList{"SectionStart=", "SectionEnd="});
+    const bool itemMarkers = markers != QStringList{"SectionStart=", "SectionEnd="};
+    QCOMPARE(fragment.endsWith(QStringLiteral("</ol><br>\r\n")), itemMarkers);
 }
 
 void TestResultParser::itemLoopAlwaysEnds_data()
@@ -380,16 +452,23 @@ void TestResultParser::itemLoopAlwaysEnds_data()
     QTest::addColumn<QString>("body");
     QTest::addColumn<QString>("listing");
     // An empty item start and an item end at the very start of the section.
-    QTest::newRow("end marker first") << "<!--get-results-->" << "" << "<!--get-results-->"
-                                      << "<span class=\"get-title\">A</span><!--get-results-->" << "";
+    QTest::newRow("end marker first") << "<!--get-results-->"
+                                      << ""
+                                      << "<!--get-results-->"
+                                      << "<span class=\"get-title\">A</span><!--get-results-->"
+                                      << "";
     // The item end occurs only inside the item start marker.
     QTest::newRow("end only inside the start marker")
-        << "<li class=get-item>" << "<li class=get-item>" << "item>"
+        << "<li class=get-item>"
+        << "<li class=get-item>"
+        << "item>"
         << "<li class=get-item><span class=\"get-title\">A</span><a class=\"get-url\" href=\"http://a/\">"
         << "";
     // The same start marker later in the section: that one cut is used, then the loop stops.
     QTest::newRow("start marker later, no end after it")
-        << "<!--get-results-->" << "<li class=get-item>" << "item>"
+        << "<!--get-results-->"
+        << "<li class=get-item>"
+        << "item>"
         << "x <li class=get-item><span class=\"get-title\">A</span><a class=\"get-url\" href=\"http://a/\">"
         << "http://a/;#A;#1\r\n";
 }
@@ -407,7 +486,8 @@ void TestResultParser::itemLoopAlwaysEnds()
         {"ResultStartString=" + resultStart, "SectionStart=" + sectionStart, "SectionEnd=" + sectionEnd});
     lookup.k.GetResult(QStringLiteral("<!--get-results-->") + body + QStringLiteral("<!--/get-results-->"));
     QCOMPARE(lookup.k.Pages(), 1);
-    QCOMPARE(QString::fromUtf8(TestEnv::readFile(ResultFiles::ResultListFile(engines::Get, kKeyword))), listing);
+    QCOMPARE(QString::fromUtf8(TestEnv::readFile(ResultFiles::ResultListFile(engines::Get, kKeyword))),
+             listing);
 }
 
 void TestResultParser::fragmentEscapesPageTexts()
@@ -417,8 +497,8 @@ void TestResultParser::fragmentEscapesPageTexts()
     lookup.track({QStringLiteral("evil.example")});
     lookup.k.GetResult(page(item("<img src=x onerror=alert(1)//", "http://evil.example/?a=1&b=2>") +
                             item("Script", "javascript:alert(http)") + item("Data", "data:text/html,http")));
-    const QString fragment = QString::fromUtf8(TestEnv::readFile(
-        ResultFiles::KeywordReportFile(QStringLiteral("Shop"), engines::Get, QStringLiteral("<script>kw</script>"))));
+    const QString fragment = QString::fromUtf8(TestEnv::readFile(ResultFiles::KeywordReportFile(
+        QStringLiteral("Shop"), engines::Get, QStringLiteral("<script>kw</script>"))));
     QVERIFY(fragment.contains(QStringLiteral("&lt;img src=x onerror=alert(1)//")));
     QVERIFY(!fragment.contains(QStringLiteral("<img")));
     QVERIFY(fragment.contains(QStringLiteral("->: &lt;script&gt;kw&lt;/script&gt;</font>")));
@@ -426,13 +506,13 @@ void TestResultParser::fragmentEscapesPageTexts()
     QVERIFY(fragment.contains(QStringLiteral("<a href=\"http://evil.example/?a=1&b=2&gt;\">")));
     QVERIFY(fragment.contains(QStringLiteral("Matched URL: http://evil.example/?a=1&b=2&gt;</b>")));
     // Addresses that are no web addresses are shown, never linked.
-    QVERIFY(fragment.contains(QStringLiteral("<li>Script <font color=#999999>(javascript:alert(http))</font>")));
+    QVERIFY(
+        fragment.contains(QStringLiteral("<li>Script <font color=#999999>(javascript:alert(http))</font>")));
     QVERIFY(fragment.contains(QStringLiteral("<li>Data <font color=#999999>(data:text/html,http)</font>")));
     QVERIFY(!fragment.contains(QStringLiteral("href=\"javascript")));
     // The raw page stays as received.
-    const QByteArray raw =
-        TestEnv::readFile(ResultFiles::ResultPageFile(QStringLiteral("Shop"), engines::Get,
-                                                      QStringLiteral("<script>kw</script>"), 1));
+    const QByteArray raw = TestEnv::readFile(ResultFiles::ResultPageFile(
+        QStringLiteral("Shop"), engines::Get, QStringLiteral("<script>kw</script>"), 1));
     QVERIFY(raw.contains("<span class=\"get-title\"><img src=x onerror=alert(1)//</span>"));
 }
 
@@ -446,8 +526,9 @@ void TestResultParser::goldenListingAndFragment()
     QCOMPARE(env.log(), QString());
     QCOMPARE(TestEnv::readFile(ResultFiles::ResultListFile(engines::Get, kKeyword)),
              golden(QStringLiteral("page1.listing.dat")));
-    QCOMPARE(TestEnv::readFile(ResultFiles::KeywordReportFile(QStringLiteral("Shop"), engines::Get, kKeyword)),
-             golden(QStringLiteral("page1.fragment.html")));
+    QCOMPARE(
+        TestEnv::readFile(ResultFiles::KeywordReportFile(QStringLiteral("Shop"), engines::Get, kKeyword)),
+        golden(QStringLiteral("page1.fragment.html")));
 }
 
 void TestResultParser::filesAcrossPagesAndRuns()
@@ -463,21 +544,24 @@ void TestResultParser::filesAcrossPagesAndRuns()
     QCOMPARE(lookup.k.LinksCount(), 4);
 
     const QString listPath = ResultFiles::ResultListFile(engines::Get, kKeyword);
-    const QString fragmentPath = ResultFiles::KeywordReportFile(QStringLiteral("Shop"), engines::Get, kKeyword);
+    const QString fragmentPath =
+        ResultFiles::KeywordReportFile(QStringLiteral("Shop"), engines::Get, kKeyword);
     QCOMPARE(listPath, env.path(QStringLiteral("Results/Local GET/red shoes.dat")));
     QCOMPARE(fragmentPath, env.path(QStringLiteral("reports/Shop/Local GET_red_shoes.html")));
-    QCOMPARE(TestEnv::readFile(listPath), QByteArray("http://a.example/;#A;#1\r\nhttp://b.example/;#B;#1\r\n"
-                                                     "http://c.example/;#C;#2\r\nhttp://b.example/x;#B again;#2\r\n"));
+    QCOMPARE(TestEnv::readFile(listPath),
+             QByteArray("http://a.example/;#A;#1\r\nhttp://b.example/;#B;#1\r\n"
+                        "http://c.example/;#C;#2\r\nhttp://b.example/x;#B again;#2\r\n"));
     QCOMPARE(TestEnv::readFile(env.path(QStringLiteral("reports/Shop/Local GET_red_shoes_p1.html"))),
              page1.toUtf8() + "\r\n");
     QCOMPARE(TestEnv::readFile(env.path(QStringLiteral("reports/Shop/Local GET_red_shoes_p2.html"))),
              page2.toUtf8() + "\r\n");
     // Both matches, the second one under kw(1) with its own page.
-    QCOMPARE(lookup.results(), (QStringList{"red shoes|2|http://b.example/|1|1234",
-                                            "red shoes(1)|4|http://b.example/x|2|"}));
+    QCOMPARE(lookup.results(),
+             (QStringList{"red shoes|2|http://b.example/|1|1234", "red shoes(1)|4|http://b.example/x|2|"}));
     QString fragment = QString::fromUtf8(TestEnv::readFile(fragmentPath));
     QCOMPARE(fragment.count(QStringLiteral("<table")), 1);
-    QVERIFY(fragment.contains(QStringLiteral("<br><b>Page 2: </b><a href=\"Local%20GET_red_shoes_p2.html\">")));
+    QVERIFY(
+        fragment.contains(QStringLiteral("<br><b>Page 2: </b><a href=\"Local%20GET_red_shoes_p2.html\">")));
     QVERIFY(fragment.contains(QStringLiteral("Position: 4 Page: 2<br>Matched URL: http://b.example/x</b>")));
 
     // A new run starts both files afresh, and the match counter with LinksCount.
@@ -495,10 +579,12 @@ void TestResultParser::rawPageKeptAsReceived()
 {
     TestEnv env;
     Lookup lookup;
-    const QByteArray raw = "<html><meta charset=windows-1252>caf\xe9 " + page(item("A", "http://a/")).toLatin1();
+    const QByteArray raw =
+        "<html><meta charset=windows-1252>caf\xe9 " + page(item("A", "http://a/")).toLatin1();
     lookup.k.GetResult(platform::decodeText(raw), raw);
-    QCOMPARE(TestEnv::readFile(ResultFiles::ResultPageFile(QStringLiteral("Shop"), engines::Get, kKeyword, 1)),
-             raw + "\r\n");
+    QCOMPARE(
+        TestEnv::readFile(ResultFiles::ResultPageFile(QStringLiteral("Shop"), engines::Get, kKeyword, 1)),
+        raw + "\r\n");
 }
 
 void TestResultParser::outsideNamesStayInTheirFolders_data()
@@ -506,10 +592,18 @@ void TestResultParser::outsideNamesStayInTheirFolders_data()
     QTest::addColumn<QString>("account");
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("keyword");
-    QTest::newRow("keyword climbing up") << "Shop" << "Local GET" << "../../x";
-    QTest::newRow("keyword with a slash") << "Shop" << "Local GET" << "a/b";
-    QTest::newRow("keyword with a question mark") << "Shop" << "Local GET" << "how to?";
-    QTest::newRow("engine and project climbing up") << "../.." << "../E" << "kw";
+    QTest::newRow("keyword climbing up") << "Shop"
+                                         << "Local GET"
+                                         << "../../x";
+    QTest::newRow("keyword with a slash") << "Shop"
+                                          << "Local GET"
+                                          << "a/b";
+    QTest::newRow("keyword with a question mark") << "Shop"
+                                                  << "Local GET"
+                                                  << "how to?";
+    QTest::newRow("engine and project climbing up") << "../.."
+                                                    << "../E"
+                                                    << "kw";
 }
 
 void TestResultParser::outsideNamesStayInTheirFolders()
@@ -552,7 +646,9 @@ void TestResultParser::failureIsLoggedAndDropsThePage()
     lookup.track({QStringLiteral("a.example")});
     TestEnv::writeFile(env.path(QStringLiteral("Results")), "a file where the folder belongs");
     lookup.k.GetResult(page(item("A", "http://a.example/")));
-    QCOMPARE(env.log(), QStringLiteral("clsRanking_GetResult: Engine Name = Local GETError= Path/File access error\r\n"));
+    QCOMPARE(
+        env.log(),
+        QStringLiteral("clsRanking_GetResult: Engine Name = Local GETError= Path/File access error\r\n"));
     QCOMPARE(lookup.k.Pages(), 0);
     QCOMPARE(lookup.k.LinksCount(), 0);
     QCOMPARE(lookup.results(), QStringList{"red shoes||||"});
@@ -565,8 +661,8 @@ void TestResultParser::resultsFileKeepsItsFields()
     lookup.track({QStringLiteral("a.example")});
     lookup.k.GetResult(page(item("A", "http://a.example/x;jsessionid=1")));
     QVERIFY(lookup.list->SaveKeywordResults());
-    const QStringList lines =
-        platform::splitLines(QString::fromUtf8(TestEnv::readFile(clsKeywords::ResultsFile("Shop", engines::Get))));
+    const QStringList lines = platform::splitLines(
+        QString::fromUtf8(TestEnv::readFile(clsKeywords::ResultsFile("Shop", engines::Get))));
     QCOMPARE(lines.first().split(u';').size(), 8);
     QCOMPARE(lines.first().split(u';').at(6), QStringLiteral("http://a.example/x jsessionid=1"));
 }
@@ -585,22 +681,29 @@ void TestResultParser::nextPage_data()
     const QStringList nx{"", "Next</a>", "", "", ""};
     QTest::newRow("root-relative link, single quotes, &amp;")
         << g << shoes << "<p>x</p> <a href='/search/web?q=shoes&amp;b=11' class=x>Next</a>" << nx
-        << "http://h.example/search/web?q=shoes&b=11" << "";
+        << "http://h.example/search/web?q=shoes&b=11"
+        << "";
     QTest::newRow("relative link takes the page's folder")
-        << g << shoes << "<p>x</p> <a href=page2.html>Next</a>" << nx << "http://h.example/search/page2.html" << "";
+        << g << shoes << "<p>x</p> <a href=page2.html>Next</a>" << nx << "http://h.example/search/page2.html"
+        << "";
     QTest::newRow("double quotes, results start marker, last href before the marker")
         << g << shoes
         << "<a href=\"/skip\">Next</a> START <a href=\"/one\">1</a> <a href=\"/two\" id=n>Next</a>"
-        << QStringList{"start", "next</A>", "", "", ""} << "http://h.example/two" << "";
-    QTest::newRow("no marker: no next page") << g << shoes << "<a href=/x>More</a>" << nx << "" << "";
-    QTest::newRow("no href before the marker") << g << shoes << "<p>words</p> Next</a> <a href=/x>"
-                                               << nx << "" << "";
+        << QStringList{"start", "next</A>", "", "", ""} << "http://h.example/two"
+        << "";
+    QTest::newRow("no marker: no next page") << g << shoes << "<a href=/x>More</a>" << nx << ""
+                                             << "";
+    QTest::newRow("no href before the marker")
+        << g << shoes << "<p>words</p> Next</a> <a href=/x>" << nx << ""
+        << "";
     QTest::newRow("NextPage1 within its own length of the start; NextPage2 tried")
         << g << shoes << "Next</a><a href=/alt>More</a>" << QStringList{"", "Next</a>", "More</a>", "", ""}
-        << "http://h.example/alt" << "";
+        << "http://h.example/alt"
+        << "";
     QTest::newRow("NextPage3 after NextPage2 misses")
         << g << shoes << "<p>...</p><a href=/third>Later</a>"
-        << QStringList{"", "Next</a>", "More</a>", "Later</a>", ""} << "http://h.example/third" << "";
+        << QStringList{"", "Next</a>", "More</a>", "Later</a>", ""} << "http://h.example/third"
+        << "";
     QTest::newRow("empty NextPage1 ends the keyword")
         << g << shoes << "<p>x</p><a href=/alt>More</a>" << QStringList{"", "", "More</a>", "", ""} << ""
         << "getNextURL_Error:Invalid procedure call or argument\r\n";
@@ -608,27 +711,38 @@ void TestResultParser::nextPage_data()
                                    << QStringList{"", "Next</a>", "", "", "data-u="} << "http://h.example/go"
                                    << "";
     QTest::newRow("https page: relative link stays https")
-        << g << "https://h.example/search?q=1" << "<p>x</p><a href=\"/p2\">Next</a>" << nx
-        << "https://h.example/p2" << "";
+        << g << "https://h.example/search?q=1"
+        << "<p>x</p><a href=\"/p2\">Next</a>" << nx << "https://h.example/p2"
+        << "";
     QTest::newRow("scheme-relative link takes the page's scheme")
-        << g << "https://h.example/search?q=1" << "<p>x</p><a href=\"//cdn.example/p2\">Next</a>" << nx
-        << "https://cdn.example/p2" << "";
-    QTest::newRow("absolute https link") << g << shoes << "<p>x</p><a href=\"https://o.example/p\">Next</a>" << nx
-                                         << "https://o.example/p" << "";
+        << g << "https://h.example/search?q=1"
+        << "<p>x</p><a href=\"//cdn.example/p2\">Next</a>" << nx << "https://cdn.example/p2"
+        << "";
+    QTest::newRow("absolute https link")
+        << g << shoes << "<p>x</p><a href=\"https://o.example/p\">Next</a>" << nx << "https://o.example/p"
+        << "";
     QTest::newRow("link with another scheme: no next page")
-        << g << shoes << "<p>x</p><a href=\"javascript:go(2)\">Next</a>" << nx << "" << "";
-    QTest::newRow("port 8080 stays") << g << "http://h.example:8080/s?q=1" << "<p>x</p><a href=\"/p2\">Next</a>"
-                                     << nx << "http://h.example:8080/p2" << "";
-    QTest::newRow("port 80 goes") << g << shoes << "<p>x</p><a href=\"http://h.example:80/p2?u=x:80\">Next</a>"
-                                  << nx << "http://h.example/p2?u=x:80" << "";
+        << g << shoes << "<p>x</p><a href=\"javascript:go(2)\">Next</a>" << nx << ""
+        << "";
+    QTest::newRow("port 8080 stays") << g << "http://h.example:8080/s?q=1"
+                                     << "<p>x</p><a href=\"/p2\">Next</a>" << nx << "http://h.example:8080/p2"
+                                     << "";
+    QTest::newRow("port 80 goes") << g << shoes
+                                  << "<p>x</p><a href=\"http://h.example:80/p2?u=x:80\">Next</a>" << nx
+                                  << "http://h.example/p2?u=x:80"
+                                  << "";
     QTest::newRow("Yahoo: the address after the *")
         << "Yahoo Web" << shoes << "<p>x</p><a href=\"/r/*http://real.example:80/p?x=1\">Next</a>" << nx
-        << "http://real.example/p?x=1" << "";
+        << "http://real.example/p?x=1"
+        << "";
     QTest::newRow("Yahoo: a full address after the *")
         << "Yahoo Web" << shoes << "<p>x</p><a href=\"/r/**http://real.example/p\">Next</a>" << nx
-        << "*http://real.example/p" << "";
-    QTest::newRow("Yahoo rule only for Yahoo") << g << shoes << "<p>x</p><a href=\"/r/*http://real.example/p\">Next</a>"
-                                               << nx << "http://h.example/r/*http://real.example/p" << "";
+        << "*http://real.example/p"
+        << "";
+    QTest::newRow("Yahoo rule only for Yahoo")
+        << g << shoes << "<p>x</p><a href=\"/r/*http://real.example/p\">Next</a>" << nx
+        << "http://h.example/r/*http://real.example/p"
+        << "";
 }
 
 void TestResultParser::nextPage()
@@ -660,7 +774,8 @@ void TestResultParser::nextPageMarkerDefaultsToHref()
     lookup.k.setNextPage4(QString());
     lookup.k.setURL(QStringLiteral("http://127.0.0.1:54321/get/search?q=red+shoes&lang=en"));
     const QString text = page(item("A", "http://a/"));
-    QCOMPARE(lookup.k.getNextURL(text), QStringLiteral("http://127.0.0.1:54321/get/search?q=red+shoes&page=2"));
+    QCOMPARE(lookup.k.getNextURL(text),
+             QStringLiteral("http://127.0.0.1:54321/get/search?q=red+shoes&page=2"));
     QCOMPARE(lookup.k.NextPage4(), QStringLiteral("href="));
 }
 
