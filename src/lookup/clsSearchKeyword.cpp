@@ -81,13 +81,6 @@ QString listingField(QString s)
     return s;
 }
 
-// The count is stored when it reads as a number in the user's format (digits, sign,
-// thousands separators and decimal point, blanks around).
-bool isCountNumber(const QString& s)
-{
-    return vb::IsNumeric(s);
-}
-
 void makeFolder(const QString& path)
 {
     if (path.isEmpty() || !QDir().mkpath(path))
@@ -186,7 +179,8 @@ void clsSearchKeyword::ParsePage(const QString& sPage, QString& listing, QString
         const QString count = clsConnect::GetMatchesCounts(
             text.text(), text.folded(), FoldedText::fold(m_beginMatches), FoldedText::fold(m_endMatches));
         if (m_keywords) {
-            if (isCountNumber(count))
+            // Only a number in the user's format is a count ("about 1,200,000" is not).
+            if (vb::IsNumeric(count))
                 m_keywords->UpdateObject(m_Keyword, QStringLiteral("Count"), count);
             m_keywords->UpdateObject(m_Keyword, QStringLiteral("LastPos"), QString());
             m_keywords->UpdateObject(m_Keyword, QStringLiteral("CurPos"), QString());
