@@ -12,6 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QPair>
+#include <exception>
 
 namespace modStartUp {
 
@@ -62,6 +65,139 @@ QString RunHeader(const Version& v, const QDateTime& now)
         .arg(v.major)
         .arg(v.minor)
         .arg(revision, platform::generalDate(now), QString(36, u'-'));
+}
+
+namespace {
+
+using Attribute = QPair<QString, QString>; // name (lower case), value
+
+bool isSpace(QChar c)
+{
+    return c.isSpace();
+}
+
+// The tag's name and attributes, from the text between "<" and ">".
+QString parseTag(QStringView tag, QList<Attribute>& attributes)
+{
+    qsizetype i = 0;
+    const qsizetype n = tag.size();
+    while (i < n && !isSpace(tag[i]) && tag[i] != u'/')
+        ++i;
+    const QString name = tag.left(i).toString().toLower();
+    while (i < n) {
+        while (i < n && (isSpace(tag[i]) || tag[i] == u'/'))
+            ++i;
+        const qsizetype nameStart = i;
+        while (i < n && !isSpace(tag[i]) && tag[i] != u'=' && tag[i] != u'/')
+            ++i;
+        const QString attrName = tag.mid(nameStart, i - nameStart).toString().toLower();
+        qsizetype j = i;
+        while (j < n && isSpace(tag[j]))
+            ++j;
+        QString value;
+        if (j < n && tag[j] == u'=') {
+            ++j;
+            while (j < n && isSpace(tag[j]))
+                ++j;
+            if (j < n && (tag[j] == u'"' || tag[j] == u'\'')) {
+                const QChar quote = tag[j];
+                const qsizetype end = tag.indexOf(quote, j + 1);
+                const qsizetype stop = end < 0 ? n : end;
+                value = tag.mid(j + 1, stop - j - 1).toString();
+                j = end < 0 ? n : end + 1;
+            } else {
+                const qsizetype start = j;
+                while (j < n && !isSpace(tag[j]))
+                    ++j;
+                value = tag.mid(start, j - start).toString();
+            }
+            i = j;
+        } else if (attrName.isEmpty()) {
+            ++i; // a stray character such as "="
+        }
+        if (!attrName.isEmpty())
+            attributes.append({attrName, value});
+    }
+    return name;
+}
+
+// A meta tag whose name (or other naming attribute) says keywords or description: fills
+// the matching text from its content. The content itself never decides which one it is.
+void readMeta(QStringView tag, QString& sKeywords, QString& sDescription)
+{
+    QList<Attribute> attributes;
+    if (parseTag(tag, attributes) != u"meta")
+        return;
+    const QString* content = nullptr;
+    bool keywords = false;
+    bool description = false;
+    for (const Attribute& a : attributes) {
+        if (a.first == u"content") {
+            if (!content)
+                content = &a.second;
+            continue;
+        }
+        keywords = keywords || a.second.contains(QLatin1String("keywords"), Qt::CaseInsensitive);
+        description = description || a.second.contains(QLatin1String("description"), Qt::CaseInsensitive);
+    }
+    if (!content)
+        return;
+    if (keywords)
+        sKeywords = content->trimmed();
+    else if (description)
+        sDescription = content->trimmed();
+}
+
+bool containsNoCase(QStringView s, QLatin1String what)
+{
+    return s.contains(what, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+void retrieveMetaTag(const QString& sHTML, QString& sKeywords, QString& sDescription, QString& sTitle,
+                     QString& sBody)
+{
+    sBody.clear();
+    try {
+        const QStringView t(sHTML);
+        QString body;
+        qsizetype p = t.indexOf(u'<');
+        while (p >= 0) {
+            if (t.mid(p + 1, 6).compare(QLatin1String("script"), Qt::CaseInsensitive) == 0) {
+                const qsizetype end = t.indexOf(QLatin1String("</script>"), p + 7, Qt::CaseInsensitive);
+                // Without an end the opener alone is skipped.
+                const qsizetype next = end < 0 ? p + 8 : end + 9;
+                p = next < t.size() ? t.indexOf(u'<', next) : -1;
+                continue;
+            }
+            const qsizetype close = t.indexOf(u'>', p + 1);
+            if (close < 0)
+                break;
+            const QStringView tag = t.mid(p + 1, close - p - 1);
+            if (containsNoCase(tag, QLatin1String("meta")))
+                readMeta(tag, sKeywords, sDescription);
+            p = t.indexOf(u'<', close + 1);
+            if (p >= 0 && !containsNoCase(tag, QLatin1String("option")) &&
+                !containsNoCase(tag, QLatin1String("title")))
+                body += t.mid(close + 1, p - close - 1);
+        }
+        sBody = modCommon::CleanWhitespace(body).trimmed();
+
+        // The end of the title is looked for only after its start: inline graphics often
+        // carry a "</title>" of their own earlier in the page.
+        const qsizetype open = t.indexOf(QLatin1String("<title>"), 0, Qt::CaseInsensitive);
+        if (open >= 0) {
+            const qsizetype from = open + 7;
+            const qsizetype end = t.indexOf(QLatin1String("</title>"), from, Qt::CaseInsensitive);
+            if (end >= 0)
+                sTitle = t.mid(from, end - from).toString();
+        }
+    } catch (const std::exception&) {
+        platform::MsgBox(QStringLiteral("Module: retrieveMetaTag\r\n") +
+                             platform::errorDescription(platform::err::InvalidCall),
+                         platform::mb::OkOnly | platform::mb::Information, QStringLiteral("Error"));
+    }
 }
 
 bool InstallEngineDataFile()

@@ -39,6 +39,12 @@ void TrimErrorLog();
 QString RunHeader();
 QString RunHeader(const Version& v, const QDateTime& now);
 
+// From one HTML page: the meta keywords, meta description and title (each set only when
+// found; the caller passes them empty) and the visible text (always set). Meta tags are
+// recognised with their attributes in any order and either quote.
+void retrieveMetaTag(const QString& sHTML, QString& sKeywords, QString& sDescription, QString& sTitle,
+                     QString& sBody);
+
 // Copies the installed default engine definitions file to EngineDataFile when none is
 // there, so that a first start has engines to offer; an existing file (a downloaded one)
 // is never replaced. True when a file is there afterwards; a failed copy is logged.

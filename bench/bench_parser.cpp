@@ -1,0 +1,107 @@
+// Result page parser throughput: GetResult's parse (no file writes) over generated pages of
+// 10, 100 and 1,000 items, against one raw byte scan (memmem) of the same page for a marker
+// that does not occur. Prints ratios; a linear parser keeps the first ratio roughly flat
+// and the 1,000/100 ratio near 10.
+#include "foundation/clsKeywords.h"
+#include "lookup/clsSearchKeyword.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTextStream>
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+namespace {
+
+QString makePage(int items)
+{
+    QString filler;
+    while (filler.size() < 4800)
+        filler += QStringLiteral("Lorem ipsum <b>dolor</b> sit amet, consectetur adipiscing elit. ");
+    QString page = QStringLiteral("<html><head><title>results</title></head><body>"
+                                  "<div id=count>Results 1 - 10 of 1,234,567</div><ol id=results>\n");
+    for (int i = 0; i < items; ++i) {
+        page += QStringLiteral("<li class=g><h3><a href=\"http://www.site%1.example/page%1.html\">Title of "
+                               "result %1</a></h3><div class=s>")
+                    .arg(i) +
+                filler + QStringLiteral("</div></li>\n");
+    }
+    page += QStringLiteral("</ol><a href=\"/search?q=x&amp;start=10\">Next</a></body></html>");
+    return page;
+}
+
+std::unique_ptr<clsSearchKeyword> makeParser(const std::shared_ptr<clsKeywords>& list)
+{
+    auto k = std::make_unique<clsSearchKeyword>();
+    k->setKeywordsObject(list);
+    k->setKeyword(QStringLiteral("bench keyword"));
+    k->setAccountName(QStringLiteral("Bench"));
+    k->setResultStartString(QStringLiteral("<ol id=results>"));
+    k->setResultEndString(QStringLiteral("</ol>"));
+    k->setSectionStart(QStringLiteral("<li class=g>"));
+    k->setSectionEnd(QStringLiteral("</li>"));
+    k->setBeginTitle(QStringLiteral("<h3>"));
+    k->setEndTitle(QStringLiteral("</h3>"));
+    k->setBeginURL(QStringLiteral("href=\""));
+    k->setEndURL(QStringLiteral("\""));
+    k->setBeginMatches(QStringLiteral("<div id=count>"));
+    k->setEndMatches(QStringLiteral("</div>"));
+    clsURL own;
+    own.setURL(QStringLiteral("www.site7.example"));
+    clsURL rival;
+    rival.setURL(QStringLiteral("nowhere.example"));
+    k->setRankingURL({own, rival});
+    k->setPages(0);
+    k->setLinksCount(0);
+    return k;
+}
+
+double bestOf(int runs, const std::function<void()>& work)
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        best = std::min(best, double(t.nsecsElapsed()));
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    auto list = std::make_shared<clsKeywords>();
+    list->setEngine(QStringLiteral("Bench Engine"));
+    list->Add(QStringLiteral("bench keyword"));
+
+    double parse100 = 0, parse1000 = 0;
+    for (const int items : {10, 100, 1000}) {
+        const QString page = makePage(items);
+        const QByteArray bytes = page.toUtf8();
+        static const char marker[] = "<never-in-page>";
+        volatile const void* sink = nullptr;
+        const int runs = items >= 1000 ? 5 : 20;
+        const double scan = bestOf(
+            runs, [&] { sink = memmem(bytes.constData(), size_t(bytes.size()), marker, sizeof marker - 1); });
+        const double parse = bestOf(runs, [&] {
+            auto k = makeParser(list);
+            QString listing, fragment;
+            k->ParsePage(page, listing, fragment);
+        });
+        (void)sink;
+        if (items == 100)
+            parse100 = parse;
+        if (items == 1000)
+            parse1000 = parse;
+        out << items << " items (" << bytes.size() / 1024 << " KB): parse " << parse / 1e6 << " ms, scan "
+            << scan / 1e6 << " ms, parse/scan ratio " << parse / scan << Qt::endl;
+    }
+    out << "1000-item time / 100-item time: " << parse1000 / parse100 << Qt::endl;
+    return 0;
+}

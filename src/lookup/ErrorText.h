@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/VbError.h"
+
+#include <QString>
+#include <exception>
+#include <new>
+
+namespace lookup {
+
+// The description a trapped error is logged with.
+inline QString errorText(const std::exception& e)
+{
+    if (const auto* vbError = dynamic_cast<const platform::VbError*>(&e))
+        return vbError->description();
+    if (dynamic_cast<const std::bad_alloc*>(&e))
+        return platform::errorDescription(7);
+    return QString::fromLocal8Bit(e.what());
+}
+
+} // namespace lookup

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// Where the result files of a keyword live. Engine, project and keyword names come from
+// outside, so each becomes a path component only through platform::childPath; every writer
+// and reader of these files takes its path from here.
+namespace ResultFiles {
+
+// The program folder's "Results" and "reports" folders.
+QString ResultsFolder();
+QString ReportsFolder();
+
+// The keyword text with every blank made "_", as the page and fragment names carry it.
+QString KeywordStem(const QString& keyword);
+
+// Results/<engine>/<keyword>.dat: the result listing of a keyword.
+QString ResultListFile(const QString& engine, const QString& keyword);
+// reports/<project>/<engine>_<keyword_>_p<page>.html: one raw result page.
+QString ResultPageFile(const QString& account, const QString& engine, const QString& keyword, int page);
+// reports/<project>/<engine>_<keyword_>.html: the keyword's HTML fragment.
+QString KeywordReportFile(const QString& account, const QString& engine, const QString& keyword);
+
+} // namespace ResultFiles

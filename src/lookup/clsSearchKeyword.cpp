@@ -1,0 +1,428 @@
+#include "lookup/clsSearchKeyword.h"
+
+#include "foundation/clsKeywords.h"
+#include "foundation/modCommon.h"
+#include "foundation/modDSSock.h"
+#include "lookup/ErrorText.h"
+#include "lookup/FoldedText.h"
+#include "lookup/ResultFiles.h"
+#include "lookup/clsConnect.h"
+#include "platform/AtomicFile.h"
+#include "platform/RunTime.h"
+#include "platform/TextCodec.h"
+#include "platform/VbError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QUrl>
+
+using platform::VbError;
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kListSeparator = QStringLiteral(";#");
+
+bool containsText(const QString& s, const QString& find)
+{
+    return s.contains(find, Qt::CaseInsensitive);
+}
+
+// The counters are 16-bit: going past 32767 is an overflow, as it always was.
+int increment(int value)
+{
+    if (value >= 32767)
+        throw VbError(platform::err::Overflow);
+    return value + 1;
+}
+
+// Texts of a result page are HTML already (entities stay as the page wrote them, so a
+// page's "&amp;" still shows as "&" and its links still work); what must not pass is
+// anything that opens a tag or leaves a quoted attribute. Keyword and engine names go the
+// same way.
+QString escaped(const QString& s)
+{
+    QString out;
+    out.reserve(s.size() + 16);
+    for (const QChar c : s) {
+        switch (c.unicode()) {
+        case u'<':
+            out += QLatin1String("&lt;");
+            break;
+        case u'>':
+            out += QLatin1String("&gt;");
+            break;
+        case u'"':
+            out += QLatin1String("&quot;");
+            break;
+        case u'\'':
+            out += QLatin1String("&#39;");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool isWebAddress(const QString& address)
+{
+    return address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+// A listing line is split at ";#" into exactly three parts, so a value never holds one.
+QString listingField(QString s)
+{
+    s.replace(kListSeparator, QStringLiteral("; #"));
+    return s;
+}
+
+void makeFolder(const QString& path)
+{
+    if (path.isEmpty() || !QDir().mkpath(path))
+        throw VbError(platform::err::PathFileAccess);
+}
+
+void openForAppend(QFile& file)
+{
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        throw VbError(platform::err::PathFileAccess);
+}
+
+void removeFile(const QString& path)
+{
+    if (QFileInfo::exists(path) && !QFile::remove(path))
+        throw VbError(platform::err::PermissionDenied);
+}
+
+} // namespace
+
+void clsSearchKeyword::setKeywordsObject(std::shared_ptr<clsKeywords> list)
+{
+    m_keywords = std::move(list);
+    m_engine = m_keywords ? m_keywords->Engine() : QString();
+}
+
+void clsSearchKeyword::GetResult(const QString& sPage, const QByteArray& rawPage)
+{
+    QFile listFile;
+    QFile fragmentFile;
+    QString listing;
+    QString fragment;
+    QString error;
+    try {
+        const int page = increment(m_Pages);
+        const QString listPath = ResultFiles::ResultListFile(m_engine, m_Keyword);
+        const QString pagePath = ResultFiles::ResultPageFile(m_AccountName, m_engine, m_Keyword, page);
+        const QString fragmentPath = ResultFiles::KeywordReportFile(m_AccountName, m_engine, m_Keyword);
+        if (listPath.isEmpty() || pagePath.isEmpty() || fragmentPath.isEmpty())
+            throw VbError(platform::err::BadFileName);
+        makeFolder(ResultFiles::ResultsFolder());
+        makeFolder(QFileInfo(listPath).absolutePath());
+        makeFolder(ResultFiles::ReportsFolder());
+        makeFolder(QFileInfo(pagePath).absolutePath());
+
+        QByteArray pageBytes = rawPage.isEmpty() ? platform::encodeText(sPage) : rawPage;
+        pageBytes += "\r\n";
+        if (!platform::writeFileAtomically(pagePath, pageBytes))
+            throw VbError(platform::err::PathFileAccess);
+
+        if (m_Pages == 0) {
+            // Both files describe this run only.
+            removeFile(listPath);
+            removeFile(fragmentPath);
+        }
+        listFile.setFileName(listPath);
+        openForAppend(listFile);
+        fragmentFile.setFileName(fragmentPath);
+        openForAppend(fragmentFile);
+
+        ParsePage(sPage, listing, fragment);
+    } catch (const std::exception& e) {
+        error = lookup::errorText(e);
+    }
+    // What was parsed before an error is kept, as lines written so far always were.
+    auto append = [&](QFile& file, const QString& text) {
+        if (!file.isOpen() || text.isEmpty())
+            return;
+        const QByteArray bytes = platform::encodeText(text);
+        if ((file.write(bytes) != bytes.size() || !file.flush()) && error.isEmpty())
+            error = platform::errorDescription(platform::err::DeviceIo);
+    };
+    append(listFile, listing);
+    append(fragmentFile, fragment);
+    listFile.close();
+    fragmentFile.close();
+    if (!error.isEmpty())
+        modCommon::WriteErrorLog(QStringLiteral("clsRanking_GetResult: Engine Name = ") + m_engine +
+                                 QStringLiteral("Error= ") + error);
+}
+
+void clsSearchKeyword::ParsePage(const QString& sPage, QString& listing, QString& fragment)
+{
+    m_Pages = increment(m_Pages);
+    const int page = m_Pages;
+    const QString pageText = QString::number(page);
+
+    const FoldedText text(sPage);
+    if (page == 1) {
+        fragment += QStringLiteral("<table  border =0 width = 100% cellspacing=0 cellpadding=0>"
+                                   "<tr bgcolor=#c12457><td><b><font color=#FFFFFF  face=arial size=2>"
+                                   "<a name=\"") +
+                    escaped(m_engine) + QStringLiteral("\">") + escaped(m_engine) +
+                    QStringLiteral("</a> ->: ") + escaped(m_Keyword) +
+                    QStringLiteral("</font></b></td></tr><tr><td><font face=arial size=2>");
+        const QString count = clsConnect::GetMatchesCounts(
+            text.text(), text.folded(), FoldedText::fold(m_beginMatches), FoldedText::fold(m_endMatches));
+        if (m_keywords) {
+            // Only a number in the user's format is a count ("about 1,200,000" is not).
+            if (vb::IsNumeric(count))
+                m_keywords->UpdateObject(m_Keyword, QStringLiteral("Count"), count);
+            m_keywords->UpdateObject(m_Keyword, QStringLiteral("LastPos"), QString());
+            m_keywords->UpdateObject(m_Keyword, QStringLiteral("CurPos"), QString());
+        }
+    }
+
+    // The heading links the page file by its name, relative to the fragment's folder.
+    const QString pageFile =
+        QFileInfo(ResultFiles::ResultPageFile(m_AccountName, m_engine, m_Keyword, page)).fileName();
+    fragment += QStringLiteral("<br><b>Page ") + pageText + QStringLiteral(": </b><a href=\"") +
+                escaped(QString::fromLatin1(QUrl::toPercentEncoding(pageFile))) +
+                QStringLiteral("\">View full search results for this page</a><br><br>") + kCrLf +
+                QStringLiteral("<ol>") + kCrLf;
+
+    MarkerFinder resultStart(text.folded(), FoldedText::fold(m_ResultStartString));
+    MarkerFinder resultEnd(text.folded(), FoldedText::fold(m_ResultEndString));
+    TextSpan whole{0, text.size()};
+    TextSpan section = clsConnect::FindSection(text, whole, resultStart, resultEnd);
+
+    if (m_SectionStart.isEmpty() && m_SectionEnd.isEmpty())
+        return;
+
+    const bool sprinks = containsText(m_engine, QStringLiteral("Sprinks"));
+    const bool espotting = m_engine.compare(QLatin1String("Espotting"), Qt::CaseInsensitive) == 0;
+    const bool lookSmart = containsText(m_engine, QStringLiteral("LookSmart"));
+    const QString beginTitle = FoldedText::fold(m_beginTitle);
+    const QString endTitle = FoldedText::fold(m_endTitle);
+    const QString beginURL = FoldedText::fold(m_beginURL);
+    const QString endURL = FoldedText::fold(m_endURL);
+    const QString engineKey = FoldedText::fold(m_EngineKey);
+    QStringList tracked;
+    QStringList trackedFolded;
+    for (const clsURL& url : m_RankingURL) {
+        const QString address = url.URL();
+        if (address.isEmpty())
+            continue;
+        tracked << address;
+        trackedFolded << FoldedText::fold(address);
+    }
+
+    MarkerFinder itemStart(text.folded(), FoldedText::fold(m_SectionStart));
+    MarkerFinder itemEnd(text.folded(), FoldedText::fold(m_SectionEnd));
+    QString ownedItem;
+    QString ownedFolded;
+    for (;;) {
+        if (section.isEmpty() || itemStart.find(section.begin, section.end) < 0 ||
+            itemEnd.find(section.begin, section.end) < 0)
+            break;
+        const TextSpan before = section;
+        const TextSpan piece = clsConnect::FindSection(text, section, itemStart, itemEnd);
+        // A cut that leaves the section as it was would give the same item for ever.
+        if (section == before)
+            break;
+        QStringView item = QStringView(text.text()).mid(piece.begin, piece.size());
+        QStringView itemFolded = QStringView(text.folded()).mid(piece.begin, piece.size());
+        if (sprinks) {
+            ownedItem = item.toString() + m_SectionEnd;
+            ownedFolded = FoldedText::fold(ownedItem);
+            item = ownedItem;
+            itemFolded = ownedFolded;
+        }
+        if (item.isEmpty())
+            break;
+
+        QString title = clsConnect::GetRankingElement(item, itemFolded, beginTitle, endTitle);
+        if (title.isEmpty())
+            continue;
+        QString address = clsConnect::GetRankingElement(item, itemFolded, beginURL, endURL);
+        // The engine's own links are no results. An engine without such a mark has none.
+        if (!engineKey.isEmpty() && FoldedText::fold(address).contains(engineKey))
+            continue;
+        if (espotting) {
+            qsizetype cut = 0;
+            while (cut < title.size() &&
+                   (title[cut] == u'.' || title[cut] == u' ' || (title[cut] >= u'0' && title[cut] <= u'9')))
+                ++cut;
+            title.remove(0, cut);
+        }
+        if (!address.isEmpty() && !containsText(address, QStringLiteral("http")))
+            address.prepend(QStringLiteral("http://"));
+        address = DecodeHTMLString(address);
+        if (lookSmart && containsText(address, QStringLiteral("&url=")))
+            address = clsConnect::GetRankingElement(address, QStringLiteral("&url="), QStringLiteral("&"));
+
+        listing +=
+            listingField(address) + kListSeparator + listingField(title) + kListSeparator + pageText + kCrLf;
+
+        QString notes;
+        if (!address.isEmpty()) {
+            m_LinksCount = increment(m_LinksCount);
+            const QString foldedAddress = FoldedText::fold(address);
+            for (qsizetype i = 0; i < tracked.size(); ++i) {
+                QString matched;
+                if (foldedAddress.contains(trackedFolded[i]) || trackedFolded[i].contains(foldedAddress))
+                    matched = address;
+                else if (itemFolded.contains(trackedFolded[i]))
+                    matched = tracked[i];
+                else
+                    continue;
+                const QString key =
+                    m_matchCount == 0 ? m_Keyword : m_Keyword + u'(' + QString::number(m_matchCount) + u')';
+                if (m_keywords) {
+                    m_keywords->UpdateObject(key, QStringLiteral("CurPos"), QString::number(m_LinksCount));
+                    m_keywords->UpdateObject(key, QStringLiteral("URL"), matched);
+                    m_keywords->UpdateObject(key, QStringLiteral("Page"), pageText);
+                }
+                m_matchCount = increment(m_matchCount);
+                notes += QStringLiteral("<br><font color=#c12457><b>Position: ") +
+                         QString::number(m_LinksCount) + QStringLiteral(" Page: ") + pageText +
+                         QStringLiteral("<br>Matched URL: ") + escaped(matched) +
+                         QStringLiteral("</b></font><br><br>") + kCrLf;
+            }
+        }
+
+        fragment += notes;
+        if (isWebAddress(address))
+            fragment += QStringLiteral("<li><a href=\"") + escaped(address) + QStringLiteral("\">") +
+                        escaped(title) + QStringLiteral("</b></a> <font color=#999999>(") + escaped(address) +
+                        QStringLiteral(")</font><br>") + kCrLf;
+        else
+            fragment += QStringLiteral("<li>") + escaped(title) + QStringLiteral(" <font color=#999999>(") +
+                        escaped(address) + QStringLiteral(")</font><br>") + kCrLf;
+    }
+    fragment += QStringLiteral("</ol><br>") + kCrLf;
+}
+
+QString clsSearchKeyword::DecodeHTMLString(const QString& text)
+{
+    static const QHash<QString, QChar> table = {
+        {QStringLiteral("%7E"), u'~'}, {QStringLiteral("%2E"), u'.'},  {QStringLiteral("%2D"), u'-'},
+        {QStringLiteral("%21"), u'!'}, {QStringLiteral("%23"), u'#'},  {QStringLiteral("%24"), u'$'},
+        {QStringLiteral("%25"), u'%'}, {QStringLiteral("%5E"), u'^'},  {QStringLiteral("%26"), u'&'},
+        {QStringLiteral("%28"), u'('}, {QStringLiteral("%29"), u')'},  {QStringLiteral("%2B"), u'+'},
+        {QStringLiteral("%60"), u'`'}, {QStringLiteral("%3D"), u'='},  {QStringLiteral("%7B"), u'{'},
+        {QStringLiteral("%7D"), u'}'}, {QStringLiteral("%7C"), u'|'},  {QStringLiteral("%5B"), u'['},
+        {QStringLiteral("%5D"), u']'}, {QStringLiteral("%5C"), u'\\'}, {QStringLiteral("%5F"), u'_'},
+        {QStringLiteral("%3A"), u':'}, {QStringLiteral("%27"), u'\''}, {QStringLiteral("%3B"), u';'},
+        {QStringLiteral("%3C"), u'<'}, {QStringLiteral("%3E"), u'>'},  {QStringLiteral("%3F"), u'?'},
+        {QStringLiteral("%2C"), u','}, {QStringLiteral("%2F"), u'/'},
+    };
+    try {
+        QString s = text;
+        // Each pass takes the code at the first "%" and replaces it everywhere; every pass
+        // shortens the text, so the loop ends.
+        for (qsizetype p = s.indexOf(u'%'); p >= 0; p = s.indexOf(u'%')) {
+            const QString code = s.mid(p, 3);
+            const auto it = table.constFind(code.toUpper());
+            s.replace(code, it != table.constEnd() ? QString(*it) : QString(), Qt::CaseInsensitive);
+        }
+        return s;
+    } catch (const std::exception& e) {
+        modCommon::WriteErrorLog(QStringLiteral("clsSearchKeyword_DecodeHTMLString error: ") +
+                                 lookup::errorText(e));
+        return {};
+    }
+}
+
+QString clsSearchKeyword::getNextURL(const QString& sPage)
+{
+    try {
+        QString page = sPage;
+        // "EndOfSetting" never occurs in a page: the text runs from the result start to the end.
+        const QString text =
+            clsConnect::FindSection(page, m_ResultStartString, QStringLiteral("EndOfSetting"));
+
+        int p = vb::InStr(int(m_NextPage1.size()), text, m_NextPage1, Qt::CaseInsensitive);
+        if (p == 0 && !m_NextPage2.isEmpty())
+            p = vb::InStr(text, m_NextPage2, Qt::CaseInsensitive);
+        if (p == 0 && !m_NextPage3.isEmpty())
+            p = vb::InStr(text, m_NextPage3, Qt::CaseInsensitive);
+        if (m_NextPage4.isEmpty())
+            m_NextPage4 = QStringLiteral("href=");
+
+        QString link;
+        if (p > 0) {
+            const QString before = text.left(p - 1);
+            const int q = vb::InStrRev(before, m_NextPage4, Qt::CaseInsensitive);
+            if (q > 0) {
+                link = before.mid(q - 1 + m_NextPage4.size());
+                link = link.trimmed();
+                if (const qsizetype blank = link.indexOf(u' '); blank >= 0)
+                    link.truncate(blank);
+                if (const qsizetype gt = link.indexOf(u'>'); gt >= 0)
+                    link.truncate(gt);
+                if (link.startsWith(u'"') || link.startsWith(u'\'')) {
+                    link.remove(0, 1);
+                    if (link.endsWith(u'"') || link.endsWith(u'\''))
+                        link.chop(1);
+                }
+            }
+        }
+        if (link.isEmpty())
+            return {};
+
+        // An address with a scheme is absolute; anything else is relative to the page it
+        // was found on and takes that page's scheme.
+        static const QRegularExpression schemeRe(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):"));
+        const auto scheme = schemeRe.match(link);
+        if (scheme.hasMatch()) {
+            const QString name = scheme.captured(1).toLower();
+            if (name != QLatin1String("http") && name != QLatin1String("https"))
+                return {};
+        } else {
+            const QString pageScheme = m_URL.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)
+                                           ? QStringLiteral("https")
+                                           : QStringLiteral("http");
+            if (link.startsWith(QLatin1String("//")))
+                link = pageScheme + u':' + link;
+            else if (link.startsWith(u'/'))
+                link = pageScheme + QStringLiteral("://") + modCommon::GetHostFromURL(m_URL) + link;
+            else
+                link = pageScheme + QStringLiteral("://") + modDSSock::GetFolderFromURL(m_URL) + u'/' + link;
+        }
+
+        link.replace(QStringLiteral("&amp;"), QStringLiteral("&"), Qt::CaseInsensitive);
+        link.remove(QStringLiteral("\r\n"));
+        link.remove(u'\r');
+        link.remove(u'\n');
+        link.remove(QChar(8));
+        link.remove(QChar(9));
+        link.remove(u'"');
+        link.remove(u'\'');
+
+        if (containsText(m_engine, QStringLiteral("Yahoo"))) {
+            if (const qsizetype star = link.indexOf(u'*'); star >= 0)
+                link = link.mid(star + 1);
+        }
+
+        // ":80" is the default port of http only; any other port stays as written.
+        if (link.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)) {
+            qsizetype end = link.size();
+            for (const QChar c : {u'/', u'?', u'#'}) {
+                const qsizetype at = link.indexOf(c, 7);
+                if (at >= 0 && at < end)
+                    end = at;
+            }
+            if (link.mid(7, end - 7).endsWith(QLatin1String(":80")))
+                link.remove(end - 3, 3);
+        }
+        return link;
+    } catch (const std::exception& e) {
+        modCommon::WriteErrorLog(QStringLiteral("getNextURL_Error:") + lookup::errorText(e));
+        return {};
+    }
+}

@@ -1,0 +1,783 @@
+#include "foundation/clsKeywords.h"
+#include "lookup/ResultFiles.h"
+#include "lookup/clsConnect.h"
+#include "lookup/clsEngine.h"
+#include "lookup/clsSearchKeyword.h"
+#include "platform/TextCodec.h"
+#include "support/TestEngines.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QTest>
+
+using testsupport::TestEnv;
+namespace engines = testsupport::engines;
+
+namespace {
+
+constexpr quint16 kPort = 54321;
+const QString kKeyword = QStringLiteral("red shoes");
+
+// A keyword of a run on one of the test engines, prepared as the run prepares it.
+struct Lookup
+{
+    std::shared_ptr<clsKeywords> list = std::make_shared<clsKeywords>();
+    clsSearchKeyword k;
+
+    explicit Lookup(const QString& markersOf = engines::Get, const QString& engineName = QString(),
+                    const QString& keyword = kKeyword)
+    {
+        testsupport::writeTestEngineFile(kPort);
+        clsEngine table;
+        if (!table.loadEngineData())
+            qFatal("test engines do not load");
+        const int i = table.GetEngineIndex(markersOf);
+        list->setEngine(engineName.isEmpty() ? markersOf : engineName);
+        list->setAccountName(QStringLiteral("Shop"));
+        list->Add(keyword);
+        k.setKeywordsObject(list);
+        k.setAccountName(QStringLiteral("Shop"));
+        k.setEngineKey(table.GetEngineKey(i));
+        k.setResultStartString(table.GetResultStartString(i));
+        k.setResultEndString(table.GetResultEndString(i));
+        k.setSectionStart(table.GetSectionStart(i));
+        k.setSectionEnd(table.GetSectionEnd(i));
+        k.setBeginTitle(table.GetBeginTitle(i));
+        k.setEndTitle(table.GetEndTitle(i));
+        k.setBeginURL(table.GetBeginURL(i));
+        k.setEndURL(table.GetEndURL(i));
+        k.setBeginMatches(table.GetbeginMatches(i));
+        k.setEndMatches(table.GetendMatches(i));
+        k.setKeyword(keyword);
+        k.setNextPage1(table.GetNextPage1(i));
+        k.setNextPage2(table.GetNextPage2(i));
+        k.setNextPage3(table.GetNextPage3(i));
+        k.setNextPage4(table.GetNextPage4(i));
+        k.setURL(table.GetURL(markersOf, keyword));
+        k.setPages(0);
+        k.setLinksCount(0);
+    }
+
+    void track(const QStringList& addresses)
+    {
+        clsSearchKeyword::URLList urls;
+        for (const QString& a : addresses) {
+            clsURL url;
+            url.setURL(a);
+            urls << url;
+        }
+        k.setRankingURL(urls);
+    }
+
+    // Marker overrides written "Field=value".
+    void override(const QStringList& settings)
+    {
+        for (const QString& s : settings) {
+            const QString name = s.section(u'=', 0, 0);
+            const QString value = s.section(u'=', 1);
+            if (name == QLatin1String("ResultStartString"))
+                k.setResultStartString(value);
+            else if (name == QLatin1String("SectionStart"))
+                k.setSectionStart(value);
+            else if (name == QLatin1String("SectionEnd"))
+                k.setSectionEnd(value);
+            else if (name == QLatin1String("beginURL"))
+                k.setBeginURL(value);
+            else if (name == QLatin1String("endURL"))
+                k.setEndURL(value);
+            else if (name == QLatin1String("EngineKey"))
+                k.setEngineKey(value);
+            else
+                qFatal("unknown override %s", qPrintable(name));
+        }
+    }
+
+    // "key|CurPos|URL|Page|Count" for every keyword of the list, in list order.
+    QStringList results() const
+    {
+        QStringList out;
+        for (const auto& kw : list->Keywords())
+            out << QStringList{kw->Keyword(), kw->CurPos(), kw->URL(), kw->Page(), kw->Count()}.join(u'|');
+        return out;
+    }
+};
+
+QString item(const QString& title, const QString& address, const QString& extra = QString())
+{
+    return QStringLiteral("<li class=\"get-item\"><span class=\"get-title\">") + title +
+           QStringLiteral("</span>\n  <a class=\"get-url\" href=\"") + address + QStringLiteral("\">") +
+           extra + QStringLiteral("</a></li>\n");
+}
+
+QString page(const QString& items, const QString& count = QStringLiteral("Results 1 - 10 of 1234"))
+{
+    return QStringLiteral("<html><body><p class=\"get-count\">") + count +
+           QStringLiteral("</p>\n<!--get-results-->\n<ol>\n") + items +
+           QStringLiteral("</ol>\n<!--/get-results-->\n<a href=\"/get/search?q=red+shoes&amp;page=2\" "
+                          "class=\"get-next\">Next</a></body></html>");
+}
+
+QByteArray golden(const QString& name)
+{
+    const QString path = QFINDTESTDATA(QStringLiteral("golden/") + name);
+    return TestEnv::readFile(path);
+}
+
+} // namespace
+
+class TestResultParser : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void findSection_data();
+    void findSection();
+    void rankingElement_data();
+    void rankingElement();
+    void decodeAddress_data();
+    void decodeAddress();
+    void parsePage_data();
+    void parsePage();
+    void itemLoopAlwaysEnds_data();
+    void itemLoopAlwaysEnds();
+    void fragmentEscapesPageTexts();
+    void goldenListingAndFragment();
+    void filesAcrossPagesAndRuns();
+    void rawPageKeptAsReceived();
+    void outsideNamesStayInTheirFolders_data();
+    void outsideNamesStayInTheirFolders();
+    void failureIsLoggedAndDropsThePage();
+    void resultsFileKeepsItsFields();
+    void nextPage_data();
+    void nextPage();
+    void nextPageMarkerDefaultsToHref();
+};
+
+void TestResultParser::findSection_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("s");
+    QTest::addColumn<QString>("e");
+    QTest::addColumn<QString>("piece");
+    QTest::addColumn<QString>("rest");
+    QTest::newRow("empty text") << ""
+                                << "<a>"
+                                << "</a>"
+                                << ""
+                                << "";
+    QTest::newRow("both found, trimmed, rest after e") << "x <A> one </a>tail"
+                                                       << "<a>"
+                                                       << "</a>"
+                                                       << "<A> one"
+                                                       << "tail";
+    QTest::newRow("s missing, e found: up to e's first character") << "abc</a>def"
+                                                                   << "<a>"
+                                                                   << "</a>"
+                                                                   << "abc<"
+                                                                   << "</a>def";
+    QTest::newRow("neither found: whole text, unchanged") << " abc "
+                                                          << "<a>"
+                                                          << "</a>"
+                                                          << " abc "
+                                                          << " abc ";
+    QTest::newRow("e missing after s: s to the end, twice") << "x <a> one "
+                                                            << "<a>"
+                                                            << "</a>"
+                                                            << "<a> one"
+                                                            << "<a> one";
+    QTest::newRow("e searched only after s") << "<li class=r>x"
+                                             << "<li class=r>"
+                                             << "r>"
+                                             << "<li class=r>x"
+                                             << "<li class=r>x";
+    QTest::newRow("empty s starts at the start") << "one|two"
+                                                 << ""
+                                                 << "|"
+                                                 << "one"
+                                                 << "two";
+    QTest::newRow("empty s, e at the very start: unchanged") << "|two"
+                                                             << ""
+                                                             << "|"
+                                                             << "|two"
+                                                             << "|two";
+    QTest::newRow("empty e ends the piece right after s") << "x<a>y"
+                                                          << "<a>"
+                                                          << ""
+                                                          << "<a>"
+                                                          << "y";
+}
+
+void TestResultParser::findSection()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, s);
+    QFETCH(QString, e);
+    QFETCH(QString, piece);
+    QFETCH(QString, rest);
+    TestEnv env;
+    QCOMPARE(clsConnect::FindSection(text, s, e), piece);
+    QCOMPARE(text, rest);
+}
+
+void TestResultParser::rankingElement_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<QString>("e");
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<QString>("count");
+    QTest::newRow("between markers, letter case ignored") << "x<B>Shoes</B>y"
+                                                          << "<b>"
+                                                          << "</b>"
+                                                          << "Shoes"
+                                                          << "Shoes";
+    QTest::newRow("no end: to the end") << "x<b>Shoes"
+                                        << "<b>"
+                                        << "</b>"
+                                        << "Shoes"
+                                        << "Shoes";
+    QTest::newRow("no begin: before the first end") << "Shoes</b>x</b>"
+                                                    << "<b>"
+                                                    << "</b>"
+                                                    << "Shoes"
+                                                    << "Shoes";
+    QTest::newRow("empty begin gives nothing") << "Shoes</b>"
+                                               << ""
+                                               << "</b>"
+                                               << ""
+                                               << "";
+    QTest::newRow("tags, quotes, nbsp and line breaks go") << "[<i>Red</i>&nbsp;\"shoes\"\r\n 'now' ]"
+                                                           << "["
+                                                           << "]"
+                                                           << "Redshoes now"
+                                                           << "Red\"shoes\"'now'";
+    QTest::newRow("count: only what follows of") << "[Results 1 - 10 of <b>1,234</b>]"
+                                                 << "["
+                                                 << "]"
+                                                 << "Results 1 - 10 of 1,234"
+                                                 << "1,234";
+    QTest::newRow("count keeps about") << "[1-10 OF about 1,200,000]"
+                                       << "["
+                                       << "]"
+                                       << "1-10 OF about 1,200,000"
+                                       << "about 1,200,000";
+}
+
+void TestResultParser::rankingElement()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, b);
+    QFETCH(QString, e);
+    QFETCH(QString, element);
+    QFETCH(QString, count);
+    TestEnv env;
+    QCOMPARE(clsConnect::GetRankingElement(text, b, e), element);
+    QCOMPARE(clsConnect::GetMatchesCounts(text, b, e), count);
+}
+
+void TestResultParser::decodeAddress_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("decoded");
+    QTest::newRow("table codes, other codes dropped") << "%2Fa%20b"
+                                                      << "/ab";
+    QTest::newRow("every occurrence, any letter case") << "a%3a%3Ab%7e"
+                                                       << "a::b~";
+    QTest::newRow("%25 gives a % that is decoded again") << "x%252Fy"
+                                                         << "x/y";
+    QTest::newRow("a % near the end goes with what follows") << "page%2"
+                                                             << "page";
+    QTest::newRow("no code") << "http://h.example/a"
+                             << "http://h.example/a";
+}
+
+void TestResultParser::decodeAddress()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, decoded);
+    QCOMPARE(clsSearchKeyword::DecodeHTMLString(text), decoded);
+}
+
+void TestResultParser::parsePage_data()
+{
+    QTest::addColumn<QString>("engine");      // the engine's name (markers are Local GET's)
+    QTest::addColumn<QStringList>("markers"); // marker overrides
+    QTest::addColumn<QString>("body");        // the whole page, or items to put into page()
+    QTest::addColumn<QString>("count");       // the count text of page()
+    QTest::addColumn<QStringList>("tracked");
+    QTest::addColumn<QString>("listing");
+    QTest::addColumn<int>("links");
+    QTest::addColumn<QStringList>("results"); // the keyword list afterwards
+
+    const QString own = QStringLiteral("http://127.0.0.1:54321/get/click?r=1");
+    const QStringList none;
+    const QString countText = QStringLiteral("Results 1 - 10 of 1234");
+    const QString kwNoHit = QStringLiteral("red shoes||||1234");
+
+    QTest::newRow("two items") << "" << none
+                               << item("Red shoes", "http://a.example/1") +
+                                      item("Blue shoes", "http://b.example/2")
+                               << countText << none
+                               << "http://a.example/1;#Red shoes;#1\r\nhttp://b.example/2;#Blue shoes;#1\r\n"
+                               << 2 << QStringList{kwNoHit};
+    QTest::newRow("no result start: up to the end marker's first character")
+        << "" << none
+        << QStringLiteral("<p class=\"get-count\">of 7</p>") + item("In", "http://in.example/") +
+               QStringLiteral("<!--/get-results-->") + item("Out", "http://out.example/")
+        << "" << none << "http://in.example/;#In;#1\r\n"
+        << 1 << QStringList{"red shoes||||7"};
+    QTest::newRow("both item markers empty: no item")
+        << "" << QStringList{"SectionStart=", "SectionEnd="} << item("Red", "http://a.example/") << countText
+        << none << "" << 0 << QStringList{kwNoHit};
+    QTest::newRow("the engine's own link: no line, no count")
+        << "" << none << item("Ad", own) + item("Real", "http://r.example/") << countText
+        << QStringList{"r.example"} << "http://r.example/;#Real;#1\r\n"
+        << 1 << QStringList{"red shoes|1|http://r.example/|1|1234"};
+    QTest::newRow("no engine key skips nothing")
+        << "" << QStringList{"EngineKey="} << item("Ad", own) << countText << none << own + ";#Ad;#1\r\n"
+        << 1 << QStringList{kwNoHit};
+    QTest::newRow("empty address: a line but no position")
+        << "" << none << item("Bare", "") + item("Next", "http://n.example/") << countText
+        << QStringList{"n.example"} << ";#Bare;#1\r\nhttp://n.example/;#Next;#1\r\n"
+        << 1 << QStringList{"red shoes|1|http://n.example/|1|1234"};
+    QTest::newRow("no title: nothing for the item")
+        << "" << none
+        << QStringLiteral("<li class=\"get-item\"><span class=\"get-title\"> </span>"
+                          "<a class=\"get-url\" href=\"http://x/\">x</a></li>")
+        << countText << none << "" << 0 << QStringList{kwNoHit};
+    QTest::newRow("relative address gets http:// only")
+        << "" << none << item("Rel", "/page.html") << countText << none << "http:///page.html;#Rel;#1\r\n"
+        << 1 << QStringList{kwNoHit};
+    QTest::newRow("%2Fa%20b") << "" << none << item("Enc", "http://h.example/%2Fa%20b") << countText << none
+                              << "http://h.example//ab;#Enc;#1\r\n"
+                              << 1 << QStringList{kwNoHit};
+    QTest::newRow("two tracked addresses in one item: kw and kw(1)")
+        << "" << none << item("One", "http://x.example/") + item("Two", "http://www.shop.example/a")
+        << countText << QStringList{"shop.example", "", "www.shop.example"}
+        << "http://x.example/;#One;#1\r\nhttp://www.shop.example/a;#Two;#1\r\n"
+        << 2
+        << QStringList{"red shoes|2|http://www.shop.example/a|1|1234",
+                       "red shoes(1)|2|http://www.shop.example/a|1|"};
+    QTest::newRow("tracked address found in the item's text")
+        << "" << none << item("Mirror", "http://m.example/", "seen on www.shop.example") << countText
+        << QStringList{"WWW.SHOP.EXAMPLE"} << "http://m.example/;#Mirror;#1\r\n"
+        << 1 << QStringList{"red shoes|1|WWW.SHOP.EXAMPLE|1|1234"};
+    QTest::newRow("count about 1,200,000 is not stored")
+        << "" << none << item("A", "http://a.example/") << "Results 1 - 10 of about 1,200,000" << none
+        << "http://a.example/;#A;#1\r\n"
+        << 1 << QStringList{"red shoes||||"};
+    QTest::newRow("count 1,200,000 is stored as it stands")
+        << "" << none << item("A", "http://a.example/") << "Results 1 - 10 of 1,200,000" << none
+        << "http://a.example/;#A;#1\r\n"
+        << 1 << QStringList{"red shoes||||1,200,000"};
+    QTest::newRow("markers in other letter case")
+        << "" << none
+        << QStringLiteral("<LI CLASS=\"GET-ITEM\"><SPAN CLASS=\"GET-TITLE\">Up</SPAN>"
+                          "<A CLASS=\"GET-URL\" HREF=\"HTTP://UP.EXAMPLE/\">x</A></LI>")
+        << countText << none << "HTTP://UP.EXAMPLE/;#Up;#1\r\n"
+        << 1 << QStringList{kwNoHit};
+    QTest::newRow("a title or address with ;# keeps three parts")
+        << "" << none << item("A;#B", "http://a.example/?x=;#y") << countText << none
+        << "http://a.example/?x=; #y;#A; #B;#1\r\n"
+        << 1 << QStringList{kwNoHit};
+
+    // Engine family rules: the same markers, told apart by the engine's name.
+    const QStringList pipeEnd{"beginURL=url=", "endURL=|</li>"};
+    const QString pipeItem = QStringLiteral("<li class=\"get-item\"><span class=\"get-title\">Ad</span>"
+                                            "url=http://ad.example/|</li>");
+    QTest::newRow("Sprinks: the item end marker is part of the item")
+        << "Sprinks Paid" << pipeEnd << pipeItem << countText << none << "http://ad.example/;#Ad;#1\r\n"
+        << 1 << QStringList{kwNoHit};
+    QTest::newRow("other engines: the item stops before its end marker")
+        << "" << pipeEnd << pipeItem << countText << none << "http://ad.example/|;#Ad;#1\r\n"
+        << 1 << QStringList{kwNoHit};
+    const QString wrapped = item("Shoe", "http://clk.example/r?a=1&url=http%3A%2F%2Fshop.example%2F&b=2");
+    QTest::newRow("LookSmart: the target address")
+        << "Our LookSmart" << none << wrapped << countText << none << "http://shop.example/;#Shoe;#1\r\n"
+        << 1 << QStringList{kwNoHit};
+    QTest::newRow("other engines keep the wrapped address")
+        << "" << none << wrapped << countText << none
+        << "http://clk.example/r?a=1&url=http://shop.example/&b=2;#Shoe;#1\r\n"
+        << 1 << QStringList{kwNoHit};
+    QTest::newRow("Espotting: leading numbering dropped from titles")
+        << "espotting" << none << item("1. 2 Cheap shoes", "http://c.example/") << countText << none
+        << "http://c.example/;#Cheap shoes;#1\r\n"
+        << 1 << QStringList{kwNoHit};
+    QTest::newRow("an engine named more than Espotting keeps it")
+        << "Espotting UK" << none << item("1. Cheap shoes", "http://c.example/") << countText << none
+        << "http://c.example/;#1. Cheap shoes;#1\r\n"
+        << 1 << QStringList{kwNoHit};
+}
+
+void TestResultParser::parsePage()
+{
+    QFETCH(QString, engine);
+    QFETCH(QStringList, markers);
+    QFETCH(QString, body);
+    QFETCH(QString, count);
+    QFETCH(QStringList, tracked);
+    QFETCH(QString, listing);
+    QFETCH(int, links);
+    QFETCH(QStringList, results);
+    TestEnv env;
+    Lookup lookup(engines::Get, engine);
+    lookup.override(markers);
+    lookup.track(tracked);
+    const QString text = count.isEmpty() ? body : page(body, count);
+    lookup.k.GetResult(text);
+
+    QCOMPARE(env.log(), QString());
+    QCOMPARE(lookup.k.Pages(), 1);
+    QCOMPARE(lookup.k.LinksCount(), links);
+    const QString engineName = engine.isEmpty() ? engines::Get : engine;
+    QCOMPARE(QString::fromUtf8(TestEnv::readFile(ResultFiles::ResultListFile(engineName, kKeyword))),
+             listing);
+    QCOMPARE(lookup.results(), results);
+
+    const QString fragment = QString::fromUtf8(
+        TestEnv::readFile(ResultFiles::KeywordReportFile(QStringLiteral("Shop"), engineName, kKeyword)));
+    QCOMPARE(fragment.count(QStringLiteral("<li>")), listing.count(QStringLiteral("\r\n")));
+    // "</ol><br>" closes the list only when the engine has item markers.
+    const bool itemMarkers = markers != QStringList{"SectionStart=", "SectionEnd="};
+    QCOMPARE(fragment.endsWith(QStringLiteral("</ol><br>\r\n")), itemMarkers);
+}
+
+void TestResultParser::itemLoopAlwaysEnds_data()
+{
+    QTest::addColumn<QString>("resultStart");
+    QTest::addColumn<QString>("sectionStart");
+    QTest::addColumn<QString>("sectionEnd");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("listing");
+    // An empty item start and an item end at the very start of the section.
+    QTest::newRow("end marker first") << "<!--get-results-->"
+                                      << ""
+                                      << "<!--get-results-->"
+                                      << "<span class=\"get-title\">A</span><!--get-results-->"
+                                      << "";
+    // The item end occurs only inside the item start marker.
+    QTest::newRow("end only inside the start marker")
+        << "<li class=get-item>"
+        << "<li class=get-item>"
+        << "item>"
+        << "<li class=get-item><span class=\"get-title\">A</span><a class=\"get-url\" href=\"http://a/\">"
+        << "";
+    // The same start marker later in the section: that one cut is used, then the loop stops.
+    QTest::newRow("start marker later, no end after it")
+        << "<!--get-results-->"
+        << "<li class=get-item>"
+        << "item>"
+        << "x <li class=get-item><span class=\"get-title\">A</span><a class=\"get-url\" href=\"http://a/\">"
+        << "http://a/;#A;#1\r\n";
+}
+
+void TestResultParser::itemLoopAlwaysEnds()
+{
+    QFETCH(QString, resultStart);
+    QFETCH(QString, sectionStart);
+    QFETCH(QString, sectionEnd);
+    QFETCH(QString, body);
+    QFETCH(QString, listing);
+    TestEnv env;
+    Lookup lookup;
+    lookup.override(
+        {"ResultStartString=" + resultStart, "SectionStart=" + sectionStart, "SectionEnd=" + sectionEnd});
+    lookup.k.GetResult(QStringLiteral("<!--get-results-->") + body + QStringLiteral("<!--/get-results-->"));
+    QCOMPARE(lookup.k.Pages(), 1);
+    QCOMPARE(QString::fromUtf8(TestEnv::readFile(ResultFiles::ResultListFile(engines::Get, kKeyword))),
+             listing);
+}
+
+void TestResultParser::fragmentEscapesPageTexts()
+{
+    TestEnv env;
+    Lookup lookup(engines::Get, QString(), QStringLiteral("<script>kw</script>"));
+    lookup.track({QStringLiteral("evil.example")});
+    lookup.k.GetResult(page(item("<img src=x onerror=alert(1)//", "http://evil.example/?a=1&b=2>") +
+                            item("Script", "javascript:alert(http)") + item("Data", "data:text/html,http")));
+    const QString fragment = QString::fromUtf8(TestEnv::readFile(ResultFiles::KeywordReportFile(
+        QStringLiteral("Shop"), engines::Get, QStringLiteral("<script>kw</script>"))));
+    QVERIFY(fragment.contains(QStringLiteral("&lt;img src=x onerror=alert(1)//")));
+    QVERIFY(!fragment.contains(QStringLiteral("<img")));
+    QVERIFY(fragment.contains(QStringLiteral("->: &lt;script&gt;kw&lt;/script&gt;</font>")));
+    QVERIFY(!fragment.contains(QStringLiteral("<script>")));
+    QVERIFY(fragment.contains(QStringLiteral("<a href=\"http://evil.example/?a=1&b=2&gt;\">")));
+    QVERIFY(fragment.contains(QStringLiteral("Matched URL: http://evil.example/?a=1&b=2&gt;</b>")));
+    // Addresses that are no web addresses are shown, never linked.
+    QVERIFY(
+        fragment.contains(QStringLiteral("<li>Script <font color=#999999>(javascript:alert(http))</font>")));
+    QVERIFY(fragment.contains(QStringLiteral("<li>Data <font color=#999999>(data:text/html,http)</font>")));
+    QVERIFY(!fragment.contains(QStringLiteral("href=\"javascript")));
+    // The raw page stays as received.
+    const QByteArray raw = TestEnv::readFile(ResultFiles::ResultPageFile(
+        QStringLiteral("Shop"), engines::Get, QStringLiteral("<script>kw</script>"), 1));
+    QVERIFY(raw.contains("<span class=\"get-title\"><img src=x onerror=alert(1)//</span>"));
+}
+
+void TestResultParser::goldenListingAndFragment()
+{
+    TestEnv env;
+    Lookup lookup;
+    lookup.track({QStringLiteral("www.shop.example")});
+    lookup.k.GetResult(page(item("Red shoes &amp; more", "http://www.shop.example/red") +
+                            item("Shoe <b>sale</b>", "/sale.html") + item("Empty", "")));
+    QCOMPARE(env.log(), QString());
+    QCOMPARE(TestEnv::readFile(ResultFiles::ResultListFile(engines::Get, kKeyword)),
+             golden(QStringLiteral("page1.listing.dat")));
+    QCOMPARE(
+        TestEnv::readFile(ResultFiles::KeywordReportFile(QStringLiteral("Shop"), engines::Get, kKeyword)),
+        golden(QStringLiteral("page1.fragment.html")));
+}
+
+void TestResultParser::filesAcrossPagesAndRuns()
+{
+    TestEnv env;
+    Lookup lookup;
+    lookup.track({QStringLiteral("b.example")});
+    const QString page1 = page(item("A", "http://a.example/") + item("B", "http://b.example/"));
+    const QString page2 = page(item("C", "http://c.example/") + item("B again", "http://b.example/x"));
+    lookup.k.GetResult(page1);
+    lookup.k.GetResult(page2);
+    QCOMPARE(lookup.k.Pages(), 2);
+    QCOMPARE(lookup.k.LinksCount(), 4);
+
+    const QString listPath = ResultFiles::ResultListFile(engines::Get, kKeyword);
+    const QString fragmentPath =
+        ResultFiles::KeywordReportFile(QStringLiteral("Shop"), engines::Get, kKeyword);
+    QCOMPARE(listPath, env.path(QStringLiteral("Results/Local GET/red shoes.dat")));
+    QCOMPARE(fragmentPath, env.path(QStringLiteral("reports/Shop/Local GET_red_shoes.html")));
+    QCOMPARE(TestEnv::readFile(listPath),
+             QByteArray("http://a.example/;#A;#1\r\nhttp://b.example/;#B;#1\r\n"
+                        "http://c.example/;#C;#2\r\nhttp://b.example/x;#B again;#2\r\n"));
+    QCOMPARE(TestEnv::readFile(env.path(QStringLiteral("reports/Shop/Local GET_red_shoes_p1.html"))),
+             page1.toUtf8() + "\r\n");
+    QCOMPARE(TestEnv::readFile(env.path(QStringLiteral("reports/Shop/Local GET_red_shoes_p2.html"))),
+             page2.toUtf8() + "\r\n");
+    // Both matches, the second one under kw(1) with its own page.
+    QCOMPARE(lookup.results(),
+             (QStringList{"red shoes|2|http://b.example/|1|1234", "red shoes(1)|4|http://b.example/x|2|"}));
+    QString fragment = QString::fromUtf8(TestEnv::readFile(fragmentPath));
+    QCOMPARE(fragment.count(QStringLiteral("<table")), 1);
+    QVERIFY(
+        fragment.contains(QStringLiteral("<br><b>Page 2: </b><a href=\"Local%20GET_red_shoes_p2.html\">")));
+    QVERIFY(fragment.contains(QStringLiteral("Position: 4 Page: 2<br>Matched URL: http://b.example/x</b>")));
+
+    // A new run starts both files afresh, and the match counter with LinksCount.
+    lookup.k.setPages(0);
+    lookup.k.setLinksCount(0);
+    lookup.k.GetResult(page(item("D", "http://b.example/d")));
+    QCOMPARE(TestEnv::readFile(listPath), QByteArray("http://b.example/d;#D;#1\r\n"));
+    fragment = QString::fromUtf8(TestEnv::readFile(fragmentPath));
+    QCOMPARE(fragment.count(QStringLiteral("<table")), 1);
+    QCOMPARE(fragment.count(QStringLiteral("<li>")), 1);
+    QCOMPARE(lookup.results().first(), QStringLiteral("red shoes|1|http://b.example/d|1|1234"));
+}
+
+void TestResultParser::rawPageKeptAsReceived()
+{
+    TestEnv env;
+    Lookup lookup;
+    const QByteArray raw =
+        "<html><meta charset=windows-1252>caf\xe9 " + page(item("A", "http://a/")).toLatin1();
+    lookup.k.GetResult(platform::decodeText(raw), raw);
+    QCOMPARE(
+        TestEnv::readFile(ResultFiles::ResultPageFile(QStringLiteral("Shop"), engines::Get, kKeyword, 1)),
+        raw + "\r\n");
+}
+
+void TestResultParser::outsideNamesStayInTheirFolders_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("keyword");
+    QTest::newRow("keyword climbing up") << "Shop"
+                                         << "Local GET"
+                                         << "../../x";
+    QTest::newRow("keyword with a slash") << "Shop"
+                                          << "Local GET"
+                                          << "a/b";
+    QTest::newRow("keyword with a question mark") << "Shop"
+                                                  << "Local GET"
+                                                  << "how to?";
+    QTest::newRow("engine and project climbing up") << "../.."
+                                                    << "../E"
+                                                    << "kw";
+}
+
+void TestResultParser::outsideNamesStayInTheirFolders()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, engine);
+    QFETCH(QString, keyword);
+    TestEnv env;
+    Lookup lookup(engines::Get, engine, keyword);
+    lookup.k.setAccountName(account);
+    lookup.k.GetResult(page(item("A", "http://a.example/")));
+    QCOMPARE(env.log(), QString());
+
+    const QString list = ResultFiles::ResultListFile(engine, keyword);
+    const QString pageFile = ResultFiles::ResultPageFile(account, engine, keyword, 1);
+    const QString fragment = ResultFiles::KeywordReportFile(account, engine, keyword);
+    QCOMPARE(TestEnv::readFile(list), QByteArray("http://a.example/;#A;#1\r\n"));
+    QVERIFY(QFileInfo::exists(pageFile));
+    QVERIFY(QFileInfo::exists(fragment));
+    const QString results = QDir(env.dataRoot()).filePath(QStringLiteral("Results"));
+    const QString reports = QDir(env.dataRoot()).filePath(QStringLiteral("reports"));
+    QCOMPARE(QFileInfo(QFileInfo(list).absolutePath()).absolutePath(), results);
+    QCOMPARE(QFileInfo(QFileInfo(pageFile).absolutePath()).absolutePath(), reports);
+    QCOMPARE(QFileInfo(fragment).absolutePath(), QFileInfo(pageFile).absolutePath());
+    // Nothing else was written anywhere in the program folder.
+    QStringList written;
+    QDirIterator it(env.dataRoot(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        written << it.next();
+    written.sort();
+    QStringList expected{list, pageFile, fragment};
+    expected.sort();
+    QCOMPARE(written, expected);
+}
+
+void TestResultParser::failureIsLoggedAndDropsThePage()
+{
+    TestEnv env;
+    Lookup lookup;
+    lookup.track({QStringLiteral("a.example")});
+    TestEnv::writeFile(env.path(QStringLiteral("Results")), "a file where the folder belongs");
+    lookup.k.GetResult(page(item("A", "http://a.example/")));
+    QCOMPARE(
+        env.log(),
+        QStringLiteral("clsRanking_GetResult: Engine Name = Local GETError= Path/File access error\r\n"));
+    QCOMPARE(lookup.k.Pages(), 0);
+    QCOMPARE(lookup.k.LinksCount(), 0);
+    QCOMPARE(lookup.results(), QStringList{"red shoes||||"});
+}
+
+void TestResultParser::resultsFileKeepsItsFields()
+{
+    TestEnv env;
+    Lookup lookup;
+    lookup.track({QStringLiteral("a.example")});
+    lookup.k.GetResult(page(item("A", "http://a.example/x;jsessionid=1")));
+    QVERIFY(lookup.list->SaveKeywordResults());
+    const QStringList lines = platform::splitLines(
+        QString::fromUtf8(TestEnv::readFile(clsKeywords::ResultsFile("Shop", engines::Get))));
+    QCOMPARE(lines.first().split(u';').size(), 8);
+    QCOMPARE(lines.first().split(u';').at(6), QStringLiteral("http://a.example/x jsessionid=1"));
+}
+
+void TestResultParser::nextPage_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("url"); // the page just read
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("markers"); // ResultStartString, NextPage1 to NextPage4
+    QTest::addColumn<QString>("next");
+    QTest::addColumn<QString>("log");
+
+    const QString g = QStringLiteral("Local GET");
+    const QString shoes = QStringLiteral("http://h.example/search/web?q=shoes");
+    const QStringList nx{"", "Next</a>", "", "", ""};
+    QTest::newRow("root-relative link, single quotes, &amp;")
+        << g << shoes << "<p>x</p> <a href='/search/web?q=shoes&amp;b=11' class=x>Next</a>" << nx
+        << "http://h.example/search/web?q=shoes&b=11"
+        << "";
+    QTest::newRow("relative link takes the page's folder")
+        << g << shoes << "<p>x</p> <a href=page2.html>Next</a>" << nx << "http://h.example/search/page2.html"
+        << "";
+    QTest::newRow("double quotes, results start marker, last href before the marker")
+        << g << shoes
+        << "<a href=\"/skip\">Next</a> START <a href=\"/one\">1</a> <a href=\"/two\" id=n>Next</a>"
+        << QStringList{"start", "next</A>", "", "", ""} << "http://h.example/two"
+        << "";
+    QTest::newRow("no marker: no next page") << g << shoes << "<a href=/x>More</a>" << nx << ""
+                                             << "";
+    QTest::newRow("no href before the marker")
+        << g << shoes << "<p>words</p> Next</a> <a href=/x>" << nx << ""
+        << "";
+    QTest::newRow("NextPage1 within its own length of the start; NextPage2 tried")
+        << g << shoes << "Next</a><a href=/alt>More</a>" << QStringList{"", "Next</a>", "More</a>", "", ""}
+        << "http://h.example/alt"
+        << "";
+    QTest::newRow("NextPage3 after NextPage2 misses")
+        << g << shoes << "<p>...</p><a href=/third>Later</a>"
+        << QStringList{"", "Next</a>", "More</a>", "Later</a>", ""} << "http://h.example/third"
+        << "";
+    QTest::newRow("empty NextPage1 ends the keyword")
+        << g << shoes << "<p>x</p><a href=/alt>More</a>" << QStringList{"", "", "More</a>", "", ""} << ""
+        << "getNextURL_Error:Invalid procedure call or argument\r\n";
+    QTest::newRow("own NextPage4") << g << shoes << "<p>x</p><a data-u=/go href=/no>Next</a>"
+                                   << QStringList{"", "Next</a>", "", "", "data-u="} << "http://h.example/go"
+                                   << "";
+    QTest::newRow("https page: relative link stays https")
+        << g << "https://h.example/search?q=1"
+        << "<p>x</p><a href=\"/p2\">Next</a>" << nx << "https://h.example/p2"
+        << "";
+    QTest::newRow("scheme-relative link takes the page's scheme")
+        << g << "https://h.example/search?q=1"
+        << "<p>x</p><a href=\"//cdn.example/p2\">Next</a>" << nx << "https://cdn.example/p2"
+        << "";
+    QTest::newRow("absolute https link")
+        << g << shoes << "<p>x</p><a href=\"https://o.example/p\">Next</a>" << nx << "https://o.example/p"
+        << "";
+    QTest::newRow("link with another scheme: no next page")
+        << g << shoes << "<p>x</p><a href=\"javascript:go(2)\">Next</a>" << nx << ""
+        << "";
+    QTest::newRow("port 8080 stays") << g << "http://h.example:8080/s?q=1"
+                                     << "<p>x</p><a href=\"/p2\">Next</a>" << nx << "http://h.example:8080/p2"
+                                     << "";
+    QTest::newRow("port 80 goes") << g << shoes
+                                  << "<p>x</p><a href=\"http://h.example:80/p2?u=x:80\">Next</a>" << nx
+                                  << "http://h.example/p2?u=x:80"
+                                  << "";
+    QTest::newRow("Yahoo: the address after the *")
+        << "Yahoo Web" << shoes << "<p>x</p><a href=\"/r/*http://real.example:80/p?x=1\">Next</a>" << nx
+        << "http://real.example/p?x=1"
+        << "";
+    QTest::newRow("Yahoo: a full address after the *")
+        << "Yahoo Web" << shoes << "<p>x</p><a href=\"/r/**http://real.example/p\">Next</a>" << nx
+        << "*http://real.example/p"
+        << "";
+    QTest::newRow("Yahoo rule only for Yahoo")
+        << g << shoes << "<p>x</p><a href=\"/r/*http://real.example/p\">Next</a>" << nx
+        << "http://h.example/r/*http://real.example/p"
+        << "";
+}
+
+void TestResultParser::nextPage()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, url);
+    QFETCH(QString, text);
+    QFETCH(QStringList, markers);
+    QFETCH(QString, next);
+    QFETCH(QString, log);
+    TestEnv env;
+    Lookup lookup(engines::Get, engine);
+    lookup.k.setURL(url);
+    lookup.k.setResultStartString(markers[0]);
+    lookup.k.setNextPage1(markers[1]);
+    lookup.k.setNextPage2(markers[2]);
+    lookup.k.setNextPage3(markers[3]);
+    lookup.k.setNextPage4(markers[4]);
+    QString page = text;
+    QCOMPARE(lookup.k.getNextURL(page), next);
+    QCOMPARE(page, text);
+    QCOMPARE(env.log(), log);
+}
+
+void TestResultParser::nextPageMarkerDefaultsToHref()
+{
+    TestEnv env;
+    Lookup lookup;
+    lookup.k.setNextPage4(QString());
+    lookup.k.setURL(QStringLiteral("http://127.0.0.1:54321/get/search?q=red+shoes&lang=en"));
+    const QString text = page(item("A", "http://a/"));
+    QCOMPARE(lookup.k.getNextURL(text),
+             QStringLiteral("http://127.0.0.1:54321/get/search?q=red+shoes&page=2"));
+    QCOMPARE(lookup.k.NextPage4(), QStringLiteral("href="));
+}
+
+QTEST_GUILESS_MAIN(TestResultParser)
+#include "tst_resultparser.moc"
