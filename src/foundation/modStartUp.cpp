@@ -1,5 +1,6 @@
 #include "foundation/modStartUp.h"
 
+#include "foundation/clsRegister.h"
 #include "foundation/modCommon.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
@@ -21,6 +22,7 @@ QString EngineKeyPath;
 QString EngineDataFile;
 bool FirstRun = false;
 bool NewLookupFlag = false;
+std::shared_ptr<clsRegister> RegisterObject;
 
 Version AppVersion()
 {
@@ -200,6 +202,8 @@ int Main()
         InitGlobals();
         TrimErrorLog();
         modCommon::WriteErrorLog(RunHeader());
+        RegisterObject = std::make_shared<clsRegister>();
+        RegisterObject->GetSettings();
 
         platform::ui::splash().show();
         QCoreApplication::processEvents();
