@@ -62,10 +62,10 @@ QString clsFileController::GetFileNameX(bool bSave, const QString& sFilter, cons
     platform::FileDialogRequest request;
     request.save = bSave;
     request.filter = sFilter;
-    request.fileName = sFileName;
+    request.fileName = bSave ? sFileName : QString();
     request.filterIndex = 1;
     const QString chosen = platform::ui::fileDialog().getFileName(request);
-    if (nFilterIndex && !chosen.isEmpty())
+    if (bSave && nFilterIndex && !chosen.isEmpty())
         *nFilterIndex = request.filterIndex;
     return chosen;
 }

@@ -22,7 +22,8 @@ public:
     QString AccountName() const { return m_AccountName; }
     void setAccountName(const QString& v) { m_AccountName = v; }
 
-    // The keywords in list order. The objects are shared: changing one changes the list's.
+    // The keywords in list order (the reference stays valid until the list changes). The
+    // objects are shared: changing one changes the list's.
     const QList<KeywordPtr>& Keywords() const;
     int Count() const;
     // 1-based; throw VbError 9 outside 1..Count.

@@ -1,5 +1,6 @@
 #include "foundation/modStartUp.h"
 
+#include "foundation/clsRegister.h"
 #include "foundation/modCommon.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
@@ -23,6 +24,7 @@ QString EngineKeyPath;
 QString EngineDataFile;
 bool FirstRun = false;
 bool NewLookupFlag = false;
+std::shared_ptr<clsRegister> RegisterObject;
 
 Version AppVersion()
 {
@@ -226,6 +228,8 @@ int Main()
         TrimErrorLog();
         modCommon::WriteErrorLog(RunHeader());
         InstallEngineDataFile();
+        RegisterObject = std::make_shared<clsRegister>();
+        RegisterObject->GetSettings();
 
         platform::ui::splash().show();
         QCoreApplication::processEvents();

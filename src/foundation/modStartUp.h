@@ -2,6 +2,9 @@
 
 #include <QDateTime>
 #include <QString>
+#include <memory>
+
+class clsRegister;
 
 // The start-up sequence and the program's global values.
 namespace modStartUp {
@@ -29,6 +32,8 @@ extern QString EngineKeyPath;
 extern QString EngineDataFile;
 extern bool FirstRun;
 extern bool NewLookupFlag;
+// The dealer and link settings, created and read by Main.
+extern std::shared_ptr<clsRegister> RegisterObject;
 
 void InitGlobals();
 

@@ -1,0 +1,147 @@
+#include "foundation/clsMain.h"
+#include "platform/VbError.h"
+#include "support/TestEnv.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+using testsupport::TestEnv;
+
+namespace {
+
+// The main window as the application object sees it: a plain list for the project box.
+class FakeMainWindow : public MainWindowHost, public ProjectBox
+{
+public:
+    void create(clsMain* app) override { created = app; }
+    void load() override { ++loads; }
+    ProjectBox& cboAccount() override { return *this; }
+    int count() const override { return int(names.size()); }
+    QString item(int index) const override
+    {
+        if (index == failAt)
+            throw platform::VbError(platform::err::SubscriptOutOfRange);
+        return names.at(index);
+    }
+    void addItem(const QString& name) override
+    {
+        if (name == failName)
+            throw platform::VbError(platform::err::InvalidCall);
+        names.append(name);
+    }
+
+    clsMain* created = nullptr;
+    int loads = 0;
+    QStringList names;
+    QString failName;
+    int failAt = -1;
+};
+
+} // namespace
+
+class TestProjectList : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void handsItselfToTheWindow();
+    void loadAccount_data();
+    void loadAccount();
+    void loadStopsAtError();
+    void saveAfterDelete();
+    void saveError();
+};
+
+void TestProjectList::handsItselfToTheWindow()
+{
+    TestEnv env;
+    FakeMainWindow window;
+    clsMain app(window);
+    QCOMPARE(window.created, &app);
+    QCOMPARE(window.loads, 0);
+    app.Display();
+    QCOMPARE(window.loads, 1);
+    QCOMPARE(app.ProjectListFile(), env.path("project.dat"));
+}
+
+void TestProjectList::loadAccount_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("gap skipped") << QByteArray("[Accounts]\r\n1=Alpha\r\n2=\r\n3=Gamma\r\nLast=3\r\n")
+                                 << QStringList({"Alpha", "Gamma"});
+    QTest::newRow("keys above Last unread")
+        << QByteArray("[Accounts]\r\nLast=2\r\n1=A\r\n2=B\r\n3=C\r\n4=D\r\n5=E\r\n")
+        << QStringList({"A", "B"});
+    QTest::newRow("outer blanks dropped, inner kept")
+        << QByteArray("[Accounts]\r\n1=   My  Shop   \r\nLast=1\r\n") << QStringList({"My  Shop"});
+    QTest::newRow("Last rounded") << QByteArray("[Accounts]\r\n1=A\r\n2=B\r\n3=C\r\nLast=2.5\r\n")
+                                  << QStringList({"A", "B"});
+    QTest::newRow("no Last") << QByteArray("[Accounts]\r\n1=A\r\n") << QStringList();
+    QTest::newRow("Last not a number") << QByteArray("[Accounts]\r\n1=A\r\nLast=many\r\n") << QStringList();
+    QTest::newRow("no file") << QByteArray() << QStringList();
+}
+
+void TestProjectList::loadAccount()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, names);
+    TestEnv env;
+    if (!file.isEmpty())
+        TestEnv::writeFile(env.path("project.dat"), file);
+    FakeMainWindow window;
+    clsMain app(window);
+    QVERIFY(app.loadAccount());
+    QCOMPARE(window.names, names);
+    QVERIFY(env.log().isEmpty());
+}
+
+void TestProjectList::loadStopsAtError()
+{
+    TestEnv env;
+    TestEnv::writeFile(env.path("project.dat"), "[Accounts]\r\n1=A\r\n2=B\r\n3=C\r\nLast=2000000000\r\n");
+    FakeMainWindow window;
+    window.failName = "B";
+    clsMain app(window);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!app.loadAccount());
+    QVERIFY(timer.elapsed() < 5000);
+    QCOMPARE(window.names, QStringList({"A"}));
+    QVERIFY(env.log().contains("clsMain_loadAccount_Error: Invalid procedure call or argument"));
+}
+
+void TestProjectList::saveAfterDelete()
+{
+    TestEnv env;
+    FakeMainWindow window;
+    clsMain app(window);
+    window.names = QStringList({"Alpha", "Beta", "Gamma"});
+    QVERIFY(app.SaveAccount());
+    QCOMPARE(TestEnv::readFile(env.path("project.dat")),
+             QByteArray("[Accounts]\r\n1=Alpha\r\n2=Beta\r\n3=Gamma\r\nLast=3\r\n"));
+    window.names.removeLast();
+    QVERIFY(app.SaveAccount());
+    QCOMPARE(TestEnv::readFile(env.path("project.dat")),
+             QByteArray("[Accounts]\r\n1=Alpha\r\n2=Beta\r\n3=Gamma\r\nLast=2\r\n"));
+
+    FakeMainWindow next;
+    clsMain again(next);
+    QVERIFY(again.loadAccount());
+    QCOMPARE(next.names, QStringList({"Alpha", "Beta"}));
+}
+
+void TestProjectList::saveError()
+{
+    TestEnv env;
+    FakeMainWindow window;
+    clsMain app(window);
+    window.names = QStringList({"Alpha", "Beta"});
+    window.failAt = 1;
+    QVERIFY(!app.SaveAccount());
+    QVERIFY(env.log().contains("SaveAccount_Error: Subscript out of range"));
+    QCOMPARE(TestEnv::readFile(env.path("project.dat")), QByteArray("[Accounts]\r\n1=Alpha\r\n"));
+}
+
+QTEST_GUILESS_MAIN(TestProjectList)
+#include "tst_projectlist.moc"
