@@ -97,6 +97,7 @@ void HttpClient::start(bool post, const QByteArray& body)
     m_text.clear();
     m_errorText.clear();
     m_proxyAuthAttempts = 0;
+    m_redirects = 0;
 
     if (m_proxyHost.isEmpty()) {
         m_manager->setProxy(QNetworkProxy::NoProxy);
@@ -108,7 +109,12 @@ void HttpClient::start(bool post, const QByteArray& body)
         }
         m_manager->setProxy(proxy);
     }
+    send(url, post, body);
+    m_state = StateBusy;
+}
 
+void HttpClient::send(const QUrl& url, bool post, const QByteArray& body)
+{
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
@@ -118,9 +124,8 @@ void HttpClient::start(bool post, const QByteArray& body)
         request.setRawHeader("Cache-Control", "no-cache");
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(MaxRedirects);
+    // Redirects are followed here, so that every address is checked before it is asked for.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     if (m_timeoutSeconds > 0)
         request.setTransferTimeout(m_timeoutSeconds * 1000);
 
@@ -133,10 +138,35 @@ void HttpClient::start(bool post, const QByteArray& body)
         reply = m_manager->get(request);
     }
     m_reply = reply;
-    m_state = StateBusy;
+    m_post = post;
+    m_postBody = body;
     connect(reply, &QNetworkReply::readyRead, this, &HttpClient::onReadyRead);
-    connect(reply, &QNetworkReply::redirected, this, &HttpClient::onRedirected);
     connect(reply, &QNetworkReply::finished, this, &HttpClient::onFinished);
+}
+
+// Follows a redirect reply; false when the reply is not one.
+bool HttpClient::followRedirect(QNetworkReply* reply)
+{
+    static const QList<int> redirects{301, 302, 303, 307, 308};
+    const QVariant location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+    if (!redirects.contains(m_status) || !location.isValid())
+        return false;
+    const QUrl target = reply->url().resolved(location.toUrl());
+    if (!target.isValid() || !isWebScheme(target)) {
+        m_outcome = Outcome::BadAddress;
+        m_errorText = QStringLiteral("Redirect to an address that is not http or https");
+        return false;
+    }
+    if (++m_redirects > MaxRedirects) {
+        m_outcome = Outcome::Failed;
+        m_errorText = QStringLiteral("Too many redirects");
+        return false;
+    }
+    // 307 and 308 repeat the request as it was; the others continue with a GET.
+    const bool keepMethod = m_status == 307 || m_status == 308;
+    m_body.clear();
+    send(target, keepMethod && m_post, keepMethod ? m_postBody : QByteArray());
+    return true;
 }
 
 void HttpClient::abort()
@@ -165,19 +195,6 @@ void HttpClient::onReadyRead()
         failAndAbort(Outcome::TooLarge, QStringLiteral("Reply larger than %1 bytes").arg(m_maxBodyBytes));
 }
 
-void HttpClient::onRedirected(const QUrl& target)
-{
-    if (!m_reply || sender() != m_reply)
-        return;
-    // The body of the redirect reply is not the page.
-    m_body.clear();
-    if (!isWebScheme(target)) {
-        failAndAbort(Outcome::BadAddress, QStringLiteral("Redirect to an address that is not http or https"));
-        return;
-    }
-    Q_EMIT m_reply->redirectAllowed();
-}
-
 void HttpClient::onFinished()
 {
     QNetworkReply* reply = m_reply.data();
@@ -188,6 +205,8 @@ void HttpClient::onFinished()
     reply->deleteLater();
 
     m_status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (m_outcome == Outcome::None && followRedirect(reply))
+        return;
     if (m_outcome == Outcome::None) {
         m_body += reply->readAll();
         const auto error = reply->error();

@@ -41,6 +41,7 @@ public:
         Failed,     // the connection failed or closed before the reply was whole
         TooLarge,   // the body grew past maxBodyBytes()
         BadAddress, // a redirect pointed to an address that is not http or https
+                    // (more than MaxRedirects redirects are Failed)
     };
 
     explicit HttpClient(QObject* parent = nullptr);
@@ -97,7 +98,8 @@ Q_SIGNALS:
 private:
     void start(bool post, const QByteArray& body);
     void onReadyRead();
-    void onRedirected(const QUrl& target);
+    void send(const QUrl& url, bool post, const QByteArray& body);
+    bool followRedirect(QNetworkReply* reply);
     void onFinished();
     void failAndAbort(Outcome outcome, const QString& text);
     void deliverEnd();
@@ -113,6 +115,9 @@ private:
     QString m_proxyUser;
     QString m_proxyPassword;
     int m_proxyAuthAttempts = 0;
+    int m_redirects = 0;
+    bool m_post = false;
+    QByteArray m_postBody;
     qint64 m_maxBodyBytes = DefaultMaxBodyBytes;
 
     int m_status = 0;

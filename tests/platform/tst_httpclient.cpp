@@ -22,6 +22,8 @@ private Q_SLOTS:
     void outcomes();
     void pageCharsets_data();
     void pageCharsets();
+    void redirectedPost_data();
+    void redirectedPost();
     void endIsNotifiedOnceFromTheEventLoop();
     void abortEndsTransferWithOneNotification();
     void abortWhenIdleDoesNothing();
@@ -74,9 +76,11 @@ void TestHttpClient::outcomes_data()
     QTest::newRow("redirect followed")
         << FakeReply::redirect("/target") << big << O::Complete << 200 << "target page" << true << 2;
     QTest::newRow("redirect to ftp refused")
-        << FakeReply::redirect("ftp://127.0.0.1/x") << big << O::Failed << 302 << "" << false << 1;
+        << FakeReply::redirect("ftp://127.0.0.1/x") << big << O::BadAddress << 302 << "" << false << 1;
     QTest::newRow("redirect to file refused")
-        << FakeReply::redirect("file:///etc/passwd") << big << O::Failed << 302 << "" << false << 1;
+        << FakeReply::redirect("file:///etc/passwd") << big << O::BadAddress << 302 << "" << false << 1;
+    QTest::newRow("endless redirects") << FakeReply::redirect("/page?again") << big << O::Failed << 302 << ""
+                                       << false << HttpClient::MaxRedirects + 1;
     QTest::newRow("body over the cap")
         << FakeReply::page(QByteArray(3000, 'x')) << qint64(1000) << O::TooLarge << 200 << "" << false << 1;
     QTest::newRow("dripped body over the cap") << FakeReply::drip(QByteArray(400, 'x'), 1, 100) << qint64(250)
@@ -152,6 +156,36 @@ void TestHttpClient::pageCharsets()
     QVERIFY(fetch(client, engine, "/", spy));
     QCOMPARE(client.replyText(), text);
     QCOMPARE(client.replyBytes(), body);
+}
+
+void TestHttpClient::redirectedPost_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("302 continues with GET") << 302 << QByteArray("GET") << QByteArray();
+    QTest::newRow("303 continues with GET") << 303 << QByteArray("GET") << QByteArray();
+    QTest::newRow("307 repeats the POST") << 307 << QByteArray("POST") << QByteArray("q=1");
+}
+
+void TestHttpClient::redirectedPost()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, body);
+    FakeSearchEngine engine;
+    engine.route("/form", FakeReply::redirect(engine.url("/done").toLatin1(), status));
+    engine.route("/done", FakeReply::page("done"));
+    HttpClient client;
+    QSignalSpy spy(&client, &HttpClient::stateChanged);
+    client.setUrl(engine.url("/form"));
+    client.post(QStringLiteral("q=1"));
+    QVERIFY(spy.wait(5000));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(client.replyText(), QStringLiteral("done"));
+    QCOMPARE(engine.requestCount(), 2);
+    QCOMPARE(engine.lastRequest().method, method);
+    QCOMPARE(engine.lastRequest().body, body);
 }
 
 void TestHttpClient::endIsNotifiedOnceFromTheEventLoop()
