@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QUrl;
+
+namespace platform {
+
+// One HTTP connection: carries one request at a time over its own QNetworkAccessManager
+// (so that many of them can talk to one host at once). No cache, no cookies kept, http
+// and https only (also on redirects), a cap on the body size.
+//
+// Calling order: set the address (and the proxy), call get() or post(); both return at
+// once. When the transfer ends (reply complete, failure or abort) the state goes back to
+// 0 and stateChanged(0) is emitted, always from the event loop, never inside a call of
+// this class. At that moment replyStatus(), outcome() and replyText() describe the reply.
+// Deleting the client ends a running transfer without any notification.
+class HttpClient : public QObject
+{
+    Q_OBJECT
+
+public:
+    // state(): idle; a transfer runs; the transfer has ended and its notification is on
+    // its way (no new request can start yet).
+    static constexpr int StateIdle = 0;
+    static constexpr int StateBusy = 1;
+    static constexpr int StateEnding = 11;
+
+    static constexpr qint64 DefaultMaxBodyBytes = 16 * 1024 * 1024;
+    static constexpr int MaxRedirects = 10;
+
+    enum class Outcome {
+        None,       // no transfer has ended yet
+        Complete,   // a whole reply arrived; replyStatus() tells whether it is a success
+        Aborted,    // abort() ended it
+        Failed,     // the connection failed or closed before the reply was whole
+        TooLarge,   // the body grew past maxBodyBytes()
+        BadAddress, // a redirect pointed to an address that is not http or https
+                    // (more than MaxRedirects redirects are Failed)
+    };
+
+    explicit HttpClient(QObject* parent = nullptr);
+    ~HttpClient() override;
+
+    int state() const { return m_state; }
+    bool busy() const { return m_state != StateIdle; }
+
+    QString url() const { return m_url; }
+    void setUrl(const QString& url) { m_url = url; }
+    // False: every reply comes from the server (and proxies are asked not to cache).
+    void setCache(bool on) { m_cache = on; }
+    // The component's own limit on a transfer without progress, in seconds; 0 is none.
+    void setTimeout(int seconds) { m_timeoutSeconds = seconds; }
+
+    // "host:port"; an empty text means no proxy. Throws VbError 380 for a port that is
+    // not a number from 1 to 65535.
+    void setProxy(const QString& hostAndPort);
+    void setProxyUserName(const QString& user) { m_proxyUser = user; }
+    void setProxyPassword(const QString& password) { m_proxyPassword = password; }
+    // Direct connections from the next request on; user name and password are dropped.
+    void clearProxy();
+    bool hasProxy() const { return !m_proxyHost.isEmpty(); }
+
+    // Start a request of url(). Throw VbError 5 when a transfer is under way or the address
+    // is not an http or https address.
+    void get();
+    void post(const QString& body);
+    // Ends a running transfer; its notification follows. No effect when idle.
+    void abort();
+
+    // The HTTP status of the last reply (after redirects), 0 when none arrived.
+    int replyStatus() const { return m_status; }
+    Outcome outcome() const { return m_outcome; }
+    // A whole reply with a 2xx status.
+    bool succeeded() const { return m_outcome == Outcome::Complete && m_status >= 200 && m_status < 300; }
+    // The body of a whole reply, decoded by its charset; "" for every other outcome, so
+    // that a partial page is never taken for a reply.
+    QString replyText() const { return m_text; }
+    QByteArray replyBytes() const { return m_body; }
+    // Why the transfer failed, for the log; "" after a whole reply.
+    QString errorText() const { return m_errorText; }
+
+    qint64 maxBodyBytes() const { return m_maxBodyBytes; }
+    void setMaxBodyBytes(qint64 bytes) { m_maxBodyBytes = bytes; }
+
+    // The address with any user:password part removed, for the log.
+    static QString loggableUrl(const QString& url);
+
+Q_SIGNALS:
+    // Emitted once per transfer, when it has ended, with the new state (0).
+    void stateChanged(int state);
+
+private:
+    void start(bool post, const QByteArray& body);
+    void onReadyRead();
+    void send(const QUrl& url, bool post, const QByteArray& body);
+    bool followRedirect(QNetworkReply* reply);
+    void onFinished();
+    void failAndAbort(Outcome outcome, const QString& text);
+    void deliverEnd();
+
+    QNetworkAccessManager* m_manager;
+    QPointer<QNetworkReply> m_reply;
+    int m_state = StateIdle;
+    QString m_url;
+    bool m_cache = false;
+    int m_timeoutSeconds = 0;
+    QString m_proxyHost;
+    quint16 m_proxyPort = 0;
+    QString m_proxyUser;
+    QString m_proxyPassword;
+    int m_proxyAuthAttempts = 0;
+    int m_redirects = 0;
+    bool m_post = false;
+    QByteArray m_postBody;
+    qint64 m_maxBodyBytes = DefaultMaxBodyBytes;
+
+    int m_status = 0;
+    Outcome m_outcome = Outcome::None;
+    QByteArray m_body;
+    QString m_text;
+    QString m_errorText;
+};
+
+} // namespace platform

@@ -1,0 +1,437 @@
+#include "lookup/SocketSetting.h"
+#include "lookup/frmRanking.h"
+#include "support/FakeSearchEngine.h"
+#include "support/Preferences.h"
+#include "support/TestEnv.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+using testsupport::FakeReply;
+using testsupport::FakeSearchEngine;
+using testsupport::RecordedRequest;
+using testsupport::TestEnv;
+
+Q_DECLARE_METATYPE(testsupport::FakeReply)
+
+namespace {
+
+// Drives a pool as a lookup run does: one request per connection, the next one started
+// from the Completed handler, none after Disconnect.
+class PoolDriver : public QObject
+{
+public:
+    PoolDriver(frmRanking& pool, FakeSearchEngine& engine, int total)
+        : m_pool(pool), m_engine(engine), m_total(total)
+    {
+        connect(&pool, &frmRanking::Completed, this, &PoolDriver::onCompleted);
+        connect(&pool, &frmRanking::Cancelled, this, [this] { ++cancelled; });
+    }
+
+    void start()
+    {
+        for (int i = 1; i <= m_pool.Connections() && m_next < m_total; ++i)
+            connectNext(i);
+    }
+
+    void cancel()
+    {
+        m_cancelling = true;
+        completedBeforeCancel = int(results.size());
+        m_pool.Disconnect();
+    }
+
+    struct Result
+    {
+        int index;
+        qint32 status;
+        QString data;
+    };
+    QList<Result> results;
+    int cancelled = 0;
+    int completedBeforeCancel = -1;
+    int cancelAfter = -1; // Disconnect once this many have completed
+
+private:
+    void connectNext(int index)
+    {
+        m_pool.Connect(index, m_engine.url(QStringLiteral("/search?q=k%1").arg(m_next++)),
+                       QStringLiteral("GET"));
+    }
+
+    void onCompleted(int index, qint32 status, const QString& data)
+    {
+        results.append({index, status, data});
+        if (int(results.size()) == cancelAfter)
+            cancel();
+        if (!m_cancelling && m_next < m_total)
+            connectNext(index);
+    }
+
+    frmRanking& m_pool;
+    FakeSearchEngine& m_engine;
+    int m_total;
+    int m_next = 0;
+    bool m_cancelling = false;
+};
+
+FakeReply resultPage(const RecordedRequest& request)
+{
+    return FakeReply::page("results for " + request.query().queryItemValue(QStringLiteral("q")).toUtf8());
+}
+
+} // namespace
+
+class TestFrmRanking : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void manyRequestsShareTenConnections();
+    void requestEnds_data();
+    void requestEnds();
+    void connectOnBusyConnectionIsIgnored();
+    void submitMethod_data();
+    void submitMethod();
+    void disconnectMidRunCancelsWithoutCompletions();
+    void disconnectWhenIdleStillCancels();
+    void reconnectAfterCancel();
+    void destroyingBusyPoolRaisesNothing();
+    void unloadFromCompletedHandler();
+    void invalidConnections_data();
+    void invalidConnections();
+    void startFailuresAreReported_data();
+    void startFailuresAreReported();
+    void timeOutSetting_data();
+    void timeOutSetting();
+};
+
+void TestFrmRanking::manyRequestsShareTenConnections()
+{
+    TestEnv env;
+    FakeSearchEngine engine;
+    engine.route("/search", resultPage);
+    engine.setLatency(30);
+    frmRanking pool;
+    pool.setConnections(10);
+    pool.Load();
+    PoolDriver driver(pool, engine, 25);
+    driver.start();
+    QTRY_COMPARE_WITH_TIMEOUT(driver.results.size(), 25, 10000);
+
+    QCOMPARE(engine.requestCount(), 25);
+    QCOMPARE(engine.maxHeld(), 10);
+    QStringList pages;
+    for (const auto& r : driver.results) {
+        QCOMPARE(r.status, frmRanking::StatusOk);
+        QVERIFY(r.index >= 1 && r.index <= 10);
+        pages.append(r.data);
+    }
+    pages.removeDuplicates();
+    QCOMPARE(pages.size(), 25); // every request completed once
+    QVERIFY(pages.contains(QStringLiteral("results for k0")));
+    QVERIFY(pages.contains(QStringLiteral("results for k24")));
+}
+
+void TestFrmRanking::requestEnds_data()
+{
+    QTest::addColumn<FakeReply>("reply");
+    QTest::addColumn<qint32>("status");
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<QByteArray>("bytes"); // the page as received
+
+    QTest::newRow("page") << FakeReply::page("caf\xe9", "text/html; charset=iso-8859-1")
+                          << frmRanking::StatusOk << QStringLiteral("caf\u00e9") << QByteArray("caf\xe9");
+    QTest::newRow("empty 200") << FakeReply::empty() << frmRanking::StatusOk << "" << QByteArray();
+    QTest::newRow("redirected page") << FakeReply::redirect("/target") << frmRanking::StatusOk << "target"
+                                     << QByteArray("target");
+    QTest::newRow("500") << FakeReply::error(500) << frmRanking::StatusHttpError << "HTTP 500"
+                         << QByteArray();
+    QTest::newRow("404") << FakeReply::error(404) << frmRanking::StatusHttpError << "HTTP 404"
+                         << QByteArray();
+    QTest::newRow("connection closed")
+        << FakeReply::closeConnection() << frmRanking::StatusOk << "" << QByteArray();
+    QTest::newRow("hang past the time-out")
+        << FakeReply::hang() << frmRanking::StatusTimeOut << "Time out" << QByteArray();
+    // Part of the page has arrived when the time runs out; it must not pass for a page.
+    QTest::newRow("drip past the time-out") << FakeReply::drip("<html>partial results", 100)
+                                            << frmRanking::StatusTimeOut << "Time out" << QByteArray();
+}
+
+void TestFrmRanking::requestEnds()
+{
+    QFETCH(FakeReply, reply);
+    QFETCH(qint32, status);
+    QFETCH(QString, data);
+    QFETCH(QByteArray, bytes);
+
+    TestEnv env;
+    testsupport::setPreference(QStringLiteral("TimeOut"), QStringLiteral("1"));
+    FakeSearchEngine engine;
+    engine.route("/page", reply);
+    engine.route("/target", FakeReply::page("target"));
+    frmRanking pool;
+    pool.setConnections(2);
+    pool.Load();
+    QSignalSpy completed(&pool, &frmRanking::Completed);
+    pool.Connect(2, engine.url("/page"), QStringLiteral("GET"));
+    QVERIFY(completed.wait(5000));
+    QCOMPARE(completed.count(), 1);
+    QCOMPARE(completed.at(0).at(0).toInt(), 2);
+    QCOMPARE(completed.at(0).at(1).toInt(), status);
+    QCOMPARE(completed.at(0).at(2).toString(), data);
+    QCOMPARE(pool.ReplyBytes(2), bytes);
+    QCOMPARE(pool.ConnectionState(2), 0);
+    // One end, one event: an aborted transfer's own end raises nothing more.
+    if (status == frmRanking::StatusTimeOut)
+        QVERIFY(!completed.wait(200));
+    QTRY_COMPARE(engine.held(), 0);
+}
+
+void TestFrmRanking::connectOnBusyConnectionIsIgnored()
+{
+    TestEnv env;
+    FakeSearchEngine engine;
+    engine.route("/hang", FakeReply::hang());
+    engine.route("/other", FakeReply::page("other"));
+    frmRanking pool;
+    pool.setConnections(1);
+    pool.Load();
+    QSignalSpy completed(&pool, &frmRanking::Completed);
+    pool.Connect(1, engine.url("/hang"), QStringLiteral("GET"));
+    pool.Connect(1, engine.url("/other"), QStringLiteral("GET"));
+    QTRY_COMPARE(engine.hangingCount(), 1);
+    engine.release(FakeReply::page("first"));
+    QVERIFY(completed.wait(5000));
+    QVERIFY(!completed.wait(100));
+    QCOMPARE(completed.count(), 1);
+    QCOMPARE(completed.at(0).at(2).toString(), QStringLiteral("first"));
+    QCOMPARE(engine.requestCount(), 1);
+}
+
+void TestFrmRanking::submitMethod_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("POST") << "POST" << QByteArray("POST") << QByteArray("q=seo+tools");
+    QTest::newRow("post") << "post" << QByteArray("POST") << QByteArray("q=seo+tools");
+    QTest::newRow("pOsT") << "pOsT" << QByteArray("POST") << QByteArray("q=seo+tools");
+    QTest::newRow("GET") << "GET" << QByteArray("GET") << QByteArray();
+    QTest::newRow("empty") << "" << QByteArray("GET") << QByteArray();
+}
+
+void TestFrmRanking::submitMethod()
+{
+    QFETCH(QString, method);
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, body);
+    TestEnv env;
+    FakeSearchEngine engine;
+    engine.route("/", FakeReply::page("ok"));
+    frmRanking pool;
+    pool.setConnections(1);
+    pool.Load();
+    QSignalSpy completed(&pool, &frmRanking::Completed);
+    pool.Connect(1, engine.url("/find"), method, QStringLiteral("q=seo+tools"));
+    QVERIFY(completed.wait(5000));
+    QCOMPARE(engine.lastRequest().method, sent);
+    QCOMPARE(engine.lastRequest().body, body);
+    QCOMPARE(completed.at(0).at(2).toString(), QStringLiteral("ok"));
+}
+
+void TestFrmRanking::disconnectMidRunCancelsWithoutCompletions()
+{
+    TestEnv env;
+    FakeSearchEngine engine;
+    engine.route("/search", resultPage);
+    engine.setLatency(40);
+    frmRanking pool;
+    pool.setConnections(10);
+    pool.Load();
+    PoolDriver driver(pool, engine, 25);
+    driver.cancelAfter = 5;
+    driver.start();
+    QTRY_COMPARE_WITH_TIMEOUT(driver.cancelled, 1, 5000);
+
+    // Every request still running when Disconnect came was dropped without an event.
+    QCOMPARE(driver.completedBeforeCancel, 5);
+    QCOMPARE(driver.results.size(), 5);
+    QTRY_COMPARE(engine.held(), 0);
+    QVERIFY(engine.requestCount() > 5);
+    for (int i = 1; i <= 10; ++i)
+        QCOMPARE(pool.ConnectionState(i), 0);
+}
+
+void TestFrmRanking::disconnectWhenIdleStillCancels()
+{
+    TestEnv env;
+    frmRanking pool;
+    pool.setConnections(3);
+    pool.Load();
+    QSignalSpy cancelled(&pool, &frmRanking::Cancelled);
+    QSignalSpy completed(&pool, &frmRanking::Completed);
+    pool.Disconnect();
+    QCOMPARE(cancelled.count(), 0); // the cancel poll reports it
+    QVERIFY(cancelled.wait(3000));
+    QCOMPARE(cancelled.count(), 1);
+    QCOMPARE(completed.count(), 0);
+}
+
+void TestFrmRanking::reconnectAfterCancel()
+{
+    TestEnv env;
+    FakeSearchEngine engine;
+    engine.route("/hang", FakeReply::hang());
+    engine.route("/page", FakeReply::page("fresh"));
+    frmRanking pool;
+    pool.setConnections(1);
+    pool.Load();
+    QSignalSpy cancelled(&pool, &frmRanking::Cancelled);
+    QSignalSpy completed(&pool, &frmRanking::Completed);
+    pool.Connect(1, engine.url("/hang"), QStringLiteral("GET"));
+    QTRY_COMPARE(engine.hangingCount(), 1);
+    pool.Disconnect();
+    QVERIFY(cancelled.wait(3000));
+    pool.Connect(1, engine.url("/page"), QStringLiteral("GET"));
+    QVERIFY(completed.wait(5000));
+    QCOMPARE(completed.count(), 1);
+    QCOMPARE(completed.at(0).at(1).toInt(), frmRanking::StatusOk);
+    QCOMPARE(completed.at(0).at(2).toString(), QStringLiteral("fresh"));
+}
+
+void TestFrmRanking::destroyingBusyPoolRaisesNothing()
+{
+    TestEnv env;
+    FakeSearchEngine engine;
+    engine.route("/hang", FakeReply::hang());
+    int events = 0;
+    {
+        frmRanking pool;
+        pool.setConnections(3);
+        pool.Load();
+        connect(&pool, &frmRanking::Completed, this, [&events] { ++events; });
+        connect(&pool, &frmRanking::Cancelled, this, [&events] { ++events; });
+        for (int i = 1; i <= 3; ++i)
+            pool.Connect(i, engine.url("/hang"), QStringLiteral("GET"));
+        QTRY_COMPARE(engine.hangingCount(), 3);
+        pool.Disconnect(); // the cancel poll dies with the pool
+    }
+    QTRY_COMPARE(engine.held(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(events, 0);
+}
+
+void TestFrmRanking::unloadFromCompletedHandler()
+{
+    TestEnv env;
+    FakeSearchEngine engine;
+    engine.route("/hang", FakeReply::hang());
+    engine.route("/page", FakeReply::page("p"));
+    QPointer<frmRanking> pool = new frmRanking;
+    pool->setConnections(2);
+    pool->Load();
+    int events = 0;
+    connect(pool, &frmRanking::Completed, this, [&events, &pool] {
+        ++events;
+        pool->Unload();
+    });
+    pool->Connect(1, engine.url("/hang"), QStringLiteral("GET"));
+    QTRY_COMPARE(engine.hangingCount(), 1);
+    pool->Connect(2, engine.url("/page"), QStringLiteral("GET"));
+    QTRY_VERIFY(pool.isNull());
+    QCOMPARE(events, 1);
+    QTRY_COMPARE(engine.held(), 0);
+}
+
+void TestFrmRanking::invalidConnections_data()
+{
+    QTest::addColumn<int>("connections");
+    QTest::newRow("0") << 0;
+    QTest::newRow("negative") << -1;
+}
+
+void TestFrmRanking::invalidConnections()
+{
+    QFETCH(int, connections);
+    TestEnv env;
+    frmRanking pool;
+    pool.setConnections(connections);
+    QSignalSpy completed(&pool, &frmRanking::Completed);
+    pool.Load();
+    QCOMPARE(completed.count(), 0); // raised from the event loop
+    QVERIFY(completed.wait(1000));
+    QCOMPARE(completed.count(), 1);
+    QCOMPARE(completed.at(0).at(0).toInt(), 0);
+    QCOMPARE(completed.at(0).at(1).toInt(), frmRanking::StatusInvalidConnections);
+    QCOMPARE(completed.at(0).at(2).toString(), QStringLiteral("Invalid Connection Value"));
+    QCOMPARE(pool.ConnectionState(1), -1);
+}
+
+void TestFrmRanking::startFailuresAreReported_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("not a web address")
+        << 1 << "ftp://joe:secret@files.example/x"
+        << "frmRanking_Connect_Error: 5 - Invalid procedure call or argument\r\nURL: ftp://files.example/x";
+    QTest::newRow("no such connection") << 3 << "http://127.0.0.1:1/"
+                                        << "frmRanking_Connect_Error: 9 - Subscript out of range\r\nURL: "
+                                           "http://127.0.0.1:1/";
+}
+
+void TestFrmRanking::startFailuresAreReported()
+{
+    QFETCH(int, index);
+    QFETCH(QString, url);
+    QFETCH(QString, logged);
+    TestEnv env;
+    frmRanking pool;
+    pool.setConnections(2);
+    pool.Load();
+    QSignalSpy completed(&pool, &frmRanking::Completed);
+    pool.Connect(index, url, QStringLiteral("GET"));
+    QCOMPARE(completed.count(), 0);
+    QVERIFY(completed.wait(1000));
+    QCOMPARE(completed.count(), 1);
+    QCOMPARE(completed.at(0).at(0).toInt(), index);
+    QCOMPARE(completed.at(0).at(1).toInt(), frmRanking::StatusConnectError);
+    QCOMPARE(completed.at(0).at(2).toString(), QString());
+    QVERIFY2(env.log().contains(logged), qPrintable(env.log()));
+    QVERIFY(!env.log().contains(QStringLiteral("secret")));
+}
+
+void TestFrmRanking::timeOutSetting_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("default") << "" << 30000 << "";
+    QTest::newRow("1 s") << "1" << 1000 << "";
+    QTest::newRow("62 s") << "62" << 62000 << "";
+    QTest::newRow("63 s") << "63" << 60000 << "";
+    QTest::newRow("0 means the default") << "0" << 30000 << "";
+    QTest::newRow("negative means the default") << "-5" << 30000 << "";
+    QTest::newRow("not a number") << "soon" << 30000 << "frmRanking_GetsocketSetting error :  Type mismatch";
+    QTest::newRow("too large a number")
+        << "70000" << 30000 << "frmRanking_GetsocketSetting error :  Overflow";
+}
+
+void TestFrmRanking::timeOutSetting()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, interval);
+    QFETCH(QString, logged);
+    TestEnv env;
+    testsupport::setPreference(QStringLiteral("TimeOut"), stored);
+    testsupport::setPreference(QStringLiteral("Auth_Username"), QStringLiteral("joe"));
+    const SocketSetting s = SocketSetting::read(QStringLiteral("frmRanking_GetsocketSetting error :  "));
+    QCOMPARE(s.timeOutInterval(), interval);
+    QCOMPARE(s.UserName, QStringLiteral("joe")); // a bad value does not stop the reading
+    QCOMPARE(env.log().trimmed(), logged);
+}
+
+QTEST_GUILESS_MAIN(TestFrmRanking)
+#include "tst_frmranking.moc"
