@@ -220,6 +220,10 @@ void HttpClient::onFinished()
             m_errorText = QStringLiteral("Reply larger than %1 bytes").arg(m_maxBodyBytes);
         } else if (wholeReply) {
             m_outcome = Outcome::Complete;
+        } else if (error == QNetworkReply::OperationCanceledError && m_timeoutSeconds > 0) {
+            // Only the transfer time-out cancels a reply that abort() did not end.
+            m_outcome = Outcome::TimedOut;
+            m_errorText = QStringLiteral("Time out");
         } else {
             m_outcome = Outcome::Failed;
             m_errorText = reply->errorString();

@@ -39,6 +39,7 @@ public:
         Complete,   // a whole reply arrived; replyStatus() tells whether it is a success
         Aborted,    // abort() ended it
         Failed,     // the connection failed or closed before the reply was whole
+        TimedOut,   // the own time-out passed without progress
         TooLarge,   // the body grew past maxBodyBytes()
         BadAddress, // a redirect pointed to an address that is not http or https
                     // (more than MaxRedirects redirects are Failed)

@@ -27,6 +27,7 @@ private Q_SLOTS:
     void endIsNotifiedOnceFromTheEventLoop();
     void abortEndsTransferWithOneNotification();
     void abortWhenIdleDoesNothing();
+    void ownTimeOut();
     void deletingBusyClientNotifiesNobody();
     void requestHeadersAndBody();
     void cookiesAreNotKept();
@@ -243,6 +244,20 @@ void TestHttpClient::abortWhenIdleDoesNothing()
     QCOMPARE(spy.count(), 0);
     QCOMPARE(client.state(), HttpClient::StateIdle);
     QCOMPARE(client.outcome(), HttpClient::Outcome::None);
+}
+
+void TestHttpClient::ownTimeOut()
+{
+    FakeSearchEngine engine;
+    engine.route("/", FakeReply::drip("a page that comes too slowly", 1500));
+    HttpClient client;
+    client.setTimeout(1);
+    QSignalSpy spy(&client, &HttpClient::stateChanged);
+    QVERIFY(fetch(client, engine, "/", spy));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(client.outcome(), HttpClient::Outcome::TimedOut);
+    QCOMPARE(client.replyText(), QString());
+    QCOMPARE(client.replyBytes(), QByteArray());
 }
 
 void TestHttpClient::deletingBusyClientNotifiesNobody()

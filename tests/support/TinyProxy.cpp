@@ -7,7 +7,8 @@
 #include <QTcpSocket>
 #include <QThread>
 
-#include <unistd.h>
+#include <csignal>
+#include <sys/prctl.h>
 
 namespace testsupport {
 
@@ -37,9 +38,6 @@ TinyProxy::TinyProxy(const QString& user, const QString& password)
     const QString conf = m_dir.filePath(QStringLiteral("tinyproxy.conf"));
     const QString logFile = m_dir.filePath(QStringLiteral("tinyproxy.log"));
     QByteArray text;
-    // tinyproxy will not keep running as root; it drops to an unprivileged user then.
-    if (::geteuid() == 0)
-        text += "User nobody\nGroup nogroup\n";
     text += "Port " + QByteArray::number(m_port) + "\n";
     text += "Listen 127.0.0.1\n";
     text += "Timeout 30\n";
@@ -56,20 +54,11 @@ TinyProxy::TinyProxy(const QString& user, const QString& password)
         return;
     }
     file.close();
-    // The unprivileged proxy must read its configuration and append to its log here;
-    // nobody else may list or change the folder.
-    QFile log(logFile);
-    log.open(QIODevice::WriteOnly);
-    log.close();
-    QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                            QFileDevice::ExeOwner | QFileDevice::ExeOther);
-    QFile::setPermissions(conf, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
-    QFile::setPermissions(logFile,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::WriteOther);
-
     m_process.setProgram(QString::fromLatin1(Program));
     m_process.setArguments({QStringLiteral("-d"), QStringLiteral("-c"), conf});
     m_process.setProcessChannelMode(QProcess::MergedChannels);
+    // The proxy goes with the test process, also when the test crashes.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process.start();
     if (!m_process.waitForStarted(3000)) {
         m_error = QStringLiteral("tinyproxy did not start: ") + m_process.errorString();

@@ -7,7 +7,8 @@
 namespace testsupport {
 
 // A real HTTP proxy for tests: Debian's tinyproxy in the foreground on a free port of
-// 127.0.0.1, with basic authentication when a user name is given. Stopped when deleted.
+// 127.0.0.1, with basic authentication when a user name is given. Stopped when deleted
+// (and when the test process dies).
 class TinyProxy
 {
 public:
