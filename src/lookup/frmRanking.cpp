@@ -168,10 +168,27 @@ void frmRanking::onStateChanged(int Index, int state)
     } else if (http.outcome() == platform::HttpClient::Outcome::Complete && !http.succeeded()) {
         status = StatusHttpError;
         text = QStringLiteral("HTTP ") + QString::number(http.replyStatus());
-    } else {
-        // A whole page, or "" for a transfer that failed before the reply was whole.
+    } else if (http.outcome() == platform::HttpClient::Outcome::Complete) {
         text = http.replyText();
         slot->bytes = http.replyBytes();
+    } else {
+        // A transfer that failed before the reply was whole is a failure, never a page.
+        // Fixed texts: the network's own error texts may carry the address and its log-in.
+        status = StatusConnectError;
+        switch (http.outcome()) {
+        case platform::HttpClient::Outcome::TooLarge:
+            text = QStringLiteral("Reply too large");
+            break;
+        case platform::HttpClient::Outcome::BadAddress:
+            text = QStringLiteral("Redirect refused");
+            break;
+        case platform::HttpClient::Outcome::TimedOut:
+            text = QStringLiteral("Time out");
+            break;
+        default:
+            text = QStringLiteral("Connection failed");
+            break;
+        }
     }
     slot->Data = text;
     Q_EMIT Completed(Index, status, text);

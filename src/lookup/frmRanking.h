@@ -24,9 +24,10 @@ class frmRanking : public QObject
 
 public:
     // Status codes of Completed.
-    static constexpr qint32 StatusOk = 0;                     // sData: the page ("" when empty)
-    static constexpr qint32 StatusConnectError = 10100;       // the request could not start
-    static constexpr qint32 StatusTimeOut = 10200;            // sData: "Time out"
+    static constexpr qint32 StatusOk = 0; // sData: the page ("" when empty)
+    static constexpr qint32 StatusConnectError =
+        10100;                                     // could not start, or failed before the reply was whole
+    static constexpr qint32 StatusTimeOut = 10200; // sData: "Time out"
     static constexpr qint32 StatusInvalidConnections = 10300; // Index 0
     static constexpr qint32 StatusLoadError = 10400;          // Index 0
     static constexpr qint32 StatusHttpError = 10500;          // sData: "HTTP " and the reply's status

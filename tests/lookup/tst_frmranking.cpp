@@ -150,8 +150,8 @@ void TestFrmRanking::requestEnds_data()
                          << QByteArray();
     QTest::newRow("404") << FakeReply::error(404) << frmRanking::StatusHttpError << "HTTP 404"
                          << QByteArray();
-    QTest::newRow("connection closed")
-        << FakeReply::closeConnection() << frmRanking::StatusOk << "" << QByteArray();
+    QTest::newRow("connection closed") << FakeReply::closeConnection() << frmRanking::StatusConnectError
+                                       << "Connection failed" << QByteArray();
     QTest::newRow("hang past the time-out")
         << FakeReply::hang() << frmRanking::StatusTimeOut << "Time out" << QByteArray();
     // Part of the page has arrived when the time runs out; it must not pass for a page.
