@@ -150,7 +150,7 @@ void TestClsRanking::threeKeywords()
     QCOMPARE(l.completed, 1);
     QTest::qWait(100); // nothing more arrives
     QCOMPARE(l.completed, 1);
-    for (const QString& k : {"k2", "k5", "k9"}) {
+    for (const QString k : {"k2", "k5", "k9"}) {
         QCOMPARE(l.keyword(k)->CurPos(), k.mid(1));
         QCOMPARE(l.keyword(k)->Status(), today());
     }

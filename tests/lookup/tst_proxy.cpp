@@ -131,9 +131,10 @@ void TestProxy::accessType()
         const int status = completed.at(0).at(1).toInt();
         // A refusal by the proxy is a failure, never a page.
         text = status == frmRanking::StatusOk ? completed.at(0).at(2).toString() : QString();
-        QCOMPARE(status == frmRanking::StatusOk || status == frmRanking::StatusHttpError, true);
         if (reachesServer)
             QCOMPARE(status, frmRanking::StatusOk);
+        else
+            QVERIFY(status == frmRanking::StatusHttpError || status == frmRanking::StatusConnectError);
     } else {
         frmHTTP fetcher;
         RecordingOwner owner;
