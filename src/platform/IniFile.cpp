@@ -264,6 +264,12 @@ bool write(const QString& path, const QString& section, const QString& key, cons
         if (c == u'\r' || c == u'\n' || c == QChar(0))
             c = u' ';
     }
+    // Reading drops one pair of matching quotes; a value that has such a pair of its own
+    // gets another one, so that it reads back as written.
+    const QString trimmed = clean.trimmed();
+    if (trimmed.size() >= 2 && (trimmed.front() == u'"' || trimmed.front() == u'\'') &&
+        trimmed.back() == trimmed.front())
+        clean = u'"' + trimmed + u'"';
     QStringList lines = currentLines(path);
     const Range r = findSection(lines, section);
     const QString line = key.trimmed() + u'=' + clean;

@@ -31,6 +31,8 @@ private Q_SLOTS:
     void iniWriteInPlace();
     void iniRefusesInjection();
     void iniNoValueCut();
+    void iniQuotedValuesReadBack_data();
+    void iniQuotedValuesReadBack();
     void registryRules();
     void secretRoundTrip();
     void pathComponents_data();
@@ -222,6 +224,30 @@ void TestPlatform::iniNoValueCut()
     const QString value(2000, u'x');
     QVERIFY(platform::IniFile::write(file, "S", "k", value));
     QCOMPARE(platform::IniFile::read(file, "S", "k").value(), value);
+}
+
+void TestPlatform::iniQuotedValuesReadBack_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("double quotes around") << "\"Main\"";
+    QTest::newRow("single quotes around") << "'Acme'";
+    QTest::newRow("two quoted words") << "\"a\" and \"b\"";
+    QTest::newRow("only two quotes") << "\"\"";
+    QTest::newRow("one quote") << "\"";
+    QTest::newRow("quote at one end") << "\"open";
+}
+
+void TestPlatform::iniQuotedValuesReadBack()
+{
+    // A project name or mail subject that happens to start and end with a quote must read
+    // back as written: a project found under another name has lost its data.
+    QFETCH(QString, value);
+    TestEnv env;
+    const QString file = env.path("quoted.ini");
+    QVERIFY(platform::IniFile::write(file, "S", "k", value));
+    QVERIFY(platform::IniFile::write(file, "S", "plain", "as is"));
+    QCOMPARE(platform::IniFile::read(file, "S", "k").value(), value);
+    QVERIFY(TestEnv::readFile(file).contains("\r\nplain=as is\r\n"));
 }
 
 void TestPlatform::registryRules()
