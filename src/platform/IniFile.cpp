@@ -4,6 +4,7 @@
 #include "platform/TextCodec.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
 #include <sys/stat.h>
@@ -151,10 +152,22 @@ const Parsed* load(const QString& path)
     return &*cache().insert(path, p);
 }
 
-QStringList currentLines(const QString& path)
+// The file's lines, or nullopt when it exists but cannot be read: a write must then not
+// replace it with the one new value.
+std::optional<QStringList> currentLines(const QString& path)
 {
-    const Parsed* p = load(path);
-    return p ? p->lines : QStringList();
+    if (const Parsed* p = load(path))
+        return p->lines;
+    if (QFileInfo::exists(path))
+        return std::nullopt;
+    return QStringList();
+}
+
+bool unreadable(QString* error)
+{
+    if (error)
+        *error = QStringLiteral("Path/File access error");
+    return false;
 }
 
 bool store(const QString& path, const QStringList& lines, QString* error)
@@ -270,7 +283,10 @@ bool write(const QString& path, const QString& section, const QString& key, cons
     if (trimmed.size() >= 2 && (trimmed.front() == u'"' || trimmed.front() == u'\'') &&
         trimmed.back() == trimmed.front())
         clean = u'"' + trimmed + u'"';
-    QStringList lines = currentLines(path);
+    const auto current = currentLines(path);
+    if (!current)
+        return unreadable(error);
+    QStringList lines = *current;
     const Range r = findSection(lines, section);
     const QString line = key.trimmed() + u'=' + clean;
     if (r.header < 0) {
@@ -292,7 +308,10 @@ bool write(const QString& path, const QString& section, const QString& key, cons
 
 bool removeKey(const QString& path, const QString& section, const QString& key, QString* error)
 {
-    QStringList lines = currentLines(path);
+    const auto current = currentLines(path);
+    if (!current)
+        return unreadable(error);
+    QStringList lines = *current;
     const Range r = findSection(lines, section);
     if (r.header < 0)
         return true;
@@ -305,7 +324,10 @@ bool removeKey(const QString& path, const QString& section, const QString& key, 
 
 bool removeSection(const QString& path, const QString& section, QString* error)
 {
-    QStringList lines = currentLines(path);
+    const auto current = currentLines(path);
+    if (!current)
+        return unreadable(error);
+    QStringList lines = *current;
     const Range r = findSection(lines, section);
     if (r.header < 0)
         return true;

@@ -19,6 +19,8 @@ public:
     {
         QMessageBox box(QApplication::activeWindow());
         box.setWindowTitle(title);
+        // Texts may hold names and addresses from outside: never read them as markup.
+        box.setTextFormat(Qt::PlainText);
         box.setText(text);
         switch (style & 0x70) {
         case mb::Critical:
