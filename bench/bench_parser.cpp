@@ -103,5 +103,24 @@ int main(int argc, char** argv)
             << scan / 1e6 << " ms, parse/scan ratio " << parse / scan << Qt::endl;
     }
     out << "1000-item time / 100-item time: " << parse1000 / parse100 << Qt::endl;
+
+    // One item whose address is nothing but distinct %-codes: decoding must stay linear too.
+    double encoded[2] = {0, 0};
+    const int codes[2] = {2000, 20000};
+    for (int n = 0; n < 2; ++n) {
+        QString address = QStringLiteral("http://www.site.example/");
+        for (int i = 0; i < codes[n]; ++i)
+            address += u'%' + QString(QChar(char16_t(0x4e00 + i))) + u'x';
+        const QString page = QStringLiteral("<ol id=results><li class=g><h3>Encoded</h3><a href=\"") +
+                             address + QStringLiteral("\">x</a></li></ol>");
+        encoded[n] = bestOf(3, [&] {
+            auto k = makeParser(list);
+            QString listing, fragment;
+            k->ParsePage(page, listing, fragment);
+        });
+        out << "encoded address of " << address.size() / 1024 << " K characters: parse " << encoded[n] / 1e6
+            << " ms" << Qt::endl;
+    }
+    out << "10x longer encoded address, time ratio: " << encoded[1] / encoded[0] << Qt::endl;
     return 0;
 }

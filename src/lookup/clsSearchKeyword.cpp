@@ -18,6 +18,9 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QUrl>
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
 
 using platform::VbError;
 
@@ -307,30 +310,115 @@ void clsSearchKeyword::ParsePage(const QString& sPage, QString& listing, QString
     fragment += QStringLiteral("</ol><br>") + kCrLf;
 }
 
+namespace {
+
+// A code of up to three folded characters, packed with its length.
+quint64 codeKey(QStringView folded)
+{
+    quint64 key = 0;
+    for (const QChar c : folded)
+        key = key << 16 | c.unicode();
+    return key | quint64(folded.size()) << 48;
+}
+
+} // namespace
+
 QString clsSearchKeyword::DecodeHTMLString(const QString& text)
 {
-    static const QHash<QString, QChar> table = {
-        {QStringLiteral("%7E"), u'~'}, {QStringLiteral("%2E"), u'.'},  {QStringLiteral("%2D"), u'-'},
-        {QStringLiteral("%21"), u'!'}, {QStringLiteral("%23"), u'#'},  {QStringLiteral("%24"), u'$'},
-        {QStringLiteral("%25"), u'%'}, {QStringLiteral("%5E"), u'^'},  {QStringLiteral("%26"), u'&'},
-        {QStringLiteral("%28"), u'('}, {QStringLiteral("%29"), u')'},  {QStringLiteral("%2B"), u'+'},
-        {QStringLiteral("%60"), u'`'}, {QStringLiteral("%3D"), u'='},  {QStringLiteral("%7B"), u'{'},
-        {QStringLiteral("%7D"), u'}'}, {QStringLiteral("%7C"), u'|'},  {QStringLiteral("%5B"), u'['},
-        {QStringLiteral("%5D"), u']'}, {QStringLiteral("%5C"), u'\\'}, {QStringLiteral("%5F"), u'_'},
-        {QStringLiteral("%3A"), u':'}, {QStringLiteral("%27"), u'\''}, {QStringLiteral("%3B"), u';'},
-        {QStringLiteral("%3C"), u'<'}, {QStringLiteral("%3E"), u'>'},  {QStringLiteral("%3F"), u'?'},
-        {QStringLiteral("%2C"), u','}, {QStringLiteral("%2F"), u'/'},
-    };
+    static const QHash<quint64, QChar> table = [] {
+        const std::pair<const char*, char16_t> codes[] = {
+            {"%7E", u'~'}, {"%2E", u'.'},  {"%2D", u'-'}, {"%21", u'!'}, {"%23", u'#'},  {"%24", u'$'},
+            {"%25", u'%'}, {"%5E", u'^'},  {"%26", u'&'}, {"%28", u'('}, {"%29", u')'},  {"%2B", u'+'},
+            {"%60", u'`'}, {"%3D", u'='},  {"%7B", u'{'}, {"%7D", u'}'}, {"%7C", u'|'},  {"%5B", u'['},
+            {"%5D", u']'}, {"%5C", u'\\'}, {"%5F", u'_'}, {"%3A", u':'}, {"%27", u'\''}, {"%3B", u';'},
+            {"%3C", u'<'}, {"%3E", u'>'},  {"%3F", u'?'}, {"%2C", u','}, {"%2F", u'/'},
+        };
+        QHash<quint64, QChar> t;
+        for (const auto& [code, c] : codes)
+            t.insert(codeKey(FoldedText::fold(QString::fromLatin1(code))), QChar(c));
+        return t;
+    }();
     try {
-        QString s = text;
-        // Each pass takes the code at the first "%" and replaces it everywhere; every pass
-        // shortens the text, so the loop ends.
-        for (qsizetype p = s.indexOf(u'%'); p >= 0; p = s.indexOf(u'%')) {
-            const QString code = s.mid(p, 3);
-            const auto it = table.constFind(code.toUpper());
-            s.replace(code, it != table.constEnd() ? QString(*it) : QString(), Qt::CaseInsensitive);
+        // Each pass takes the code at the first "%" and replaces every occurrence of it at
+        // once (not looking at what the pass itself produced), until no "%" is left. The
+        // characters live in a linked list by their first index, and each code's places are
+        // kept by code, so a pass touches only its own occurrences: the work stays near
+        // linear however many different codes the text holds.
+        const qsizetype n = text.size();
+        if (!text.contains(u'%'))
+            return text;
+        QString chars = text;
+        QString folded = FoldedText::fold(text);
+        std::vector<qsizetype> next(static_cast<size_t>(n)), prev(static_cast<size_t>(n));
+        std::vector<char> alive(static_cast<size_t>(n), 1);
+        std::vector<quint64> keyOf(static_cast<size_t>(n), 0);
+        std::unordered_map<quint64, std::vector<qsizetype>> places;
+        for (qsizetype i = 0; i < n; ++i) {
+            next[i] = i + 1; // n: none
+            prev[i] = i - 1; // -1: none
         }
-        return s;
+        auto index = [&](qsizetype i) {
+            if (chars[i] != u'%')
+                return;
+            QString code(folded[i]);
+            for (qsizetype j = next[i]; code.size() < 3 && j < n; j = next[j])
+                code += folded[j];
+            keyOf[i] = codeKey(code);
+            places[keyOf[i]].push_back(i);
+        };
+        auto unlink = [&](qsizetype i) {
+            alive[i] = 0;
+            if (prev[i] >= 0)
+                next[prev[i]] = next[i];
+            if (next[i] < n)
+                prev[next[i]] = prev[i];
+        };
+        for (qsizetype i = 0; i < n; ++i)
+            index(i);
+
+        // No pass puts a "%" before the first one, so the first "%" only moves forward.
+        for (qsizetype first = 0;;) {
+            while (first < n && !(alive[first] && chars[first] == u'%'))
+                ++first;
+            if (first >= n)
+                break;
+            const quint64 key = keyOf[first];
+            const int length = int(key >> 48);
+            const auto found = table.constFind(key);
+            std::vector<qsizetype> at = std::move(places[key]);
+            places[key].clear();
+            std::sort(at.begin(), at.end());
+            at.erase(std::unique(at.begin(), at.end()), at.end());
+            for (const qsizetype i : at) {
+                // Gone with an earlier occurrence, or a place whose code has changed since.
+                if (!alive[i] || chars[i] != u'%' || keyOf[i] != key)
+                    continue;
+                qsizetype j = next[i];
+                for (int c = 1; c < length && j < n; ++c) {
+                    const qsizetype after = next[j];
+                    unlink(j);
+                    j = after;
+                }
+                const qsizetype before = prev[i];
+                if (found != table.constEnd()) {
+                    chars[i] = *found;
+                    folded[i] = FoldedText::fold(QString(*found)).at(0);
+                    index(i);
+                } else {
+                    unlink(i);
+                }
+                // The codes that started up to two characters before now read other characters.
+                for (qsizetype q = before, c = 0; q >= 0 && c < 2; q = prev[q], ++c)
+                    index(q);
+            }
+        }
+        QString out;
+        out.reserve(n);
+        for (qsizetype i = 0; i < n; ++i) {
+            if (alive[i])
+                out += chars[i];
+        }
+        return out;
     } catch (const std::exception& e) {
         modCommon::WriteErrorLog(QStringLiteral("clsSearchKeyword_DecodeHTMLString error: ") +
                                  lookup::errorText(e));

@@ -291,6 +291,24 @@ void TestResultParser::decodeAddress_data()
                                                              << "page";
     QTest::newRow("no code") << "http://h.example/a"
                              << "http://h.example/a";
+    // Each pass replaces every occurrence of the first code at once, without looking at
+    // what it produced; later passes take the first "%" left.
+    QTest::newRow("codes overlapping a removed one") << "%41%%41"
+                                                     << "";
+    QTest::newRow("%% codes") << "%%2F2F"
+                              << "F2F";
+    QTest::newRow("%25 chains") << "%2525252F"
+                                << "/";
+    QTest::newRow("%25 before a code already done") << "%2F%2f%25%7e%7E"
+                                                    << "//e~";
+    QTest::newRow("%25 joins what follows") << "%252%5F"
+                                            << "5F";
+    QTest::newRow("first code removed everywhere, later ones kept") << "%25%25%2541%41"
+                                                                    << "41";
+    QTest::newRow("a code that occurs overlapping itself") << "%a%a%a"
+                                                           << "a";
+    QTest::newRow("short codes at the end") << "%3%3%3a"
+                                            << "3:";
 }
 
 void TestResultParser::decodeAddress()
