@@ -10,6 +10,8 @@
 #include "platform/DateFormat.h"
 #include "platform/VbError.h"
 
+#include <QPointer>
+
 namespace {
 
 // Whether outer text a holds b, as the parenthesis rule compares: letter case ignored, an
@@ -125,7 +127,11 @@ void clsRanking::Connect()
             Q_EMIT Completed();
             return;
         }
+        // The owner may release the run from inside any of its events.
+        const QPointer<clsRanking> alive(this);
         Q_EMIT Progress();
+        if (!alive)
+            return;
         const int n = std::min<int>(int(m_search.size()), MaxConnections);
         m_keywordIndex.assign(n, 0);
         m_frmRanking->setConnections(n);
@@ -227,8 +233,9 @@ void clsRanking::finishKeyword(int Index, Lookup& lookup)
 {
     lookup.finished = true;
     ++m_finishedCount;
+    const QPointer<clsRanking> alive(this);
     Q_EMIT Progress();
-    if (m_cancel || !m_frmRanking)
+    if (!alive || m_cancel || !m_frmRanking)
         return;
     if (m_nextKeyword > int(m_search.size())) {
         if (m_finishedCount == int(m_search.size()) && !m_completedRaised) {
@@ -249,7 +256,10 @@ void clsRanking::failEveryUnfinishedKeyword()
         setStatus(lookup, QStringLiteral("Failed"));
         lookup.finished = true;
         ++m_finishedCount;
+        const QPointer<clsRanking> alive(this);
         Q_EMIT Progress();
+        if (!alive)
+            return;
     }
     m_nextKeyword = int(m_search.size()) + 1;
     if (!m_cancel && !m_completedRaised) {

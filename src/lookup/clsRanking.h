@@ -23,7 +23,8 @@ class clsSearchKeyword;
 // is finished, and Cancelled after Disconnect once every connection is idle.
 //
 // Calling order: set keywordsObject, EngineObject and Account; SetVariable; Connect.
-// A run object serves one run.
+// A run object serves one run. The owner may delete the run from inside any of its events;
+// it then starts nothing more.
 class clsRanking : public QObject
 {
     Q_OBJECT

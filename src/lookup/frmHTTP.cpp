@@ -90,6 +90,7 @@ void frmHTTP::request(const QString& sURL)
         return;
     resetSocket1();
     ++m_serial;
+    m_failurePending = false;
     try {
         getSocketSetting();
         const int interval = m_settings.timeOutInterval();
@@ -112,10 +113,14 @@ void frmHTTP::request(const QString& sURL)
         m_retryCount = 0;
         const int status = m_http->replyStatus();
         const quint32 serial = m_serial;
+        m_failurePending = true;
         QMetaObject::invokeMethod(
             this,
             [this, serial, status] {
-                if (m_owner && serial == m_serial)
+                if (serial != m_serial)
+                    return;
+                m_failurePending = false;
+                if (m_owner)
                     m_owner->ProcessData(status, QString());
             },
             Qt::QueuedConnection);
@@ -158,9 +163,11 @@ void frmHTTP::Disconnect()
     try {
         m_closeFlag = 1;
         ++m_serial;
-        if (m_TimerConnect1.isActive()) {
-            // Cancelled between two tries: the owner is waiting for this fetch, so it hears of it.
+        if (m_TimerConnect1.isActive() || m_failurePending) {
+            // Cancelled between two tries, or before a failed start was reported: the owner
+            // is waiting for this fetch, so it hears of it.
             m_TimerConnect1.stop();
+            m_failurePending = false;
             m_retryCount = 0;
             const quint32 serial = m_serial;
             QMetaObject::invokeMethod(

@@ -74,7 +74,8 @@ private:
     QString m_PostData;
     qint16 m_closeFlag = -1; // -1 normal, 1 cancelled, 0 closing
     qint16 m_retryCount = 0;
-    quint32 m_serial = 0; // a queued callback is made only while this is unchanged
+    quint32 m_serial = 0;          // a queued callback is made only while this is unchanged
+    bool m_failurePending = false; // a failed start is yet to be reported
     SocketSetting m_settings;
     QTimer m_tmrHttpTimeout;
     QTimer m_TimerConnect1;

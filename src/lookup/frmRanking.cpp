@@ -58,6 +58,13 @@ void frmRanking::Load()
             slot.closeFlag = -1;
         }
     } catch (const platform::VbError& e) {
+        // No connection is left half made: a request then fails to start (and is reported)
+        // rather than going out without the proxy the settings ask for.
+        for (auto& slot : m_slots) {
+            delete slot.tmrHttpTimeout;
+            delete slot.http;
+        }
+        m_slots.clear();
         const QString text = QStringLiteral("frmRanking_Load_Error: ") + e.description();
         modCommon::WriteErrorLog(text);
         raiseLater(0, StatusLoadError, text);

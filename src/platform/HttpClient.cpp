@@ -249,7 +249,8 @@ void HttpClient::deliverEnd()
 
 QString HttpClient::loggableUrl(const QString& url)
 {
-    static const QRegularExpression userInfo(QStringLiteral("^(\\s*[A-Za-z][A-Za-z0-9+.-]*://)[^/?#@]*@"));
+    // The log-in part ends at the last "@" before the path: a password may hold "@" itself.
+    static const QRegularExpression userInfo(QStringLiteral("^(\\s*[A-Za-z][A-Za-z0-9+.-]*://)[^/?#]*@"));
     QString text = url;
     text.replace(userInfo, QStringLiteral("\\1"));
     return text;

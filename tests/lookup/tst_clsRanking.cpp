@@ -14,6 +14,7 @@
 #include "support/TestEngines.h"
 #include "support/TestEnv.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -125,6 +126,8 @@ private Q_SLOTS:
     void anzwersRule();
     void espottingNextPages();
     void statusUnderTheListsText();
+    void releasedInsideItsOwnEvent_data();
+    void releasedInsideItsOwnEvent();
 };
 
 void TestClsRanking::emptyBatch()
@@ -396,6 +399,54 @@ void TestClsRanking::statusUnderTheListsText()
     QVERIFY(l.runToEnd({"k4"}));
     QCOMPARE(l.list->Count(), 1);
     QCOMPARE(l.keyword("k4")->Status(), today());
+}
+
+void TestClsRanking::releasedInsideItsOwnEvent_data()
+{
+    QTest::addColumn<int>("releaseAt"); // the Progress event that releases the run; 0: Completed
+    QTest::newRow("Completed") << 0;
+    QTest::newRow("Progress at the start") << 1;
+    QTest::newRow("Progress of a finished keyword") << 2;
+}
+
+// An owner may release the run from inside any of its events: the run then starts nothing
+// more and touches nothing of itself.
+void TestClsRanking::releasedInsideItsOwnEvent()
+{
+    QFETCH(int, releaseAt);
+    Lookup l;
+    l.server.setLatency(20);
+    testsupport::serveResults(l.server, "get", 10, 1, ownAtNumber);
+    l.addKeywords({"k1", "k2", "k3", "k4"});
+    auto* run = new clsRanking;
+    QPointer<clsRanking> alive(run);
+    int progress = 0;
+    int requestsAtRelease = -1;
+    const auto release = [&] {
+        requestsAtRelease = l.server.requestCount();
+        delete run;
+    };
+    connect(run, &clsRanking::Progress, this, [&] {
+        if (++progress == releaseAt)
+            release();
+    });
+    connect(run, &clsRanking::Completed, this, [&] {
+        if (releaseAt == 0)
+            release();
+    });
+    run->setKeywordsObject(l.list);
+    run->setEngineObject(l.engines);
+    run->setAccount(l.account);
+    run->setPages(0);
+    run->SetVariable({"k1", "k2", "k3", "k4"});
+    run->Connect();
+    QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 10000);
+    QTRY_COMPARE(l.server.held(), 0);
+    QTest::qWait(100);
+    QCOMPARE(progress, releaseAt == 0 ? 5 : releaseAt);
+    QCOMPARE(l.server.requestCount(), requestsAtRelease);
+    if (releaseAt == 0)
+        QCOMPARE(l.keyword("k4")->Status(), today());
 }
 
 QTEST_GUILESS_MAIN(TestClsRanking)

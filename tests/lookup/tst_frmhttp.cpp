@@ -55,6 +55,7 @@ private Q_SLOTS:
     void cancelThenReconnect();
     void disconnectWhenIdleCallsNobody();
     void disconnectBetweenTries();
+    void disconnectBeforeStartFailureIsReported();
     void endingBusyFetcherCallsNobody_data();
     void endingBusyFetcherCallsNobody();
     void unloadFromProcessData();
@@ -234,6 +235,21 @@ void TestFrmHTTP::disconnectBetweenTries()
     QVERIFY(!fetcher.busy());
     QTest::qWait(150);
     QCOMPARE(engine.requestCount(), 1);
+    QVERIFY(owner.results.isEmpty());
+}
+
+// The failed start is reported from the event loop; a Disconnect before that still ends
+// the fetch with one callback.
+void TestFrmHTTP::disconnectBeforeStartFailureIsReported()
+{
+    frmHTTP fetcher;
+    RecordingOwner owner;
+    fetcher.setObject(&owner);
+    fetcher.Connect1(QStringLiteral("ftp://files.example/list"));
+    fetcher.Disconnect();
+    QTRY_COMPARE(owner.disconnected.size() + owner.results.size(), 1);
+    QTest::qWait(150);
+    QCOMPARE(owner.disconnected, QList<bool>{true});
     QVERIFY(owner.results.isEmpty());
 }
 

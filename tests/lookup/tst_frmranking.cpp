@@ -105,6 +105,7 @@ private Q_SLOTS:
     void startFailuresAreReported();
     void timeOutSetting_data();
     void timeOutSetting();
+    void loadErrorLeavesNoConnection();
 };
 
 void TestFrmRanking::manyRequestsShareTenConnections()
@@ -431,6 +432,36 @@ void TestFrmRanking::timeOutSetting()
     QCOMPARE(s.timeOutInterval(), interval);
     QCOMPARE(s.UserName, QStringLiteral("joe")); // a bad value does not stop the reading
     QCOMPARE(env.log().trimmed(), logged);
+}
+
+// A proxy port that is not a port number fails the load. No connection may then go out
+// directly behind the user's back, and every request still ends with one event.
+void TestFrmRanking::loadErrorLeavesNoConnection()
+{
+    TestEnv env;
+    testsupport::setPreference(QStringLiteral("AccessType"), QStringLiteral("2"));
+    testsupport::setPreference(QStringLiteral("Proxy"), QStringLiteral("127.0.0.1"));
+    testsupport::setPreference(QStringLiteral("Port"), QStringLiteral("80a"));
+    FakeSearchEngine engine;
+    engine.route("/", FakeReply::page("direct"));
+    frmRanking pool;
+    pool.setConnections(3);
+    QSignalSpy completed(&pool, &frmRanking::Completed);
+    pool.Load();
+    for (int i = 1; i <= 3; ++i)
+        pool.Connect(i, engine.url("/search"), QStringLiteral("GET"));
+    QTRY_COMPARE(completed.count(), 4);
+    QVERIFY(!completed.wait(100));
+    QCOMPARE(completed.at(0).at(0).toInt(), 0);
+    QCOMPARE(completed.at(0).at(1).toInt(), frmRanking::StatusLoadError);
+    QCOMPARE(completed.at(0).at(2).toString(),
+             QStringLiteral("frmRanking_Load_Error: Invalid property value"));
+    for (int i = 1; i <= 3; ++i) {
+        QCOMPARE(completed.at(i).at(0).toInt(), i);
+        QCOMPARE(completed.at(i).at(1).toInt(), frmRanking::StatusConnectError);
+    }
+    QCOMPARE(engine.requestCount(), 0);
+    QVERIFY(env.log().contains(QStringLiteral("frmRanking_Load_Error: Invalid property value")));
 }
 
 QTEST_GUILESS_MAIN(TestFrmRanking)

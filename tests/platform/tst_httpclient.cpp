@@ -358,6 +358,8 @@ void TestHttpClient::loggableUrl_data()
                                        << "http://host/x?q=1";
     QTest::newRow("user only") << "https://joe@host:8080/"
                                << "https://host:8080/";
+    QTest::newRow("at sign in the password") << "http://joe:p@ss@host/x?q=1"
+                                             << "http://host/x?q=1";
     QTest::newRow("at sign in the query stays") << "http://host/x?mail=a@b"
                                                 << "http://host/x?mail=a@b";
     QTest::newRow("plain") << "http://host/"
