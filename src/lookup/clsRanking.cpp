@@ -184,8 +184,8 @@ bool clsRanking::continueWithPage(int Index, Lookup& lookup, const QString& sDat
         k.setSubmitMethod(QStringLiteral("GET"));
         QString tail = k.NextPage1();
         tail.replace(QLatin1String("[PageNo]"), QString::number(k.Pages() + 1));
-        QString keyword = k.Keyword();
-        keyword.replace(u' ', u'+');
+        // Encoded as the first query was, so "AT&T" stays one keyword.
+        const QString keyword = clsEngine::EncodeKeyword(k.Keyword(), QStringLiteral("+"));
         // Built on the first page's address each time, so the tail never piles up.
         next = lookup.firstURL + QStringLiteral("?affiliateid=1&keyword=") + keyword + tail;
     }

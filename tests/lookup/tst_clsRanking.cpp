@@ -380,14 +380,15 @@ void TestClsRanking::espottingNextPages()
             urls.append(QStringLiteral("http://www.site%1.org/").arg((page - 1) * 10 + i));
         return FakeReply::page(testsupport::resultPage("get", urls, (page - 1) * 10 + 1, 100));
     });
-    l.addKeywords({"red shoes"});
-    QVERIFY(l.runToEnd({"red shoes"}));
+    l.addKeywords({"red & blue"});
+    QVERIFY(l.runToEnd({"red & blue"}));
     QStringList targets;
     for (const auto& r : l.server.requests())
         targets.append(QString::fromLatin1(r.target));
-    QCOMPARE(targets, (QStringList{"/espotting/search?q=red+shoes",
-                                   "/espotting/search?q=red+shoes?affiliateid=1&keyword=red+shoes&page=2",
-                                   "/espotting/search?q=red+shoes?affiliateid=1&keyword=red+shoes&page=3"}));
+    QCOMPARE(targets,
+             (QStringList{"/espotting/search?q=red+%26+blue",
+                          "/espotting/search?q=red+%26+blue?affiliateid=1&keyword=red+%26+blue&page=2",
+                          "/espotting/search?q=red+%26+blue?affiliateid=1&keyword=red+%26+blue&page=3"}));
 }
 
 void TestClsRanking::statusUnderTheListsText()
