@@ -13,7 +13,6 @@ using testsupport::FakeSearchEngine;
 using testsupport::RecordedRequest;
 using testsupport::TestEnv;
 
-Q_DECLARE_METATYPE(testsupport::FakeReply)
 
 namespace {
 

@@ -10,7 +10,6 @@ using platform::HttpClient;
 using testsupport::FakeReply;
 using testsupport::FakeSearchEngine;
 
-Q_DECLARE_METATYPE(testsupport::FakeReply)
 Q_DECLARE_METATYPE(platform::HttpClient::Outcome)
 
 class TestHttpClient : public QObject

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QUrlQuery>
@@ -147,3 +148,6 @@ private:
 };
 
 } // namespace testsupport
+
+// Replies go into data-driven test tables.
+Q_DECLARE_METATYPE(testsupport::FakeReply)
