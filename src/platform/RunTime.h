@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// The original language's run-time rules that stored files and texts rely on.
+// Text and number rules that the stored files and texts rely on.
 // Positions are 1-based; 0 means "not found".
 namespace vb {
 
