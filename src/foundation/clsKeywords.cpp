@@ -267,6 +267,14 @@ QString clsKeywords::projectFolder() const
     return clsAccount::MakeProjectFolder(m_AccountName);
 }
 
+bool clsKeywords::hasProjectFolder(const QString& label) const
+{
+    if (!projectFolder().isEmpty())
+        return true;
+    logError(label, platform::err::PathNotFound);
+    return false;
+}
+
 void clsKeywords::LoadKeywords()
 {
     static const QString label = QStringLiteral("frmAutoBidetting_LoadKeywords error : ");
@@ -353,12 +361,9 @@ bool clsKeywords::SaveKeywords()
         logError(label, platform::err::BadFileName);
         return false;
     }
-    platform::SetBusyCursor(true);
-    if (projectFolder().isEmpty()) {
-        platform::SetBusyCursor(false);
-        logError(label, platform::err::PathNotFound);
+    if (!hasProjectFolder(label))
         return false;
-    }
+    platform::SetBusyCursor(true);
     QString text;
     for (const KeywordPtr& keyword : Keywords()) {
         if (keyword->IsExtraHit())
@@ -381,12 +386,9 @@ bool clsKeywords::SaveKeywordResults()
         logError(label, platform::err::BadFileName);
         return false;
     }
-    platform::SetBusyCursor(true);
-    if (projectFolder().isEmpty()) {
-        platform::SetBusyCursor(false);
-        logError(label, platform::err::PathNotFound);
+    if (!hasProjectFolder(label))
         return false;
-    }
+    platform::SetBusyCursor(true);
     QString text;
     text.reserve(Count() * 64);
     const QChar sep = u';';

@@ -82,6 +82,8 @@ private:
     void compact() const;
     void dropExtraHits(const QString& foldedBase);
     QString projectFolder() const;
+    // The project folder exists (made when missing); logs label with "Path not found" when not.
+    bool hasProjectFolder(const QString& label) const;
 
     struct Entry
     {

@@ -1,5 +1,7 @@
 #include "lookup/frmHTTP.h"
 
+#include "foundation/modDSSock.h"
+
 #include "foundation/modCommon.h"
 #include "lookup/frmHTTPOwner.h"
 #include "platform/HttpClient.h"
@@ -26,19 +28,15 @@ frmHTTP::~frmHTTP()
     delete m_http; // ends a running transfer silently
 }
 
+// Same rules as the shared address functions.
 QString frmHTTP::GetFileFromURL(const QString& sURL)
 {
-    const qsizetype slashes = sURL.indexOf(QStringLiteral("//"));
-    const qsizetype slash = sURL.indexOf(u'/', slashes < 0 ? 0 : slashes + 2);
-    return slash < 0 ? QString() : sURL.mid(slash + 1);
+    return modDSSock::GetPathFromURL(sURL);
 }
 
 QString frmHTTP::GetHostFromURL(const QString& sURL)
 {
-    const qsizetype slashes = sURL.indexOf(QStringLiteral("//"));
-    const qsizetype start = slashes < 0 ? 0 : slashes + 2;
-    const qsizetype slash = sURL.indexOf(u'/', start);
-    return sURL.mid(start, slash < 0 ? -1 : slash - start);
+    return modCommon::GetHostFromURL(sURL);
 }
 
 bool frmHTTP::IsDotAddress(const QString& sAddress)
