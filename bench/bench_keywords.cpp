@@ -1,7 +1,7 @@
 // Scale of the keyword list with its size: a lookup's result updates, saving the results
 // file, and loading both keyword files, at 1,000 and 10,000 keywords. Linear cost shows
 // as a ratio of about 10.
-#include "foundation/clsKeywords.h"
+#include "foundation/KeywordList.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -17,33 +17,33 @@ QString keywordText(int i)
     return QStringLiteral("keyword number %1 with words").arg(i);
 }
 
-void fill(clsKeywords& list, int n)
+void fill(KeywordList& list, int n)
 {
-    list.RemoveAll();
+    list.clear();
     for (int i = 0; i < n; ++i)
-        list.Add(keywordText(i));
+        list.add(keywordText(i));
 }
 
 // What the result parser sends for every keyword of one run; every third keyword has a
 // second match, filed as an extra-hit row.
-void lookupRun(clsKeywords& list, int n, int run)
+void lookupRun(KeywordList& list, int n, int run)
 {
     for (int i = 0; i < n; ++i) {
         const QString kw = keywordText(i);
-        list.UpdateObject(kw, QStringLiteral("Count"), QStringLiteral("12345"));
-        list.UpdateObject(kw, QStringLiteral("LastPos"), QString());
-        list.UpdateObject(kw, QStringLiteral("CurPos"), QString());
+        list.updateResult(kw, QStringLiteral("Count"), QStringLiteral("12345"));
+        list.updateResult(kw, QStringLiteral("LastPos"), QString());
+        list.updateResult(kw, QStringLiteral("CurPos"), QString());
         const QString pos = QString::number((i + run) % 50 + 1);
-        list.UpdateObject(kw, QStringLiteral("CurPos"), pos);
-        list.UpdateObject(kw, QStringLiteral("URL"), QStringLiteral("http://www.example.com/page") + pos);
-        list.UpdateObject(kw, QStringLiteral("Page"), QStringLiteral("1"));
+        list.updateResult(kw, QStringLiteral("CurPos"), pos);
+        list.updateResult(kw, QStringLiteral("URL"), QStringLiteral("http://www.example.com/page") + pos);
+        list.updateResult(kw, QStringLiteral("Page"), QStringLiteral("1"));
         if (i % 3 == 0) {
             const QString extra = kw + QStringLiteral("(1)");
-            list.UpdateObject(extra, QStringLiteral("CurPos"), QStringLiteral("60"));
-            list.UpdateObject(extra, QStringLiteral("URL"), QStringLiteral("http://www.example.com/other"));
-            list.UpdateObject(extra, QStringLiteral("Page"), QStringLiteral("2"));
+            list.updateResult(extra, QStringLiteral("CurPos"), QStringLiteral("60"));
+            list.updateResult(extra, QStringLiteral("URL"), QStringLiteral("http://www.example.com/other"));
+            list.updateResult(extra, QStringLiteral("Page"), QStringLiteral("2"));
         }
-        list.UpdateObject(kw, QStringLiteral("Status"), QStringLiteral("Failed"));
+        list.updateResult(kw, QStringLiteral("Status"), QStringLiteral("Failed"));
     }
 }
 
@@ -70,8 +70,8 @@ struct Times
 
 Times measure(int n)
 {
-    clsKeywords list;
-    list.setAccountName(QStringLiteral("Bench"));
+    KeywordList list;
+    list.setProjectName(QStringLiteral("Bench"));
     list.setEngine(QStringLiteral("Engine (UK)"));
     Times t{};
     t.update = timeIt(
@@ -80,18 +80,18 @@ Times measure(int n)
             lookupRun(list, n, 0); // the second run also drops the first run's extra rows
         },
         [&] { lookupRun(list, n, 1); });
-    t.save = timeIt([] {}, [&] { list.SaveKeywordResults(); });
-    list.SaveKeywords();
-    clsKeywords loaded;
-    loaded.setAccountName(QStringLiteral("Bench"));
+    t.save = timeIt([] {}, [&] { list.saveResults(); });
+    list.save();
+    KeywordList loaded;
+    loaded.setProjectName(QStringLiteral("Bench"));
     loaded.setEngine(QStringLiteral("Engine (UK)"));
     t.load = timeIt([] {},
                     [&] {
-                        loaded.LoadKeywords();
-                        loaded.FillKeywordsLookupValue();
+                        loaded.load();
+                        loaded.loadResults();
                     });
-    if (loaded.Count() != list.Count())
-        std::printf("warning: loaded %d rows of %d\n", loaded.Count(), list.Count());
+    if (loaded.count() != list.count())
+        std::printf("warning: loaded %d rows of %d\n", loaded.count(), list.count());
     return t;
 }
 

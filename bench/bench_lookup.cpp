@@ -2,10 +2,10 @@
 // of 10 results (3 pages each, 300 requests), for a set server latency L. Prints the wall
 // time divided by the network-bound minimum (10 connections: 30 rounds of L), the most
 // requests the server held at once, and the pages per second at L = 0.
-#include "foundation/clsAccount.h"
-#include "foundation/clsKeywords.h"
-#include "lookup/clsEngine.h"
-#include "lookup/clsRanking.h"
+#include "foundation/Project.h"
+#include "foundation/KeywordList.h"
+#include "lookup/EngineTable.h"
+#include "lookup/LookupRun.h"
 #include "support/FakeSearchEngine.h"
 #include "support/ResultPages.h"
 #include "support/TestEngines.h"
@@ -35,33 +35,33 @@ Outcome runOnce(int latencyMs)
                               : QStringLiteral("http://www.site%1.org/").arg(position);
     });
     testsupport::writeTestEngineFile(server.port());
-    auto engines = std::make_shared<clsEngine>();
-    engines->loadEngineData();
-    clsAccount account;
-    account.setAccountName(QStringLiteral("Bench"));
-    clsURL own;
-    own.setURL(QStringLiteral("www.myshop.com"));
-    account.setURL(QList<clsURL>{own});
-    account.setLinksNum(30);
-    auto list = std::make_shared<clsKeywords>();
-    list->setAccountName(account.AccountName());
+    auto engines = std::make_shared<EngineTable>();
+    engines->load();
+    Project account;
+    account.setName(QStringLiteral("Bench"));
+    TrackedAddress own;
+    own.setUrl(QStringLiteral("www.myshop.com"));
+    account.setAddresses(QList<TrackedAddress>{own});
+    account.setLinksLimit(30);
+    auto list = std::make_shared<KeywordList>();
+    list->setProjectName(account.name());
     list->setEngine(testsupport::engines::Get);
     QStringList batch;
     for (int i = 1; i <= 100; ++i) {
         batch.append(QStringLiteral("keyword %1").arg(i));
-        list->Add(batch.last());
+        list->add(batch.last());
     }
 
-    clsRanking run;
+    LookupRun run;
     QEventLoop loop; // a real event loop: a polling wait would add its own sleeps to every round
-    QObject::connect(&run, &clsRanking::Completed, &loop, &QEventLoop::quit);
-    run.setKeywordsObject(list);
-    run.setEngineObject(engines);
-    run.setAccount(account);
-    run.SetVariable(batch);
+    QObject::connect(&run, &LookupRun::completed, &loop, &QEventLoop::quit);
+    run.setKeywordList(list);
+    run.setEngineTable(engines);
+    run.setProject(account);
+    run.prepare(batch);
     QElapsedTimer timer;
     timer.start();
-    run.Connect();
+    run.start();
     loop.exec();
     return {timer.nsecsElapsed() / 1e9, server.requestCount(), server.maxHeld()};
 }

@@ -2,8 +2,8 @@
 // 10, 100 and 1,000 items, against one raw byte scan (memmem) of the same page for a marker
 // that does not occur. Prints ratios; a linear parser keeps the first ratio roughly flat
 // and the 1,000/100 ratio near 10.
-#include "foundation/clsKeywords.h"
-#include "lookup/clsSearchKeyword.h"
+#include "foundation/KeywordList.h"
+#include "lookup/KeywordSearch.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -32,27 +32,29 @@ QString makePage(int items)
     return page;
 }
 
-std::unique_ptr<clsSearchKeyword> makeParser(const std::shared_ptr<clsKeywords>& list)
+std::unique_ptr<KeywordSearch> makeParser(const std::shared_ptr<KeywordList>& list)
 {
-    auto k = std::make_unique<clsSearchKeyword>();
-    k->setKeywordsObject(list);
+    auto k = std::make_unique<KeywordSearch>();
+    k->setKeywordList(list);
     k->setKeyword(QStringLiteral("bench keyword"));
-    k->setAccountName(QStringLiteral("Bench"));
-    k->setResultStartString(QStringLiteral("<ol id=results>"));
-    k->setResultEndString(QStringLiteral("</ol>"));
-    k->setSectionStart(QStringLiteral("<li class=g>"));
-    k->setSectionEnd(QStringLiteral("</li>"));
-    k->setBeginTitle(QStringLiteral("<h3>"));
-    k->setEndTitle(QStringLiteral("</h3>"));
-    k->setBeginURL(QStringLiteral("href=\""));
-    k->setEndURL(QStringLiteral("\""));
-    k->setBeginMatches(QStringLiteral("<div id=count>"));
-    k->setEndMatches(QStringLiteral("</div>"));
-    clsURL own;
-    own.setURL(QStringLiteral("www.site7.example"));
-    clsURL rival;
-    rival.setURL(QStringLiteral("nowhere.example"));
-    k->setRankingURL({own, rival});
+    k->setProjectName(QStringLiteral("Bench"));
+    Engine engine;
+    engine.resultStartString = QStringLiteral("<ol id=results>");
+    engine.resultEndString = QStringLiteral("</ol>");
+    engine.sectionStart = QStringLiteral("<li class=g>");
+    engine.sectionEnd = QStringLiteral("</li>");
+    engine.beginTitle = QStringLiteral("<h3>");
+    engine.endTitle = QStringLiteral("</h3>");
+    engine.beginUrl = QStringLiteral("href=\"");
+    engine.endUrl = QStringLiteral("\"");
+    engine.beginMatches = QStringLiteral("<div id=count>");
+    engine.endMatches = QStringLiteral("</div>");
+    k->setEngine(engine);
+    TrackedAddress own;
+    own.setUrl(QStringLiteral("www.site7.example"));
+    TrackedAddress rival;
+    rival.setUrl(QStringLiteral("nowhere.example"));
+    k->setTrackedAddresses({own, rival});
     k->setPages(0);
     k->setLinksCount(0);
     return k;
@@ -76,9 +78,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    auto list = std::make_shared<clsKeywords>();
+    auto list = std::make_shared<KeywordList>();
     list->setEngine(QStringLiteral("Bench Engine"));
-    list->Add(QStringLiteral("bench keyword"));
+    list->add(QStringLiteral("bench keyword"));
 
     double parse100 = 0, parse1000 = 0;
     for (const int items : {10, 100, 1000}) {
@@ -92,7 +94,7 @@ int main(int argc, char** argv)
         const double parse = bestOf(runs, [&] {
             auto k = makeParser(list);
             QString listing, fragment;
-            k->ParsePage(page, listing, fragment);
+            k->parse(page, listing, fragment);
         });
         (void)sink;
         if (items == 100)
@@ -116,7 +118,7 @@ int main(int argc, char** argv)
         encoded[n] = bestOf(3, [&] {
             auto k = makeParser(list);
             QString listing, fragment;
-            k->ParsePage(page, listing, fragment);
+            k->parse(page, listing, fragment);
         });
         out << "encoded address of " << address.size() / 1024 << " K characters: parse " << encoded[n] / 1e6
             << " ms" << Qt::endl;

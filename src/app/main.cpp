@@ -1,4 +1,4 @@
-#include "foundation/modStartUp.h"
+#include "foundation/StartUp.h"
 #include "platform/ui/QtServices.h"
 
 #include <QApplication>
@@ -7,10 +7,10 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zenthal-orvanta"));
-    QApplication::setApplicationDisplayName(modStartUp::AppTitle);
+    QApplication::setApplicationDisplayName(startup::appTitle);
     platform::ui::installQtServices();
 
-    const int status = modStartUp::Main();
+    const int status = startup::run();
     if (status != 0)
         return status;
     // The program runs as long as one of its windows is open.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/VbError.h"
+#include "platform/AppError.h"
 
 #include <QString>
 #include <exception>
@@ -11,7 +11,7 @@ namespace lookup {
 // The description a trapped error is logged with.
 inline QString errorText(const std::exception& e)
 {
-    if (const auto* vbError = dynamic_cast<const platform::VbError*>(&e))
+    if (const auto* vbError = dynamic_cast<const platform::AppError*>(&e))
         return vbError->description();
     if (dynamic_cast<const std::bad_alloc*>(&e))
         return platform::errorDescription(7);

@@ -23,42 +23,42 @@ QString inFolder(const QString& folder, const QString& name, const QString& suff
 
 } // namespace
 
-QString ResultsFolder()
+QString resultsFolder()
 {
     return QDir(platform::dataRoot()).filePath(QStringLiteral("Results"));
 }
 
-QString ReportsFolder()
+QString reportsFolder()
 {
     return QDir(platform::dataRoot()).filePath(QStringLiteral("reports"));
 }
 
-QString KeywordStem(const QString& keyword)
+QString keywordStem(const QString& keyword)
 {
     QString stem = keyword;
     stem.replace(u' ', u'_');
     return stem;
 }
 
-QString ResultListFile(const QString& engine, const QString& keyword)
+QString listingFile(const QString& engine, const QString& keyword)
 {
-    return inFolder(subFolder(ResultsFolder(), engine), keyword, QStringLiteral(".dat"));
+    return inFolder(subFolder(resultsFolder(), engine), keyword, QStringLiteral(".dat"));
 }
 
-QString ResultPageFile(const QString& account, const QString& engine, const QString& keyword, int page)
+QString pageFile(const QString& account, const QString& engine, const QString& keyword, int page)
 {
     if (keyword.isEmpty())
         return {};
-    return inFolder(subFolder(ReportsFolder(), account),
-                    engine + u'_' + KeywordStem(keyword) + QStringLiteral("_p") + QString::number(page),
+    return inFolder(subFolder(reportsFolder(), account),
+                    engine + u'_' + keywordStem(keyword) + QStringLiteral("_p") + QString::number(page),
                     QStringLiteral(".html"));
 }
 
-QString KeywordReportFile(const QString& account, const QString& engine, const QString& keyword)
+QString fragmentFile(const QString& account, const QString& engine, const QString& keyword)
 {
     if (keyword.isEmpty())
         return {};
-    return inFolder(subFolder(ReportsFolder(), account), engine + u'_' + KeywordStem(keyword),
+    return inFolder(subFolder(reportsFolder(), account), engine + u'_' + keywordStem(keyword),
                     QStringLiteral(".html"));
 }
 

@@ -8,17 +8,17 @@
 namespace ResultFiles {
 
 // The program folder's "Results" and "reports" folders.
-QString ResultsFolder();
-QString ReportsFolder();
+QString resultsFolder();
+QString reportsFolder();
 
 // The keyword text with every blank made "_", as the page and fragment names carry it.
-QString KeywordStem(const QString& keyword);
+QString keywordStem(const QString& keyword);
 
 // Results/<engine>/<keyword>.dat: the result listing of a keyword.
-QString ResultListFile(const QString& engine, const QString& keyword);
+QString listingFile(const QString& engine, const QString& keyword);
 // reports/<project>/<engine>_<keyword_>_p<page>.html: one raw result page.
-QString ResultPageFile(const QString& account, const QString& engine, const QString& keyword, int page);
+QString pageFile(const QString& account, const QString& engine, const QString& keyword, int page);
 // reports/<project>/<engine>_<keyword_>.html: the keyword's HTML fragment.
-QString KeywordReportFile(const QString& account, const QString& engine, const QString& keyword);
+QString fragmentFile(const QString& account, const QString& engine, const QString& keyword);
 
 } // namespace ResultFiles

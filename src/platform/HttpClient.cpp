@@ -2,7 +2,7 @@
 
 #include "platform/PageCodec.h"
 #include "platform/TextCodec.h"
-#include "platform/VbError.h"
+#include "platform/AppError.h"
 
 #include <QAuthenticator>
 #include <QNetworkAccessManager>
@@ -60,7 +60,7 @@ void HttpClient::setProxy(const QString& hostAndPort)
     bool ok = colon >= 0;
     const uint port = ok ? text.mid(colon + 1).trimmed().toUInt(&ok) : 0;
     if (host.isEmpty() || !ok || port == 0 || port > 65535)
-        throw VbError(err::InvalidPropertyValue);
+        throw AppError(err::InvalidPropertyValue);
     m_proxyHost = host;
     m_proxyPort = quint16(port);
 }
@@ -86,10 +86,10 @@ void HttpClient::post(const QString& body)
 void HttpClient::start(bool post, const QByteArray& body)
 {
     if (m_state != StateIdle)
-        throw VbError(err::InvalidCall);
+        throw AppError(err::InvalidCall);
     const QUrl url(m_url.trimmed(), QUrl::TolerantMode);
     if (!url.isValid() || !isWebScheme(url))
-        throw VbError(err::InvalidCall);
+        throw AppError(err::InvalidCall);
 
     m_status = 0;
     m_outcome = Outcome::None;

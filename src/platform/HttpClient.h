@@ -58,7 +58,7 @@ public:
     // The component's own limit on a transfer without progress, in seconds; 0 is none.
     void setTimeout(int seconds) { m_timeoutSeconds = seconds; }
 
-    // "host:port"; an empty text means no proxy. Throws VbError 380 for a port that is
+    // "host:port"; an empty text means no proxy. Throws AppError 380 for a port that is
     // not a number from 1 to 65535.
     void setProxy(const QString& hostAndPort);
     void setProxyUserName(const QString& user) { m_proxyUser = user; }
@@ -67,7 +67,7 @@ public:
     void clearProxy();
     bool hasProxy() const { return !m_proxyHost.isEmpty(); }
 
-    // Start a request of url(). Throw VbError 5 when a transfer is under way or the address
+    // Start a request of url(). Throw AppError 5 when a transfer is under way or the address
     // is not an http or https address.
     void get();
     void post(const QString& body);

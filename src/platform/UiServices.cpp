@@ -109,12 +109,12 @@ SplashService& splash()
 }
 } // namespace ui
 
-int MsgBox(const QString& text, int style, const QString& title)
+int showMessage(const QString& text, int style, const QString& title)
 {
     return ui::messageBox().show(text, style, title.isEmpty() ? QStringLiteral("Zenthal Orvanta") : title);
 }
 
-void SetBusyCursor(bool busy)
+void setBusyCursor(bool busy)
 {
     ui::cursor().setBusy(busy);
 }

@@ -88,9 +88,9 @@ CursorService& cursor();
 SplashService& splash();
 } // namespace ui
 
-// MsgBox(text, style, title) as the program calls it.
-int MsgBox(const QString& text, int style = mb::OkOnly, const QString& title = QString());
-void SetBusyCursor(bool busy);
+// Shows a message box through the installed service; the answer is one of mb::Answer*.
+int showMessage(const QString& text, int style = mb::OkOnly, const QString& title = QString());
+void setBusyCursor(bool busy);
 
 } // namespace platform
 

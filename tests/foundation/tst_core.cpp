@@ -1,13 +1,22 @@
-#include "foundation/RegistryAPI.h"
-#include "foundation/clsPreference.h"
-#include "foundation/modBase64Encode.h"
-#include "foundation/modCommon.h"
-#include "foundation/modStartUp.h"
-#include "foundation/uucode.h"
+#include "foundation/Registry.h"
+#include "foundation/Preferences.h"
+#include "foundation/Base64.h"
+#include "foundation/ErrorLog.h"
+#include "foundation/StartUp.h"
+#include "foundation/QuotedPrintable.h"
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
 #include "platform/RegistryStore.h"
 #include "support/TestEnv.h"
+#include "foundation/AddressChecks.h"
+#include "foundation/Desktop.h"
+#include "foundation/HtmlText.h"
+#include "foundation/IniValues.h"
+#include "foundation/KeywordList.h"
+#include "foundation/TextList.h"
+#include "foundation/UrlParts.h"
+#include "foundation/WindowPlacement.h"
+#include "platform/AppPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,7 +49,7 @@ QByteArray decodeQuotedPrintable(const QString& text)
 
 QString pref(const QString& name)
 {
-    return platform::RegistryStore::value(modStartUp::PreferenceKeyPath, name)
+    return platform::RegistryStore::value(startup::preferenceKeyPath, name)
         .value_or(QStringLiteral("<none>"));
 }
 
@@ -64,14 +73,14 @@ private Q_SLOTS:
     void badValueDoesNotSpoilOthers();
     void engineSelected_data();
     void engineSelected();
-    void iniThroughModCommon();
+    void iniValues();
     void commonTables();
     void emailChecks_data();
     void emailChecks();
     void stripCountSuffix_data();
     void stripCountSuffix();
     void listFiles();
-    void shellOpen();
+    void desktopOpen();
     void base64Vectors_data();
     void base64Vectors();
     void quotedPrintableRoundTrip();
@@ -96,15 +105,15 @@ void TestCore::logTrim()
     QFETCH(bool, kept);
     TestEnv env;
     TestEnv::writeFile(env.path(name), QByteArray(size, 'x'));
-    QCOMPARE(modStartUp::Main(), 0);
-    modCommon::CloseErrorLog();
+    QCOMPARE(startup::run(), 0);
+    ErrorLog::close();
     const QByteArray bytes = TestEnv::readFile(env.path(name));
     if (kept) {
         QVERIFY(bytes.startsWith(QByteArray(size, 'x')));
         QVERIFY(bytes.mid(size).startsWith("\r\nZenthal Orvanta - Version: "));
     } else {
         QVERIFY(bytes.isEmpty() || bytes.startsWith("\r\nZenthal Orvanta"));
-        QVERIFY(TestEnv::readFile(modCommon::ErrorLogPath()).startsWith("\r\nZenthal Orvanta - Version: "));
+        QVERIFY(TestEnv::readFile(ErrorLog::path()).startsWith("\r\nZenthal Orvanta - Version: "));
     }
     QCOMPARE(QDir(env.dataRoot()).entryList({"*.log"}, QDir::Files, QDir::IgnoreCase).size(), 1);
 }
@@ -114,25 +123,25 @@ void TestCore::runHeaderBytes()
     TestEnv env;
     const QDateTime at(QDate(2026, 3, 5), QTime(9, 7, 3));
     const QString time = platform::generalDate(at);
-    QCOMPARE(modStartUp::RunHeader({4, 0, 5}, at),
+    QCOMPARE(startup::runHeader({4, 0, 5}, at),
              "\r\nZenthal Orvanta - Version: 4.0.05\r\n Time: " + time + "\r\n" + QString(36, u'-'));
-    QVERIFY(modStartUp::RunHeader({4, 0, 10}, at).startsWith("\r\nZenthal Orvanta - Version: 4.0.10\r\n"));
-    QVERIFY(modStartUp::RunHeader({4, 1, 123}, at).startsWith("\r\nZenthal Orvanta - Version: 4.1.123\r\n"));
+    QVERIFY(startup::runHeader({4, 0, 10}, at).startsWith("\r\nZenthal Orvanta - Version: 4.0.10\r\n"));
+    QVERIFY(startup::runHeader({4, 1, 123}, at).startsWith("\r\nZenthal Orvanta - Version: 4.1.123\r\n"));
 
     platform::Clock::setNowForTest(at);
-    QCOMPARE(modStartUp::Main(), 0);
-    modCommon::WriteErrorLog(QStringLiteral("clsX_Y error:  ") + QStringLiteral("Type mismatch"));
-    QCOMPARE(env.log(), modStartUp::RunHeader() + "\r\nclsX_Y error:  Type mismatch\r\n");
+    QCOMPARE(startup::run(), 0);
+    ErrorLog::write(QStringLiteral("clsX_Y error:  ") + QStringLiteral("Type mismatch"));
+    QCOMPARE(env.log(), startup::runHeader() + "\r\nclsX_Y error:  Type mismatch\r\n");
 }
 
 void TestCore::twoRunsAppend()
 {
     TestEnv env;
-    QCOMPARE(modStartUp::Main(), 0);
-    modCommon::WriteErrorLog("first run entry");
-    modCommon::CloseErrorLog(); // the process ends
-    QCOMPARE(modStartUp::Main(), 0);
-    modCommon::CloseErrorLog();
+    QCOMPARE(startup::run(), 0);
+    ErrorLog::write("first run entry");
+    ErrorLog::close(); // the process ends
+    QCOMPARE(startup::run(), 0);
+    ErrorLog::close();
     const QString log = env.log();
     QCOMPARE(log.count("Zenthal Orvanta - Version: "), 2);
     QVERIFY(log.contains("first run entry\r\n\r\nZenthal Orvanta - Version: "));
@@ -145,9 +154,9 @@ void TestCore::logRetriesAfterFailedOpen()
     // A folder in the log's place makes the open fail; the next entry after it is fixed
     // must still reach the log.
     QDir().mkpath(env.path("Error.log"));
-    modCommon::WriteErrorLog("lost");
+    ErrorLog::write("lost");
     QDir(env.path("Error.log")).removeRecursively();
-    modCommon::WriteErrorLog("kept");
+    ErrorLog::write("kept");
     QCOMPARE(env.log(), QStringLiteral("kept\r\n"));
 }
 
@@ -158,7 +167,7 @@ void TestCore::startUpFailureIsReported()
     const QString blocker = QDir::cleanPath(env.dataRoot() + "/../blocker");
     TestEnv::writeFile(blocker, "x");
     qputenv("XDG_DATA_HOME", QFile::encodeName(blocker));
-    QCOMPARE(modStartUp::Main(), 1);
+    QCOMPARE(startup::run(), 1);
     QCOMPARE(env.messages().shown.size(), 1);
     QCOMPARE(env.messages().shown[0].style, 16);
     QCOMPARE(env.messages().shown[0].title, QStringLiteral("Zenthal Orvanta"));
@@ -167,113 +176,112 @@ void TestCore::startUpFailureIsReported()
 void TestCore::registryDefaults()
 {
     TestEnv env;
-    using namespace RegistryAPI;
-    const QString key = modStartUp::PreferenceKeyPath;
-    QCOMPARE(GetRegistryValue(HKEY_CURRENT_USER, key, "Port", REG_SZ, "8080"), QStringLiteral("8080"));
-    SetRegistryValue(HKEY_CURRENT_USER, key, "Port", REG_SZ, "1"); // no key yet: nothing written
+    const QString key = startup::preferenceKeyPath;
+    QCOMPARE(Registry::value(key, "Port", "8080"), QStringLiteral("8080"));
+    Registry::setValue(key, "Port", "1"); // no key yet: nothing written
     QVERIFY(!platform::RegistryStore::keyExists(key));
-    QVERIFY(!CreateRegistryKey(HKEY_CURRENT_USER, key));
-    QVERIFY(CreateRegistryKey(HKEY_CURRENT_USER, key));
-    SetRegistryValue(HKEY_CURRENT_USER, key, "Port", REG_SZ, "");
-    QCOMPARE(GetRegistryValue(HKEY_CURRENT_USER, key, "Port", REG_SZ, "8080"), QStringLiteral("8080"));
+    QVERIFY(!Registry::createKey(key));
+    QVERIFY(Registry::createKey(key));
+    Registry::setValue(key, "Port", "");
+    QCOMPARE(Registry::value(key, "Port", "8080"), QStringLiteral("8080"));
     const QString longValue(3000, u'v'); // read back whole
-    SetRegistryValue(HKEY_CURRENT_USER, key, "Long", REG_SZ, longValue);
-    QCOMPARE(GetRegistryValue(HKEY_CURRENT_USER, key, "long", REG_SZ, "d"), longValue);
+    Registry::setValue(key, "Long", longValue);
+    QCOMPARE(Registry::value(key, "long", "d"), longValue);
 }
 
 void TestCore::firstRunAndVersion()
 {
     TestEnv env;
     platform::Clock::setNowForTest(QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
-    clsPreference p;
-    p.GetSettings();
-    QVERIFY(modStartUp::FirstRun);
-    QCOMPARE(pref("Version"), modStartUp::VersionText());
+    Preferences p;
+    p.load();
+    QVERIFY(startup::firstRun);
+    QCOMPARE(pref("Version"), startup::versionText());
     QCOMPARE(pref("LastUpdate"), platform::shortDate(QDate(2026, 12, 14)));
-    QCOMPARE(p.Port(), QStringLiteral("8080"));
-    QCOMPARE(p.TimeOut(), QStringLiteral("30"));
-    QCOMPARE(p.AccessType(), 1);
-    QCOMPARE(p.LogoPosition(), QStringLiteral("Top"));
-    QVERIFY(p.SchedulerEnable());
-    QCOMPARE(p.HTTPLogin(), QString());
+    QCOMPARE(p.port(), QStringLiteral("8080"));
+    QCOMPARE(p.timeOut(), QStringLiteral("30"));
+    QCOMPARE(p.accessType(), 1);
+    QCOMPARE(p.logoPosition(), QStringLiteral("Top"));
+    QVERIFY(p.schedulerEnabled());
+    QCOMPARE(p.httpLogin(), QString());
 
     // A second read in the same run keeps FirstRun and rewrites nothing.
     const QByteArray before = TestEnv::readFile(platform::RegistryStore::storePath());
-    clsPreference again;
-    again.GetSettings();
-    QVERIFY(modStartUp::FirstRun);
+    Preferences again;
+    again.load();
+    QVERIFY(startup::firstRun);
     QCOMPARE(TestEnv::readFile(platform::RegistryStore::storePath()), before);
 
     // A stored version of another release is replaced; FirstRun stays False in a new run.
-    modStartUp::FirstRun = false;
-    platform::RegistryStore::setValue(modStartUp::PreferenceKeyPath, "Version", "3.1.2");
-    clsPreference later;
-    later.GetSettings();
-    QVERIFY(!modStartUp::FirstRun);
-    QCOMPARE(pref("Version"), modStartUp::VersionText());
+    startup::firstRun = false;
+    platform::RegistryStore::setValue(startup::preferenceKeyPath, "Version", "3.1.2");
+    Preferences later;
+    later.load();
+    QVERIFY(!startup::firstRun);
+    QCOMPARE(pref("Version"), startup::versionText());
 }
 
 void TestCore::emptySavedValueReadsDefault()
 {
     TestEnv env;
-    clsPreference p;
-    p.GetSettings();
+    Preferences p;
+    p.load();
     p.setPort("");
     p.setTimeOut("");
     p.setLogoPosition("");
-    QVERIFY(p.SaveSettings());
+    QVERIFY(p.save());
     QCOMPARE(pref("Port"), QString());
-    clsPreference q;
-    q.GetSettings();
-    QCOMPARE(q.Port(), QStringLiteral("8080"));
-    QCOMPARE(q.TimeOut(), QStringLiteral("30"));
-    QCOMPARE(q.LogoPosition(), QStringLiteral("Top"));
+    Preferences q;
+    q.load();
+    QCOMPARE(q.port(), QStringLiteral("8080"));
+    QCOMPARE(q.timeOut(), QStringLiteral("30"));
+    QCOMPARE(q.logoPosition(), QStringLiteral("Top"));
     QCOMPARE(pref("Location"), env.dataRoot());
 }
 
 void TestCore::passwordStoredProtected()
 {
     TestEnv env;
-    RegistryAPI::CreateRegistryKey(RegistryAPI::HKEY_CURRENT_USER, modStartUp::PreferenceKeyPath);
-    platform::RegistryStore::setValue(modStartUp::PreferenceKeyPath, "Auth_Username", "alice");
-    platform::RegistryStore::setValue(modStartUp::PreferenceKeyPath, "Auth_Password", "clear-secret");
-    clsPreference p;
-    p.GetSettings();
-    QCOMPARE(p.HTTPPassword(), QStringLiteral("clear-secret"));
-    QCOMPARE(p.HTTPLogin(), QStringLiteral("YWxpY2U6Y2xlYXItc2VjcmV0")); // alice:clear-secret
-    QVERIFY(p.SaveSettings());
+    Registry::createKey(startup::preferenceKeyPath);
+    platform::RegistryStore::setValue(startup::preferenceKeyPath, "Auth_Username", "alice");
+    platform::RegistryStore::setValue(startup::preferenceKeyPath, "Auth_Password", "clear-secret");
+    Preferences p;
+    p.load();
+    QCOMPARE(p.httpPassword(), QStringLiteral("clear-secret"));
+    QCOMPARE(p.httpLogin(), QStringLiteral("YWxpY2U6Y2xlYXItc2VjcmV0")); // alice:clear-secret
+    QVERIFY(p.save());
     const QByteArray store = TestEnv::readFile(platform::RegistryStore::storePath());
     QVERIFY(!store.contains("clear-secret"));
     QVERIFY(pref("Auth_Password") != "clear-secret");
-    clsPreference q;
-    q.GetSettings();
-    QCOMPARE(q.HTTPPassword(), QStringLiteral("clear-secret"));
+    Preferences q;
+    q.load();
+    QCOMPARE(q.httpPassword(), QStringLiteral("clear-secret"));
     QVERIFY(!env.log().contains("clear-secret"));
 
     // Only one of user name and password: no log-in text.
-    q.setHTTPUserName("");
-    QVERIFY(q.SaveSettings());
-    clsPreference r;
-    r.GetSettings();
-    QCOMPARE(r.HTTPLogin(), QString());
+    q.setHttpUserName("");
+    QVERIFY(q.save());
+    Preferences r;
+    r.load();
+    QCOMPARE(r.httpLogin(), QString());
 }
 
 void TestCore::badValueDoesNotSpoilOthers()
 {
     TestEnv env;
-    RegistryAPI::CreateRegistryKey(RegistryAPI::HKEY_CURRENT_USER, modStartUp::PreferenceKeyPath);
-    platform::RegistryStore::setValue(modStartUp::PreferenceKeyPath, "AccessType", "abc");
-    platform::RegistryStore::setValue(modStartUp::PreferenceKeyPath, "SchedlerEnable", "maybe");
-    platform::RegistryStore::setValue(modStartUp::PreferenceKeyPath, "Proxy", "proxy.local");
-    platform::RegistryStore::setValue(modStartUp::PreferenceKeyPath, "UpdateEngineData", "1");
-    platform::RegistryStore::setValue(modStartUp::PreferenceKeyPath, "LogoPosition", "Bottom");
-    clsPreference p;
-    p.GetSettings();
-    QCOMPARE(p.AccessType(), 1);
-    QVERIFY(p.SchedulerEnable());
-    QCOMPARE(p.Proxy(), QStringLiteral("proxy.local"));
-    QCOMPARE(p.UpdateEngineData(), 1);
-    QCOMPARE(p.LogoPosition(), QStringLiteral("Bottom"));
+    Registry::createKey(startup::preferenceKeyPath);
+    platform::RegistryStore::setValue(startup::preferenceKeyPath, "AccessType", "abc");
+    platform::RegistryStore::setValue(startup::preferenceKeyPath, "SchedlerEnable", "maybe");
+    platform::RegistryStore::setValue(startup::preferenceKeyPath, "Proxy", "proxy.local");
+    platform::RegistryStore::setValue(startup::preferenceKeyPath, "UpdateEngineData", "1");
+    platform::RegistryStore::setValue(startup::preferenceKeyPath, "LogoPosition", "Bottom");
+    Preferences p;
+    p.load();
+    QCOMPARE(p.accessType(), 1);
+    QVERIFY(p.schedulerEnabled());
+    QCOMPARE(p.proxy(), QStringLiteral("proxy.local"));
+    QCOMPARE(p.updateEngineData(), 1);
+    QCOMPARE(p.logoPosition(), QStringLiteral("Bottom"));
     QCOMPARE(env.messages().shown.size(), 1); // once per run
     QCOMPARE(env.messages().shown[0].title, QStringLiteral("GetSetting Preference"));
     QCOMPARE(env.messages().shown[0].text, QStringLiteral("Type mismatch"));
@@ -281,10 +289,10 @@ void TestCore::badValueDoesNotSpoilOthers()
     QCOMPARE(env.log().count("clsPreference_Getsetting"), 2);
 
     // "false" in any letter case is off.
-    platform::RegistryStore::setValue(modStartUp::PreferenceKeyPath, "SchedlerEnable", "false");
-    clsPreference q;
-    q.GetSettings();
-    QVERIFY(!q.SchedulerEnable());
+    platform::RegistryStore::setValue(startup::preferenceKeyPath, "SchedlerEnable", "false");
+    Preferences q;
+    q.load();
+    QVERIFY(!q.schedulerEnabled());
     QCOMPARE(env.messages().shown.size(), 1);
 }
 
@@ -308,67 +316,65 @@ void TestCore::engineSelected()
     QFETCH(bool, selected);
     QFETCH(bool, logged);
     TestEnv env;
-    RegistryAPI::CreateRegistryKey(RegistryAPI::HKEY_CURRENT_USER, modStartUp::EngineKeyPath);
+    Registry::createKey(startup::engineKeyPath);
     if (stored != "<none>")
-        platform::RegistryStore::setValue(modStartUp::EngineKeyPath, "Example (US)", stored);
-    QCOMPARE(modCommon::IsEngineSelected("Example (US)"), selected);
+        platform::RegistryStore::setValue(startup::engineKeyPath, "Example (US)", stored);
+    QCOMPARE(Preferences::isEngineSelected("Example (US)"), selected);
     QCOMPARE(env.log().contains("modCommon_IsEngineSelected"), logged);
 }
 
-void TestCore::iniThroughModCommon()
+void TestCore::iniValues()
 {
     TestEnv env;
     const QString file = env.path("project.dat");
-    QCOMPARE(modCommon::WriteIni(file, "Accounts", "1", "  My Project  "), QStringLiteral("1"));
-    QCOMPARE(modCommon::ReadIni(file, "ACCOUNTS", "1"), QStringLiteral("My Project"));
-    QCOMPARE(modCommon::ReadIni(file, "Accounts", "2"), QString());
-    QCOMPARE(modCommon::ReadIni(env.path("missing.dat"), "Accounts", "1"), QString());
-    QCOMPARE(modCommon::WriteIni(file, "Accounts", "x\r\n[Evil]", "v"), QStringLiteral("0"));
+    QVERIFY(IniValues::write(file, "Accounts", "1", "  My Project  "));
+    QCOMPARE(IniValues::read(file, "ACCOUNTS", "1"), QStringLiteral("My Project"));
+    QCOMPARE(IniValues::read(file, "Accounts", "2"), QString());
+    QCOMPARE(IniValues::read(env.path("missing.dat"), "Accounts", "1"), QString());
+    QVERIFY(!IniValues::write(file, "Accounts", "x\r\n[Evil]", "v"));
     QVERIFY(env.log().contains("modCommon_WriteIni error:  "));
-    QCOMPARE(modCommon::ReadIni(file, "Evil", "x"), QString());
-    QVERIFY(modCommon::GetWindowsDir().endsWith(u'/'));
-    QCOMPARE(modStartUp::EngineDataFile, modCommon::GetWindowsDir() + "zoreng4.dat");
-    QCOMPARE(modStartUp::PreferenceKeyPath,
+    QCOMPARE(IniValues::read(file, "Evil", "x"), QString());
+    QVERIFY(platform::configDir().endsWith(u'/'));
+    QCOMPARE(startup::engineDataFile, platform::configDir() + "zoreng4.dat");
+    QCOMPARE(startup::preferenceKeyPath,
              QStringLiteral("Software\\Nurvo Loramid\\Zenthal Orvanta V4\\Preference"));
 }
 
 void TestCore::commonTables()
 {
-    QCOMPARE(modCommon::CleanWhitespace("a\r\nb"), QStringLiteral("a b"));
-    QCOMPARE(modCommon::CleanWhitespace("a\r\n\r\nb"), QStringLiteral("a  b"));
-    QCOMPARE(modCommon::CleanWhitespace(QString("a\tb\rc\nd") + QChar(0xA0) + "e"),
+    QCOMPARE(HtmlText::cleanWhitespace("a\r\nb"), QStringLiteral("a b"));
+    QCOMPARE(HtmlText::cleanWhitespace("a\r\n\r\nb"), QStringLiteral("a  b"));
+    QCOMPARE(HtmlText::cleanWhitespace(QString("a\tb\rc\nd") + QChar(0xA0) + "e"),
              QStringLiteral("a b c de"));
 
-    QCOMPARE(modCommon::GetHostFromURL("http://www.example.com/a/b"), QStringLiteral("www.example.com"));
-    QCOMPARE(modCommon::GetHostFromURL("www.example.com/a"), QStringLiteral("www.example.com"));
-    QCOMPARE(modCommon::GetHostFromURL("https://user@host:81"), QStringLiteral("user@host:81"));
-    QCOMPARE(modCommon::GetHostFromURL("plain"), QStringLiteral("plain"));
+    QCOMPARE(UrlParts::host("http://www.example.com/a/b"), QStringLiteral("www.example.com"));
+    QCOMPARE(UrlParts::host("www.example.com/a"), QStringLiteral("www.example.com"));
+    QCOMPARE(UrlParts::host("https://user@host:81"), QStringLiteral("user@host:81"));
+    QCOMPARE(UrlParts::host("plain"), QStringLiteral("plain"));
 
-    QVERIFY(modCommon::IsValidDomain("x.yz"));
-    QVERIFY(modCommon::IsValidDomain(".com"));
-    QVERIFY(!modCommon::IsValidDomain("x.y"));
-    QVERIFY(!modCommon::IsValidDomain("x."));
-    QVERIFY(!modCommon::IsValidDomain("xyz"));
-    QVERIFY(!modCommon::IsValidDomain("a..com"));
+    QVERIFY(AddressChecks::isValidDomain("x.yz"));
+    QVERIFY(AddressChecks::isValidDomain(".com"));
+    QVERIFY(!AddressChecks::isValidDomain("x.y"));
+    QVERIFY(!AddressChecks::isValidDomain("x."));
+    QVERIFY(!AddressChecks::isValidDomain("xyz"));
+    QVERIFY(!AddressChecks::isValidDomain("a..com"));
 
-    const Collection parts = modCommon::SplitToCollection("a, B ,b,,c", ",");
-    QCOMPARE(parts.items(), (QStringList{"a", "B", "c"}));
-    QVERIFY(modCommon::SplitToCollection("", ",").isEmpty());
-    QCOMPARE(modCommon::SplitToCollection("xANDyandz", "and").items(), (QStringList{"x", "y", "z"}));
+    QCOMPARE(TextList::splitUnique("a, B ,b,,c", ","), (QStringList{"a", "B", "c"}));
+    QVERIFY(TextList::splitUnique("", ",").isEmpty());
+    QCOMPARE(TextList::splitUnique("xANDyandz", "and"), (QStringList{"x", "y", "z"}));
 
-    Collection engines;
-    engines.add(" google ", "g");
-    QVERIFY(modCommon::IsCollectionItem("Google", &engines));
-    QVERIFY(!modCommon::IsCollectionItem(" google", &engines));
-    QVERIFY(!modCommon::IsCollectionItem("google", nullptr));
+    const QStringList engines{" google "};
+    QVERIFY(TextList::containsTrimmed(engines, "Google"));
+    QVERIFY(!TextList::containsTrimmed(engines, " google"));
+    QVERIFY(!TextList::containsTrimmed(QStringList(), "google"));
 
-    QVERIFY(modCommon::StrToBool("TRUE"));
-    QVERIFY(modCommon::StrToBool("-1"));
-    QVERIFY(!modCommon::StrToBool("1"));
-    QVERIFY(!modCommon::StrToBool("yes"));
+    QVERIFY(IniValues::isTrueText("TRUE"));
+    QVERIFY(IniValues::isTrueText("-1"));
+    QVERIFY(!IniValues::isTrueText("1"));
+    QVERIFY(!IniValues::isTrueText("yes"));
 
-    QCOMPARE(modCommon::CenterForm(QSize(400, 300), QSize(1000, 800)), QPoint(300, 210));
-    QCOMPARE(modCommon::TrimNull(QString("ab") + QChar(0) + "cd"), QStringLiteral("ab"));
+    QCOMPARE(WindowPlacement::centered(QSize(400, 300), QSize(1000, 800)), QPoint(300, 210));
+    QCOMPARE(IniValues::trimNull(QString("ab") + QChar(0) + "cd"), QStringLiteral("ab"));
 }
 
 void TestCore::emailChecks_data()
@@ -390,7 +396,7 @@ void TestCore::emailChecks()
 {
     QFETCH(QString, address);
     QFETCH(bool, valid);
-    QCOMPARE(modCommon::IsValidEmail(address), valid);
+    QCOMPARE(AddressChecks::isValidEmail(address), valid);
 }
 
 void TestCore::stripCountSuffix_data()
@@ -411,32 +417,32 @@ void TestCore::stripCountSuffix()
     QFETCH(QString, text);
     QFETCH(bool, stripped);
     QFETCH(QString, after);
-    QCOMPARE(modCommon::StripCountSuffix(text), stripped);
+    QCOMPARE(KeywordList::stripCountSuffix(text), stripped);
     QCOMPARE(text, after);
 }
 
 void TestCore::listFiles()
 {
     TestEnv env;
-    QVERIFY(!modCommon::LoadListFile(env.path("missing.dat")).has_value());
+    QVERIFY(!TextList::loadFile(env.path("missing.dat")).has_value());
     TestEnv::writeFile(env.path("empty.dat"), "");
-    QVERIFY(!modCommon::LoadListFile(env.path("empty.dat")).has_value());
+    QVERIFY(!TextList::loadFile(env.path("empty.dat")).has_value());
     TestEnv::writeFile(env.path("blank.dat"), "\r\n\r\n");
-    const auto blank = modCommon::LoadListFile(env.path("blank.dat"));
+    const auto blank = TextList::loadFile(env.path("blank.dat"));
     QVERIFY(blank.has_value() && blank->isEmpty());
     TestEnv::writeFile(env.path("list.dat"), " one.com \r\nTwo.com\nONE.COM\rthree.com");
-    QCOMPARE(modCommon::LoadListFile(env.path("list.dat"))->items(),
+    QCOMPARE(*TextList::loadFile(env.path("list.dat")),
              (QStringList{"one.com", "Two.com", "three.com"}));
 }
 
-void TestCore::shellOpen()
+void TestCore::desktopOpen()
 {
     TestEnv env;
-    QCOMPARE(modCommon::ShellOpen("www.example.com", 1), 1);
-    QCOMPARE(modCommon::ShellOpen("javascript:alert(1)", 1), 0);
+    QVERIFY(Desktop::open("www.example.com"));
+    QVERIFY(!Desktop::open("javascript:alert(1)"));
     TestEnv::writeFile(env.path("reports/menu.html"), "<html></html>");
-    QCOMPARE(modCommon::ShellOpen(env.path("reports/menu.html"), 10), 1);
-    QCOMPARE(modCommon::ShellOpen(env.path("reports/none.html"), 10), 0);
+    QVERIFY(Desktop::open(env.path("reports/menu.html")));
+    QVERIFY(!Desktop::open(env.path("reports/none.html")));
     QCOMPARE(env.desktop().urls, QStringList{"http://www.example.com"});
     QCOMPARE(env.desktop().files, QStringList{env.path("reports/menu.html")});
     QVERIFY(!env.cursor().busy);
@@ -468,13 +474,13 @@ void TestCore::base64Vectors()
 {
     QFETCH(QString, plain);
     QFETCH(QString, encoded);
-    QCOMPARE(modBase64Encode::Base64Encode(plain), encoded);
+    QCOMPARE(Base64::encode(plain), encoded);
     // Chunking never shows: long texts are one standard line.
     const QString longText(55, u'x');
-    QCOMPARE(modBase64Encode::Base64Encode(longText).size(), 76);
-    QVERIFY(modBase64Encode::Base64Encode(longText).endsWith("=="));
-    QCOMPARE(modBase64Encode::Base64Encode(QString(54, u'x')).size(), 72);
-    QCOMPARE(modBase64Encode::Base64Encode(longText), QString::fromLatin1(longText.toUtf8().toBase64()));
+    QCOMPARE(Base64::encode(longText).size(), 76);
+    QVERIFY(Base64::encode(longText).endsWith("=="));
+    QCOMPARE(Base64::encode(QString(54, u'x')).size(), 72);
+    QCOMPARE(Base64::encode(longText), QString::fromLatin1(longText.toUtf8().toBase64()));
 }
 
 void TestCore::quotedPrintableRoundTrip()
@@ -488,7 +494,7 @@ void TestCore::quotedPrintableRoundTrip()
         all += "\r\n";
         all += QByteArray(80, ' ') + "\r\n" + QByteArray(74, 'a') + " b\t\r\n";
     }
-    const QString encoded = uucode::QuotedPrintableEncodeBytes(all);
+    const QString encoded = QuotedPrintable::encodeBytes(all);
     for (const QString& line : encoded.split("\r\n"))
         QVERIFY2(line.size() <= 76, qPrintable(line));
     QCOMPARE(decodeQuotedPrintable(encoded), all);
@@ -499,17 +505,17 @@ void TestCore::quotedPrintableRoundTrip()
 
 void TestCore::quotedPrintableRules()
 {
-    QCOMPARE(uucode::QuotedPrintableEncode("a=b"), QStringLiteral("a=3Db"));
-    QCOMPARE(uucode::QuotedPrintableEncode("tab\there"), QStringLiteral("tab\there"));
-    QCOMPARE(uucode::QuotedPrintableEncode("x\x0b\x0cy"), QStringLiteral("x=0B=0Cy"));
-    QCOMPARE(uucode::QuotedPrintableEncode("lone\rcr\nlf"), QStringLiteral("lone\r\ncr\r\nlf"));
-    QCOMPARE(uucode::QuotedPrintableEncode("end "), QStringLiteral("end=20"));
-    QCOMPARE(uucode::QuotedPrintableEncode("last line"), QStringLiteral("last line"));
-    QCOMPARE(uucode::QuotedPrintableEncode(QString::fromUtf8("caf\xc3\xa9")), QStringLiteral("caf=C3=A9"));
-    QCOMPARE(uucode::QPHexEscape('='), QStringLiteral("=3D"));
-    QCOMPARE(uucode::CharSet("plain\r\ntext"), QStringLiteral("7bit"));
-    QCOMPARE(uucode::CharSet(QString::fromUtf8("caf\xc3\xa9")), QStringLiteral("8bit"));
-    QCOMPARE(uucode::CharSet(""), QStringLiteral("7bit"));
+    QCOMPARE(QuotedPrintable::encode("a=b"), QStringLiteral("a=3Db"));
+    QCOMPARE(QuotedPrintable::encode("tab\there"), QStringLiteral("tab\there"));
+    QCOMPARE(QuotedPrintable::encode("x\x0b\x0cy"), QStringLiteral("x=0B=0Cy"));
+    QCOMPARE(QuotedPrintable::encode("lone\rcr\nlf"), QStringLiteral("lone\r\ncr\r\nlf"));
+    QCOMPARE(QuotedPrintable::encode("end "), QStringLiteral("end=20"));
+    QCOMPARE(QuotedPrintable::encode("last line"), QStringLiteral("last line"));
+    QCOMPARE(QuotedPrintable::encode(QString::fromUtf8("caf\xc3\xa9")), QStringLiteral("caf=C3=A9"));
+    QCOMPARE(QuotedPrintable::hexEscape('='), QStringLiteral("=3D"));
+    QCOMPARE(QuotedPrintable::transferEncoding("plain\r\ntext"), QStringLiteral("7bit"));
+    QCOMPARE(QuotedPrintable::transferEncoding(QString::fromUtf8("caf\xc3\xa9")), QStringLiteral("8bit"));
+    QCOMPARE(QuotedPrintable::transferEncoding(""), QStringLiteral("7bit"));
 }
 
 QTEST_GUILESS_MAIN(TestCore)

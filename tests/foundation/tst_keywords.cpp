@@ -1,9 +1,10 @@
-#include "foundation/clsAccount.h"
-#include "foundation/clsKeywords.h"
+#include "foundation/Project.h"
+#include "foundation/KeywordList.h"
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
-#include "platform/VbError.h"
+#include "platform/AppError.h"
 #include "support/TestEnv.h"
+#include "foundation/ProjectFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,30 +14,30 @@ using testsupport::TestEnv;
 
 namespace {
 
-QStringList texts(const clsKeywords& list)
+QStringList texts(const KeywordList& list)
 {
     QStringList out;
-    for (const auto& k : list.Keywords())
-        out << k->Keyword();
+    for (const auto& k : list.keywords())
+        out << k->text();
     return out;
 }
 
 // What the result parser sends for one keyword's page 1 with matches at the given
 // positions (the first under the keyword itself, later ones as "kw(n)").
-void parsePageOne(clsKeywords& list, const QString& kw, const QList<int>& positions)
+void parsePageOne(KeywordList& list, const QString& kw, const QList<int>& positions)
 {
-    list.UpdateObject(kw, "Count", "1000");
-    list.UpdateObject(kw, "LastPos", "");
-    list.UpdateObject(kw, "CurPos", "");
+    list.updateResult(kw, "Count", "1000");
+    list.updateResult(kw, "LastPos", "");
+    list.updateResult(kw, "CurPos", "");
     int counter = 0;
     for (int pos : positions) {
         const QString key = counter == 0 ? kw : kw + '(' + QString::number(counter) + ')';
-        list.UpdateObject(key, "CurPos", QString::number(pos));
-        list.UpdateObject(key, "URL", "http://mine.example/" + QString::number(pos));
-        list.UpdateObject(key, "Page", "1");
+        list.updateResult(key, "CurPos", QString::number(pos));
+        list.updateResult(key, "URL", "http://mine.example/" + QString::number(pos));
+        list.updateResult(key, "Page", "1");
         ++counter;
     }
-    list.UpdateObject(kw, "Status", "done");
+    list.updateResult(kw, "Status", "done");
 }
 
 } // namespace
@@ -67,39 +68,39 @@ private Q_SLOTS:
 
 void TestKeywords::listKeysIgnoreCaseAndKeepOrder()
 {
-    clsKeywords list;
-    QVERIFY(list.Add("Shoes"));
-    QVERIFY(list.Add("boots"));
-    QVERIFY(!list.Add("SHOES"));
+    KeywordList list;
+    QVERIFY(list.add("Shoes"));
+    QVERIFY(list.add("boots"));
+    QVERIFY(!list.add("SHOES"));
     QCOMPARE(texts(list), QStringList({"Shoes", "boots"}));
 
-    const auto fresh = list.Find("shoes");
+    const auto fresh = list.find("shoes");
     QVERIFY(fresh);
-    QVERIFY(fresh->Optimize());
-    QVERIFY(fresh->Count().isEmpty() && fresh->CurPos().isEmpty() && fresh->Status().isEmpty() &&
-            fresh->Change().isEmpty() && fresh->LastPosition().isEmpty());
+    QVERIFY(fresh->optimize());
+    QVERIFY(fresh->count().isEmpty() && fresh->position().isEmpty() && fresh->status().isEmpty() &&
+            fresh->change().isEmpty() && fresh->lastPosition().isEmpty());
 
-    auto first = std::make_shared<clsKeyword>();
-    first->setKeyword("sandals");
-    QVERIFY(list.AddKeyword(first, 1));
-    QVERIFY(list.Add("clogs", 3));
+    auto first = std::make_shared<Keyword>();
+    first->setText("sandals");
+    QVERIFY(list.addKeyword(first, 1));
+    QVERIFY(list.add("clogs", 3));
     QCOMPARE(texts(list), QStringList({"sandals", "Shoes", "clogs", "boots"}));
 
     // Removing leaves positions and look-ups consistent.
-    QVERIFY(list.Remove("SHOES"));
-    QVERIFY(!list.Remove("shoes"));
-    QCOMPARE(list.Count(), 3);
-    QCOMPARE(list.GetKeyword(2), QStringLiteral("clogs"));
-    list.Remove(1);
+    QVERIFY(list.remove("SHOES"));
+    QVERIFY(!list.remove("shoes"));
+    QCOMPARE(list.count(), 3);
+    QCOMPARE(list.keywordText(2), QStringLiteral("clogs"));
+    list.removeAt(1);
     QCOMPARE(texts(list), QStringList({"clogs", "boots"}));
-    QCOMPARE(list.Find("BOOTS")->Keyword(), QStringLiteral("boots"));
-    QVERIFY(list.Add("shoes", 1));
+    QCOMPARE(list.find("BOOTS")->text(), QStringLiteral("boots"));
+    QVERIFY(list.add("shoes", 1));
     QCOMPARE(texts(list), QStringList({"shoes", "clogs", "boots"}));
-    QCOMPARE(list.Find("clogs"), list.Item(2));
+    QCOMPARE(list.find("clogs"), list.item(2));
     bool thrown = false;
     try {
-        list.GetKeyword(4);
-    } catch (const platform::VbError& e) {
+        list.keywordText(4);
+    } catch (const platform::AppError& e) {
         thrown = e.number() == platform::err::SubscriptOutOfRange;
     }
     QVERIFY(thrown);
@@ -166,57 +167,57 @@ void TestKeywords::changeRules()
     QFETCH(QString, field);
     QFETCH(QString, change);
     QFETCH(QString, page);
-    clsKeywords list;
-    list.Add("kw");
-    const auto k = list.Find("kw");
-    k->setCurPos(before);
+    KeywordList list;
+    list.add("kw");
+    const auto k = list.find("kw");
+    k->setPosition(before);
     k->setChange("old");
     k->setPage("2");
-    QVERIFY(list.UpdateObject("KW", field.toLower() == "curpos" ? "lastpos" : "LastPos", "ignored"));
-    QCOMPARE(k->LastPosition(), before);
-    QVERIFY(list.UpdateObject("kw", field, now));
-    QCOMPARE(k->CurPos(), now);
-    QCOMPARE(k->Change(), change);
-    QCOMPARE(k->Page(), page);
+    QVERIFY(list.updateResult("KW", field.toLower() == "curpos" ? "lastpos" : "LastPos", "ignored"));
+    QCOMPARE(k->lastPosition(), before);
+    QVERIFY(list.updateResult("kw", field, now));
+    QCOMPARE(k->position(), now);
+    QCOMPARE(k->change(), change);
+    QCOMPARE(k->page(), page);
 }
 
 void TestKeywords::unknownKeywordIsAppended()
 {
     TestEnv env;
     platform::Clock::setNowForTest(QDateTime(QDate(2003, 3, 5), QTime(10, 0)));
-    clsKeywords list;
-    list.Add("a");
-    QVERIFY(!list.UpdateObject("new one", "Count", "500"));
-    QVERIFY(!list.UpdateObject("placed", "CurPos", "4"));
-    QVERIFY(!list.UpdateObject("bad;one", "Count", "1"));
+    KeywordList list;
+    list.add("a");
+    QVERIFY(!list.updateResult("new one", "Count", "500"));
+    QVERIFY(!list.updateResult("placed", "CurPos", "4"));
+    QVERIFY(!list.updateResult("bad;one", "Count", "1"));
     QCOMPARE(texts(list), QStringList({"a", "new one", "placed"}));
-    const auto added = list.Find("new one");
-    QVERIFY(added->Count().isEmpty());
-    QVERIFY(added->Optimize());
-    QVERIFY(!added->IsExtraHit());
-    const auto placed = list.Find("placed");
-    QCOMPARE(placed->CurPos(), QStringLiteral("4"));
-    QCOMPARE(placed->Status(), platform::shortDate(QDate(2003, 3, 5)));
-    QVERIFY(placed->Change().isEmpty());
-    QVERIFY(!placed->IsExtraHit());
+    const auto added = list.find("new one");
+    QVERIFY(added->count().isEmpty());
+    QVERIFY(added->optimize());
+    QVERIFY(!added->isExtraHit());
+    const auto placed = list.find("placed");
+    QCOMPARE(placed->position(), QStringLiteral("4"));
+    QCOMPARE(placed->status(), platform::shortDate(QDate(2003, 3, 5)));
+    QVERIFY(placed->change().isEmpty());
+    QVERIFY(!placed->isExtraHit());
     // Unknown field names change nothing but still report the keyword as known.
-    QVERIFY(list.UpdateObject("a", "Colour", "x"));
+    QVERIFY(list.updateResult("a", "Colour", "x"));
 }
 
 void TestKeywords::extraHitRowsLiveOnlyInResultsFile()
 {
     TestEnv env;
-    clsKeywords list;
-    list.setAccountName("Acme");
+    KeywordList list;
+    list.setProjectName("Acme");
     list.setEngine("Google (UK)");
-    list.Add("shoes");
-    list.Add("boots");
+    list.add("shoes");
+    list.add("boots");
     parsePageOne(list, "shoes", {2, 5, 9});
     QCOMPARE(texts(list), QStringList({"shoes", "boots", "shoes(1)", "shoes(2)"}));
-    QVERIFY(list.Find("shoes(2)")->IsExtraHit());
-    QCOMPARE(list.Find("shoes(2)")->CurPos(), QStringLiteral("9"));
-    QVERIFY(list.SaveKeywords());
-    QVERIFY(list.SaveKeywordResults());
+    QVERIFY(list.find("shoes(2)")->isExtraHit());
+    QCOMPARE(list.find("shoes(2)")->position(), QStringLiteral("9"));
+    QVERIFY(list.save());
+    QVERIFY(list.saveResults());
 
     const QString folder = env.path("Projects/Acme/");
     QCOMPARE(TestEnv::readFile(folder + "Keywords.dat"), QByteArray("shoes;-1\r\nboots;-1\r\n\r\n"));
@@ -225,19 +226,19 @@ void TestKeywords::extraHitRowsLiveOnlyInResultsFile()
     QVERIFY(results.contains("\r\nshoes(2);;9;1;;;http://mine.example/9;"));
     QVERIFY(results.endsWith("\r\n\r\n"));
 
-    clsKeywords again;
-    again.setAccountName("Acme");
+    KeywordList again;
+    again.setProjectName("Acme");
     again.setEngine("Google (UK)");
-    again.LoadKeywords();
+    again.load();
     QCOMPARE(texts(again), QStringList({"shoes", "boots"}));
-    again.FillKeywordsLookupValue();
+    again.loadResults();
     QCOMPARE(texts(again), QStringList({"shoes", "boots", "shoes(1)", "shoes(2)"}));
-    QVERIFY(again.Find("shoes(1)")->IsExtraHit());
-    QCOMPARE(again.Find("shoes(1)")->CurPos(), QStringLiteral("5"));
-    QCOMPARE(again.Find("shoes")->Change(), QStringLiteral("2+"));
+    QVERIFY(again.find("shoes(1)")->isExtraHit());
+    QCOMPARE(again.find("shoes(1)")->position(), QStringLiteral("5"));
+    QCOMPARE(again.find("shoes")->change(), QStringLiteral("2+"));
     // Saving the reloaded list writes the same two files.
-    QVERIFY(again.SaveKeywords());
-    QVERIFY(again.SaveKeywordResults());
+    QVERIFY(again.save());
+    QVERIFY(again.saveResults());
     QCOMPARE(TestEnv::readFile(folder + "Keywords.dat"), QByteArray("shoes;-1\r\nboots;-1\r\n\r\n"));
     QCOMPARE(TestEnv::readFile(folder + "Google UK.dat"), results);
 }
@@ -245,73 +246,73 @@ void TestKeywords::extraHitRowsLiveOnlyInResultsFile()
 void TestKeywords::newLookupDropsOldExtraHits()
 {
     TestEnv env;
-    clsKeywords list;
-    list.setAccountName("Acme");
+    KeywordList list;
+    list.setProjectName("Acme");
     list.setEngine("Bing");
-    list.Add("shoes");
-    list.Add("boots");
+    list.add("shoes");
+    list.add("boots");
     parsePageOne(list, "shoes", {2, 5, 9});
     parsePageOne(list, "boots", {1, 3});
-    QVERIFY(list.SaveKeywords());
-    QVERIFY(list.SaveKeywordResults());
+    QVERIFY(list.save());
+    QVERIFY(list.saveResults());
 
-    clsKeywords loaded;
-    loaded.setAccountName("Acme");
+    KeywordList loaded;
+    loaded.setProjectName("Acme");
     loaded.setEngine("Bing");
-    loaded.LoadKeywords();
-    loaded.FillKeywordsLookupValue();
-    QCOMPARE(loaded.Count(), 5);
+    loaded.load();
+    loaded.loadResults();
+    QCOMPARE(loaded.count(), 5);
     // The next lookup finds shoes once only: its old further matches must not stay.
     parsePageOne(loaded, "SHOES", {4});
     QCOMPARE(texts(loaded), QStringList({"shoes", "boots", "boots(1)"}));
-    QCOMPARE(loaded.Find("shoes")->Change(), QStringLiteral("-2"));
+    QCOMPARE(loaded.find("shoes")->change(), QStringLiteral("-2"));
     parsePageOne(loaded, "boots", {1, 6});
     QCOMPARE(texts(loaded), QStringList({"shoes", "boots", "boots(1)"}));
-    QCOMPARE(loaded.Find("boots(1)")->CurPos(), QStringLiteral("6"));
+    QCOMPARE(loaded.find("boots(1)")->position(), QStringLiteral("6"));
 }
 
 void TestKeywords::userKeywordsWithParenthesesAreSaved()
 {
     TestEnv env;
-    clsKeywords list;
-    list.setAccountName("Acme");
+    KeywordList list;
+    list.setProjectName("Acme");
     list.setEngine("Bing");
-    QVERIFY(list.Add("windows (xp)"));
-    QVERIFY(list.Add("iphone (3)"));
-    QVERIFY(list.Add("kw(12)"));
+    QVERIFY(list.add("windows (xp)"));
+    QVERIFY(list.add("iphone (3)"));
+    QVERIFY(list.add("kw(12)"));
     parsePageOne(list, "iphone (3)", {1, 2});
     QCOMPARE(texts(list), QStringList({"windows (xp)", "iphone (3)", "kw(12)", "iphone (3)(1)"}));
-    QVERIFY(list.SaveKeywords());
-    QVERIFY(list.SaveKeywordResults());
+    QVERIFY(list.save());
+    QVERIFY(list.saveResults());
 
-    clsKeywords loaded;
-    loaded.setAccountName("Acme");
+    KeywordList loaded;
+    loaded.setProjectName("Acme");
     loaded.setEngine("Bing");
-    loaded.LoadKeywords();
-    loaded.FillKeywordsLookupValue();
+    loaded.load();
+    loaded.loadResults();
     QCOMPARE(texts(loaded), QStringList({"windows (xp)", "iphone (3)", "kw(12)", "iphone (3)(1)"}));
-    QVERIFY(!loaded.Find("iphone (3)")->IsExtraHit());
-    QVERIFY(!loaded.Find("kw(12)")->IsExtraHit());
-    QCOMPARE(loaded.Find("iphone (3)")->CurPos(), QStringLiteral("1"));
-    QVERIFY(loaded.Find("iphone (3)(1)")->IsExtraHit());
+    QVERIFY(!loaded.find("iphone (3)")->isExtraHit());
+    QVERIFY(!loaded.find("kw(12)")->isExtraHit());
+    QCOMPARE(loaded.find("iphone (3)")->position(), QStringLiteral("1"));
+    QVERIFY(loaded.find("iphone (3)(1)")->isExtraHit());
 }
 
 void TestKeywords::keywordListFileFormat()
 {
     TestEnv env;
-    clsKeywords list;
-    list.setAccountName("Acme");
-    list.Add("a");
-    list.Add("b");
-    list.Find("b")->setOptimize(false);
-    QVERIFY(list.SaveKeywords());
+    KeywordList list;
+    list.setProjectName("Acme");
+    list.add("a");
+    list.add("b");
+    list.find("b")->setOptimize(false);
+    QVERIFY(list.save());
     QCOMPARE(TestEnv::readFile(env.path("Projects/Acme/Keywords.dat")), QByteArray("a;-1\r\nb;0\r\n\r\n"));
 
-    clsKeywords empty;
-    QVERIFY(!empty.SaveKeywords()); // no project: refused, not written to Projects itself
+    KeywordList empty;
+    QVERIFY(!empty.save()); // no project: refused, not written to Projects itself
     QVERIFY(env.log().contains("clsKeywords_SaveKeywordsBad file name"));
     QVERIFY(!QFileInfo::exists(env.path("Projects/Keywords.dat")));
-    QVERIFY(!empty.SaveKeywordResults());
+    QVERIFY(!empty.saveResults());
 }
 
 void TestKeywords::loadSkipsBadLinesOnly()
@@ -325,22 +326,22 @@ void TestKeywords::loadSkipsBadLinesOnly()
                                                                "\r\n"
                                                                "last;0\n"
                                                                "\r\n");
-    clsKeywords list;
-    list.setAccountName("Acme");
-    list.Add("kept only without a file");
-    list.LoadKeywords();
+    KeywordList list;
+    list.setProjectName("Acme");
+    list.add("kept only without a file");
+    list.load();
     QCOMPARE(texts(list), QStringList({"first one", "a;b", "last"}));
-    QVERIFY(list.Find("first one")->Optimize());
-    QVERIFY(!list.Find("a;b")->Optimize());
+    QVERIFY(list.find("first one")->optimize());
+    QVERIFY(!list.find("a;b")->optimize());
     const QString log = env.log();
     QCOMPARE(log.count("frmAutoBidetting_LoadKeywords error : Type mismatch"), 2);
     QCOMPARE(log.count("frmAutoBidetting_LoadKeywords error : This key is already associated"), 1);
 
     // Without a file the list keeps what it holds, and the folders are made.
-    clsKeywords other;
-    other.setAccountName("Fresh");
-    other.Add("x");
-    other.LoadKeywords();
+    KeywordList other;
+    other.setProjectName("Fresh");
+    other.add("x");
+    other.load();
     QCOMPARE(texts(other), QStringList({"x"}));
     QVERIFY(QFileInfo(env.path("Projects/Fresh")).isDir());
 }
@@ -348,24 +349,24 @@ void TestKeywords::loadSkipsBadLinesOnly()
 void TestKeywords::resultsFileFieldsNeverShift()
 {
     TestEnv env;
-    clsKeywords list;
-    list.setAccountName("Acme");
+    KeywordList list;
+    list.setProjectName("Acme");
     list.setEngine("Bing");
-    list.Add("kw");
-    list.UpdateObject("kw", "Count", "about 1;000\r\nresults");
-    list.UpdateObject("kw", "CurPos", "3");
-    list.UpdateObject("kw", "URL", "http://x.example/a;b");
-    list.UpdateObject("kw", "Status", "Failed");
-    QVERIFY(list.SaveKeywordResults());
+    list.add("kw");
+    list.updateResult("kw", "Count", "about 1;000\r\nresults");
+    list.updateResult("kw", "CurPos", "3");
+    list.updateResult("kw", "URL", "http://x.example/a;b");
+    list.updateResult("kw", "Status", "Failed");
+    QVERIFY(list.saveResults());
     QCOMPARE(TestEnv::readFile(env.path("Projects/Acme/Bing.dat")),
              QByteArray("kw;about 1 000  results;3;;;3+;http://x.example/a b;Failed\r\n\r\n"));
-    clsKeywords loaded;
-    loaded.setAccountName("Acme");
+    KeywordList loaded;
+    loaded.setProjectName("Acme");
     loaded.setEngine("Bing");
-    loaded.Add("kw");
-    loaded.FillKeywordsLookupValue();
-    QCOMPARE(loaded.Find("kw")->Status(), QStringLiteral("Failed"));
-    QCOMPARE(loaded.Find("kw")->URL(), QStringLiteral("http://x.example/a b"));
+    loaded.add("kw");
+    loaded.loadResults();
+    QCOMPARE(loaded.find("kw")->status(), QStringLiteral("Failed"));
+    QCOMPARE(loaded.find("kw")->url(), QStringLiteral("http://x.example/a b"));
 }
 
 void TestKeywords::resultsFileLinesIgnored()
@@ -378,23 +379,23 @@ void TestKeywords::resultsFileLinesIgnored()
                                                            "kw(x);1;4;1;;;u;s\r\n"
                                                            "KW(1);;4;1;;;u;s;extra;fields\r\n"
                                                            "\r\n");
-    clsKeywords list;
-    list.setAccountName("Acme");
+    KeywordList list;
+    list.setProjectName("Acme");
     list.setEngine("Bing");
-    list.Add("kw");
-    list.Add("seven");
-    list.FillKeywordsLookupValue();
+    list.add("kw");
+    list.add("seven");
+    list.loadResults();
     QCOMPARE(texts(list), QStringList({"kw", "seven", "KW(1)"}));
-    QCOMPARE(list.Find("kw")->Count(), QStringLiteral("10"));
-    QVERIFY(list.Find("seven")->Count().isEmpty());
-    QCOMPARE(list.Find("kw(1)")->CurPos(), QStringLiteral("4"));
-    QCOMPARE(list.Find("kw(1)")->Status(), QStringLiteral("s"));
+    QCOMPARE(list.find("kw")->count(), QStringLiteral("10"));
+    QVERIFY(list.find("seven")->count().isEmpty());
+    QCOMPARE(list.find("kw(1)")->position(), QStringLiteral("4"));
+    QCOMPARE(list.find("kw(1)")->status(), QStringLiteral("s"));
 
-    clsKeywords empty;
-    empty.setAccountName("Acme");
+    KeywordList empty;
+    empty.setProjectName("Acme");
     empty.setEngine("Bing");
-    empty.FillKeywordsLookupValue();
-    QCOMPARE(empty.Count(), 0);
+    empty.loadResults();
+    QCOMPARE(empty.count(), 0);
 }
 
 void TestKeywords::engineFileStem_data()
@@ -413,26 +414,26 @@ void TestKeywords::engineFileStem()
 {
     QFETCH(QString, engine);
     QFETCH(QString, stem);
-    QCOMPARE(clsKeywords::EngineFileStem(engine), stem);
+    QCOMPARE(ProjectFiles::engineFileStem(engine), stem);
 }
 
 void TestKeywords::resultsFileNeverOverwritesProjectFiles()
 {
     TestEnv env;
     // Two engines whose names differ only in the removed characters share one file.
-    QCOMPARE(clsKeywords::ResultsFile("Acme", "Yahoo (UK)."), clsKeywords::ResultsFile("Acme", "Yahoo UK"));
-    QCOMPARE(QFileInfo(clsKeywords::ResultsFile("Acme", "Yahoo (UK).")).fileName(),
+    QCOMPARE(ProjectFiles::resultsFile("Acme", "Yahoo (UK)."), ProjectFiles::resultsFile("Acme", "Yahoo UK"));
+    QCOMPARE(QFileInfo(ProjectFiles::resultsFile("Acme", "Yahoo (UK).")).fileName(),
              QStringLiteral("Yahoo UK.dat"));
-    const QString projectFile = clsAccount::ProjectSettingsFile("Google");
-    QVERIFY(clsKeywords::ResultsFile("Google", "Google.") != projectFile);
-    QVERIFY(clsKeywords::ResultsFile("Acme", "Keywords") != clsKeywords::KeywordListFile("Acme"));
-    QVERIFY(clsKeywords::ResultsFile("Acme", "(.)").isEmpty());
+    const QString projectFile = ProjectFiles::settingsFile("Google");
+    QVERIFY(ProjectFiles::resultsFile("Google", "Google.") != projectFile);
+    QVERIFY(ProjectFiles::resultsFile("Acme", "Keywords") != ProjectFiles::keywordListFile("Acme"));
+    QVERIFY(ProjectFiles::resultsFile("Acme", "(.)").isEmpty());
 
-    clsKeywords list;
-    list.setAccountName("Acme");
+    KeywordList list;
+    list.setProjectName("Acme");
     list.setEngine("...");
-    list.Add("kw");
-    QVERIFY(!list.SaveKeywordResults());
+    list.add("kw");
+    QVERIFY(!list.saveResults());
     QVERIFY(env.log().contains("clsKeywords_SaveKeywordResultsBad file name"));
 }
 
@@ -442,13 +443,13 @@ void TestKeywords::projectNamesStayInsideProjects()
     const QString projects = QDir(env.dataRoot()).filePath("Projects");
     for (const QString& name : {QStringLiteral("../outside"), QStringLiteral(".."), QStringLiteral("a/b"),
                                 QStringLiteral("C:\\x")}) {
-        const QString file = clsKeywords::KeywordListFile(name);
+        const QString file = ProjectFiles::keywordListFile(name);
         QVERIFY2(!file.isEmpty(), qPrintable(name));
         QCOMPARE(QFileInfo(QFileInfo(file).absolutePath()).absolutePath(), projects);
-        clsKeywords list;
-        list.setAccountName(name);
-        list.Add("kw");
-        QVERIFY(list.SaveKeywords());
+        KeywordList list;
+        list.setProjectName(name);
+        list.add("kw");
+        QVERIFY(list.save());
         QVERIFY(QFileInfo::exists(file));
     }
     QVERIFY(!QFileInfo::exists(env.path("outside")));
@@ -472,9 +473,9 @@ void TestKeywords::validKeywords()
 {
     QFETCH(QString, text);
     QFETCH(bool, valid);
-    QCOMPARE(clsKeywords::IsValidKeyword(text), valid);
-    clsKeywords list;
-    QCOMPARE(list.Add(text), valid);
+    QCOMPARE(KeywordList::isValidKeyword(text), valid);
+    KeywordList list;
+    QCOMPARE(list.add(text), valid);
 }
 
 QTEST_GUILESS_MAIN(TestKeywords)

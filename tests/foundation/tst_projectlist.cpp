@@ -1,5 +1,5 @@
-#include "foundation/clsMain.h"
-#include "platform/VbError.h"
+#include "foundation/ProjectList.h"
+#include "platform/AppError.h"
 #include "support/TestEnv.h"
 
 #include <QElapsedTimer>
@@ -13,24 +13,24 @@ namespace {
 class FakeMainWindow : public MainWindowHost, public ProjectBox
 {
 public:
-    void create(clsMain* app) override { created = app; }
+    void create(ProjectList* app) override { created = app; }
     void load() override { ++loads; }
-    ProjectBox& cboAccount() override { return *this; }
+    ProjectBox& projectBox() override { return *this; }
     int count() const override { return int(names.size()); }
     QString item(int index) const override
     {
         if (index == failAt)
-            throw platform::VbError(platform::err::SubscriptOutOfRange);
+            throw platform::AppError(platform::err::SubscriptOutOfRange);
         return names.at(index);
     }
     void addItem(const QString& name) override
     {
         if (name == failName)
-            throw platform::VbError(platform::err::InvalidCall);
+            throw platform::AppError(platform::err::InvalidCall);
         names.append(name);
     }
 
-    clsMain* created = nullptr;
+    ProjectList* created = nullptr;
     int loads = 0;
     QStringList names;
     QString failName;
@@ -45,8 +45,8 @@ class TestProjectList : public QObject
 
 private Q_SLOTS:
     void handsItselfToTheWindow();
-    void loadAccount_data();
-    void loadAccount();
+    void load_data();
+    void load();
     void loadStopsAtError();
     void saveAfterDelete();
     void saveError();
@@ -56,15 +56,15 @@ void TestProjectList::handsItselfToTheWindow()
 {
     TestEnv env;
     FakeMainWindow window;
-    clsMain app(window);
+    ProjectList app(window);
     QCOMPARE(window.created, &app);
     QCOMPARE(window.loads, 0);
-    app.Display();
+    app.display();
     QCOMPARE(window.loads, 1);
-    QCOMPARE(app.ProjectListFile(), env.path("project.dat"));
+    QCOMPARE(app.fileName(), env.path("project.dat"));
 }
 
-void TestProjectList::loadAccount_data()
+void TestProjectList::load_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QStringList>("names");
@@ -82,7 +82,7 @@ void TestProjectList::loadAccount_data()
     QTest::newRow("no file") << QByteArray() << QStringList();
 }
 
-void TestProjectList::loadAccount()
+void TestProjectList::load()
 {
     QFETCH(QByteArray, file);
     QFETCH(QStringList, names);
@@ -90,8 +90,8 @@ void TestProjectList::loadAccount()
     if (!file.isEmpty())
         TestEnv::writeFile(env.path("project.dat"), file);
     FakeMainWindow window;
-    clsMain app(window);
-    QVERIFY(app.loadAccount());
+    ProjectList app(window);
+    QVERIFY(app.load());
     QCOMPARE(window.names, names);
     QVERIFY(env.log().isEmpty());
 }
@@ -102,10 +102,10 @@ void TestProjectList::loadStopsAtError()
     TestEnv::writeFile(env.path("project.dat"), "[Accounts]\r\n1=A\r\n2=B\r\n3=C\r\nLast=2000000000\r\n");
     FakeMainWindow window;
     window.failName = "B";
-    clsMain app(window);
+    ProjectList app(window);
     QElapsedTimer timer;
     timer.start();
-    QVERIFY(!app.loadAccount());
+    QVERIFY(!app.load());
     QVERIFY(timer.elapsed() < 5000);
     QCOMPARE(window.names, QStringList({"A"}));
     QVERIFY(env.log().contains("clsMain_loadAccount_Error: Invalid procedure call or argument"));
@@ -115,19 +115,19 @@ void TestProjectList::saveAfterDelete()
 {
     TestEnv env;
     FakeMainWindow window;
-    clsMain app(window);
+    ProjectList app(window);
     window.names = QStringList({"Alpha", "Beta", "Gamma"});
-    QVERIFY(app.SaveAccount());
+    QVERIFY(app.save());
     QCOMPARE(TestEnv::readFile(env.path("project.dat")),
              QByteArray("[Accounts]\r\n1=Alpha\r\n2=Beta\r\n3=Gamma\r\nLast=3\r\n"));
     window.names.removeLast();
-    QVERIFY(app.SaveAccount());
+    QVERIFY(app.save());
     QCOMPARE(TestEnv::readFile(env.path("project.dat")),
              QByteArray("[Accounts]\r\n1=Alpha\r\n2=Beta\r\n3=Gamma\r\nLast=2\r\n"));
 
     FakeMainWindow next;
-    clsMain again(next);
-    QVERIFY(again.loadAccount());
+    ProjectList again(next);
+    QVERIFY(again.load());
     QCOMPARE(next.names, QStringList({"Alpha", "Beta"}));
 }
 
@@ -135,10 +135,10 @@ void TestProjectList::saveError()
 {
     TestEnv env;
     FakeMainWindow window;
-    clsMain app(window);
+    ProjectList app(window);
     window.names = QStringList({"Alpha", "Beta"});
     window.failAt = 1;
-    QVERIFY(!app.SaveAccount());
+    QVERIFY(!app.save());
     QVERIFY(env.log().contains("SaveAccount_Error: Subscript out of range"));
     QCOMPARE(TestEnv::readFile(env.path("project.dat")), QByteArray("[Accounts]\r\n1=Alpha\r\n"));
 }

@@ -1,6 +1,7 @@
-#include "foundation/modDSSock.h"
-#include "foundation/modStartUp.h"
+#include "foundation/HtmlText.h"
+#include "foundation/StartUp.h"
 #include "support/TestEnv.h"
+#include "foundation/UrlParts.h"
 
 #include <QTest>
 
@@ -60,7 +61,7 @@ void TestText::stripHtml()
 {
     QFETCH(QString, html);
     QFETCH(QString, text);
-    QCOMPARE(modDSSock::StripHTML(html), text);
+    QCOMPARE(HtmlText::plainText(html), text);
 }
 
 void TestText::parseString_data()
@@ -89,7 +90,7 @@ void TestText::parseString()
     QFETCH(QString, delim);
     QFETCH(int, n);
     QFETCH(QString, field);
-    QCOMPARE(modDSSock::ParseString(s, delim, n), field);
+    QCOMPARE(HtmlText::field(s, delim, n), field);
 }
 
 void TestText::addressParts_data()
@@ -128,8 +129,8 @@ void TestText::addressParts()
     QFETCH(QString, url);
     QFETCH(QString, path);
     QFETCH(QString, folder);
-    QCOMPARE(modDSSock::GetPathFromURL(url), path);
-    QCOMPARE(modDSSock::GetFolderFromURL(url), folder);
+    QCOMPARE(UrlParts::path(url), path);
+    QCOMPARE(UrlParts::folder(url), folder);
 }
 
 void TestText::metaTags_data()
@@ -195,7 +196,7 @@ void TestText::metaTags()
     QFETCH(QString, title);
     TestEnv env;
     QString k, d, t, b = "stale";
-    modStartUp::retrieveMetaTag(html, k, d, t, b);
+    HtmlText::readMetaTags(html, k, d, t, b);
     QCOMPARE(k, keywords);
     QCOMPARE(d, description);
     QCOMPARE(t, title);
@@ -224,7 +225,7 @@ void TestText::bodyText()
     QFETCH(QString, html);
     QFETCH(QString, body);
     QString k, d, t, b = "stale";
-    modStartUp::retrieveMetaTag(html, k, d, t, b);
+    HtmlText::readMetaTags(html, k, d, t, b);
     QCOMPARE(b, body);
 }
 

@@ -1,8 +1,7 @@
-#include "lookup/frmHTTP.h"
-#include "lookup/frmHTTPOwner.h"
-#include "lookup/frmRanking.h"
+#include "lookup/PageFetcher.h"
+#include "lookup/ConnectionPool.h"
 #include "support/FakeSearchEngine.h"
-#include "support/Preferences.h"
+#include "support/StoredSettings.h"
 #include "support/TestEnv.h"
 #include "support/TinyProxy.h"
 
@@ -17,10 +16,10 @@ using testsupport::TinyProxy;
 
 namespace {
 
-class RecordingOwner : public frmHTTPOwner
+class RecordingOwner : public PageFetcher::Owner
 {
 public:
-    void ProcessData(int sStatusCode, const QString& sResult) override
+    void pageFetched(int sStatusCode, const QString& sResult) override
     {
         results.append({sStatusCode, sResult});
     }
@@ -122,24 +121,24 @@ void TestProxy::accessType()
     const QString url = engine.url("/search?q=proxy+test");
     QString text;
     if (pool) {
-        frmRanking ranking;
-        ranking.setConnections(1);
-        ranking.Load();
-        QSignalSpy completed(&ranking, &frmRanking::Completed);
-        ranking.Connect(1, url, QStringLiteral("GET"));
+        ConnectionPool ranking;
+        ranking.setConnectionCount(1);
+        ranking.open();
+        QSignalSpy completed(&ranking, &ConnectionPool::completed);
+        ranking.start(1, url, QStringLiteral("GET"));
         QVERIFY(completed.wait(8000));
         const int status = completed.at(0).at(1).toInt();
         // A refusal by the proxy is a failure, never a page.
-        text = status == frmRanking::StatusOk ? completed.at(0).at(2).toString() : QString();
+        text = status == ConnectionPool::StatusOk ? completed.at(0).at(2).toString() : QString();
         if (reachesServer)
-            QCOMPARE(status, frmRanking::StatusOk);
+            QCOMPARE(status, ConnectionPool::StatusOk);
         else
-            QVERIFY(status == frmRanking::StatusHttpError || status == frmRanking::StatusConnectError);
+            QVERIFY(status == ConnectionPool::StatusHttpError || status == ConnectionPool::StatusConnectError);
     } else {
-        frmHTTP fetcher;
+        PageFetcher fetcher;
         RecordingOwner owner;
-        fetcher.setObject(&owner);
-        fetcher.Connect1(url);
+        fetcher.setOwner(&owner);
+        fetcher.fetch(url);
         QTRY_COMPARE_WITH_TIMEOUT(owner.results.size(), 1, 8000);
         text = owner.results.at(0).second;
     }
@@ -164,17 +163,17 @@ void TestProxy::fetcherFollowsChangedSettings()
     testsupport::setPreference(QStringLiteral("Port"), QString::number(m_open->port()));
     FakeSearchEngine engine;
     engine.route("/", FakeReply::page("ok"));
-    frmHTTP fetcher;
+    PageFetcher fetcher;
     RecordingOwner owner;
-    fetcher.setObject(&owner);
+    fetcher.setOwner(&owner);
 
-    fetcher.Connect1(engine.url("/first"));
+    fetcher.fetch(engine.url("/first"));
     QTRY_COMPARE(owner.results.size(), 1);
     QVERIFY(engine.lastRequest().header("Via").contains("tinyproxy"));
 
     // Switched to a direct connection: the next request no longer uses the proxy.
     testsupport::setPreference(QStringLiteral("AccessType"), QStringLiteral("1"));
-    fetcher.Connect1(engine.url("/second"));
+    fetcher.fetch(engine.url("/second"));
     QTRY_COMPARE(owner.results.size(), 2);
     QCOMPARE(engine.lastRequest().target, QByteArray("/second"));
     QCOMPARE(engine.lastRequest().header("Via"), QByteArray());

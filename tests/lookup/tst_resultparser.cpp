@@ -1,11 +1,12 @@
-#include "foundation/clsKeywords.h"
+#include "foundation/KeywordList.h"
 #include "lookup/ResultFiles.h"
-#include "lookup/clsConnect.h"
-#include "lookup/clsEngine.h"
-#include "lookup/clsSearchKeyword.h"
+#include "lookup/PageMarkers.h"
+#include "lookup/EngineTable.h"
+#include "lookup/KeywordSearch.h"
 #include "platform/TextCodec.h"
 #include "support/TestEngines.h"
 #include "support/TestEnv.h"
+#include "foundation/ProjectFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -23,52 +24,38 @@ const QString kKeyword = QStringLiteral("red shoes");
 // A keyword of a run on one of the test engines, prepared as the run prepares it.
 struct Lookup
 {
-    std::shared_ptr<clsKeywords> list = std::make_shared<clsKeywords>();
-    clsSearchKeyword k;
+    std::shared_ptr<KeywordList> list = std::make_shared<KeywordList>();
+    KeywordSearch k;
 
     explicit Lookup(const QString& markersOf = engines::Get, const QString& engineName = QString(),
                     const QString& keyword = kKeyword)
     {
         testsupport::writeTestEngineFile(kPort);
-        clsEngine table;
-        if (!table.loadEngineData())
+        EngineTable table;
+        if (!table.load())
             qFatal("test engines do not load");
-        const int i = table.GetEngineIndex(markersOf);
+        const int i = table.indexOf(markersOf);
         list->setEngine(engineName.isEmpty() ? markersOf : engineName);
-        list->setAccountName(QStringLiteral("Shop"));
-        list->Add(keyword);
-        k.setKeywordsObject(list);
-        k.setAccountName(QStringLiteral("Shop"));
-        k.setEngineKey(table.GetEngineKey(i));
-        k.setResultStartString(table.GetResultStartString(i));
-        k.setResultEndString(table.GetResultEndString(i));
-        k.setSectionStart(table.GetSectionStart(i));
-        k.setSectionEnd(table.GetSectionEnd(i));
-        k.setBeginTitle(table.GetBeginTitle(i));
-        k.setEndTitle(table.GetEndTitle(i));
-        k.setBeginURL(table.GetBeginURL(i));
-        k.setEndURL(table.GetEndURL(i));
-        k.setBeginMatches(table.GetbeginMatches(i));
-        k.setEndMatches(table.GetendMatches(i));
+        list->setProjectName(QStringLiteral("Shop"));
+        list->add(keyword);
+        k.setKeywordList(list);
+        k.setProjectName(QStringLiteral("Shop"));
+        k.setEngine(table.engine(i));
         k.setKeyword(keyword);
-        k.setNextPage1(table.GetNextPage1(i));
-        k.setNextPage2(table.GetNextPage2(i));
-        k.setNextPage3(table.GetNextPage3(i));
-        k.setNextPage4(table.GetNextPage4(i));
-        k.setURL(table.GetURL(markersOf, keyword));
+        k.setUrl(table.queryUrl(markersOf, keyword));
         k.setPages(0);
         k.setLinksCount(0);
     }
 
     void track(const QStringList& addresses)
     {
-        clsSearchKeyword::URLList urls;
+        KeywordSearch::AddressList urls;
         for (const QString& a : addresses) {
-            clsURL url;
-            url.setURL(a);
+            TrackedAddress url;
+            url.setUrl(a);
             urls << url;
         }
-        k.setRankingURL(urls);
+        k.setTrackedAddresses(urls);
     }
 
     // Marker overrides written "Field=value".
@@ -77,20 +64,22 @@ struct Lookup
         for (const QString& s : settings) {
             const QString name = s.section(u'=', 0, 0);
             const QString value = s.section(u'=', 1);
+            Engine engine = k.engine();
             if (name == QLatin1String("ResultStartString"))
-                k.setResultStartString(value);
+                engine.resultStartString = value;
             else if (name == QLatin1String("SectionStart"))
-                k.setSectionStart(value);
+                engine.sectionStart = value;
             else if (name == QLatin1String("SectionEnd"))
-                k.setSectionEnd(value);
+                engine.sectionEnd = value;
             else if (name == QLatin1String("beginURL"))
-                k.setBeginURL(value);
+                engine.beginUrl = value;
             else if (name == QLatin1String("endURL"))
-                k.setEndURL(value);
+                engine.endUrl = value;
             else if (name == QLatin1String("EngineKey"))
-                k.setEngineKey(value);
+                engine.key = value;
             else
                 qFatal("unknown override %s", qPrintable(name));
+            k.setEngine(engine);
         }
     }
 
@@ -98,8 +87,8 @@ struct Lookup
     QStringList results() const
     {
         QStringList out;
-        for (const auto& kw : list->Keywords())
-            out << QStringList{kw->Keyword(), kw->CurPos(), kw->URL(), kw->Page(), kw->Count()}.join(u'|');
+        for (const auto& kw : list->keywords())
+            out << QStringList{kw->text(), kw->position(), kw->url(), kw->page(), kw->count()}.join(u'|');
         return out;
     }
 };
@@ -217,7 +206,7 @@ void TestResultParser::findSection()
     QFETCH(QString, piece);
     QFETCH(QString, rest);
     TestEnv env;
-    QCOMPARE(clsConnect::FindSection(text, s, e), piece);
+    QCOMPARE(PageMarkers::cutSection(text, s, e), piece);
     QCOMPARE(text, rest);
 }
 
@@ -273,8 +262,8 @@ void TestResultParser::rankingElement()
     QFETCH(QString, element);
     QFETCH(QString, count);
     TestEnv env;
-    QCOMPARE(clsConnect::GetRankingElement(text, b, e), element);
-    QCOMPARE(clsConnect::GetMatchesCounts(text, b, e), count);
+    QCOMPARE(PageMarkers::element(text, b, e), element);
+    QCOMPARE(PageMarkers::matchCount(text, b, e), count);
 }
 
 void TestResultParser::decodeAddress_data()
@@ -315,7 +304,7 @@ void TestResultParser::decodeAddress()
 {
     QFETCH(QString, text);
     QFETCH(QString, decoded);
-    QCOMPARE(clsSearchKeyword::DecodeHTMLString(text), decoded);
+    QCOMPARE(KeywordSearch::decodeAddress(text), decoded);
 }
 
 void TestResultParser::parsePage_data()
@@ -444,18 +433,18 @@ void TestResultParser::parsePage()
     lookup.override(markers);
     lookup.track(tracked);
     const QString text = count.isEmpty() ? body : page(body, count);
-    lookup.k.GetResult(text);
+    lookup.k.parsePage(text);
 
     QCOMPARE(env.log(), QString());
-    QCOMPARE(lookup.k.Pages(), 1);
-    QCOMPARE(lookup.k.LinksCount(), links);
+    QCOMPARE(lookup.k.pages(), 1);
+    QCOMPARE(lookup.k.linksCount(), links);
     const QString engineName = engine.isEmpty() ? engines::Get : engine;
-    QCOMPARE(QString::fromUtf8(TestEnv::readFile(ResultFiles::ResultListFile(engineName, kKeyword))),
+    QCOMPARE(QString::fromUtf8(TestEnv::readFile(ResultFiles::listingFile(engineName, kKeyword))),
              listing);
     QCOMPARE(lookup.results(), results);
 
     const QString fragment = QString::fromUtf8(
-        TestEnv::readFile(ResultFiles::KeywordReportFile(QStringLiteral("Shop"), engineName, kKeyword)));
+        TestEnv::readFile(ResultFiles::fragmentFile(QStringLiteral("Shop"), engineName, kKeyword)));
     QCOMPARE(fragment.count(QStringLiteral("<li>")), listing.count(QStringLiteral("\r\n")));
     // "</ol><br>" closes the list only when the engine has item markers.
     const bool itemMarkers = markers != QStringList{"SectionStart=", "SectionEnd="};
@@ -502,9 +491,9 @@ void TestResultParser::itemLoopAlwaysEnds()
     Lookup lookup;
     lookup.override(
         {"ResultStartString=" + resultStart, "SectionStart=" + sectionStart, "SectionEnd=" + sectionEnd});
-    lookup.k.GetResult(QStringLiteral("<!--get-results-->") + body + QStringLiteral("<!--/get-results-->"));
-    QCOMPARE(lookup.k.Pages(), 1);
-    QCOMPARE(QString::fromUtf8(TestEnv::readFile(ResultFiles::ResultListFile(engines::Get, kKeyword))),
+    lookup.k.parsePage(QStringLiteral("<!--get-results-->") + body + QStringLiteral("<!--/get-results-->"));
+    QCOMPARE(lookup.k.pages(), 1);
+    QCOMPARE(QString::fromUtf8(TestEnv::readFile(ResultFiles::listingFile(engines::Get, kKeyword))),
              listing);
 }
 
@@ -513,9 +502,9 @@ void TestResultParser::fragmentEscapesPageTexts()
     TestEnv env;
     Lookup lookup(engines::Get, QString(), QStringLiteral("<script>kw</script>"));
     lookup.track({QStringLiteral("evil.example")});
-    lookup.k.GetResult(page(item("<img src=x onerror=alert(1)//", "http://evil.example/?a=1&b=2>") +
+    lookup.k.parsePage(page(item("<img src=x onerror=alert(1)//", "http://evil.example/?a=1&b=2>") +
                             item("Script", "javascript:alert(http)") + item("Data", "data:text/html,http")));
-    const QString fragment = QString::fromUtf8(TestEnv::readFile(ResultFiles::KeywordReportFile(
+    const QString fragment = QString::fromUtf8(TestEnv::readFile(ResultFiles::fragmentFile(
         QStringLiteral("Shop"), engines::Get, QStringLiteral("<script>kw</script>"))));
     QVERIFY(fragment.contains(QStringLiteral("&lt;img src=x onerror=alert(1)//")));
     QVERIFY(!fragment.contains(QStringLiteral("<img")));
@@ -529,7 +518,7 @@ void TestResultParser::fragmentEscapesPageTexts()
     QVERIFY(fragment.contains(QStringLiteral("<li>Data <font color=#999999>(data:text/html,http)</font>")));
     QVERIFY(!fragment.contains(QStringLiteral("href=\"javascript")));
     // The raw page stays as received.
-    const QByteArray raw = TestEnv::readFile(ResultFiles::ResultPageFile(
+    const QByteArray raw = TestEnv::readFile(ResultFiles::pageFile(
         QStringLiteral("Shop"), engines::Get, QStringLiteral("<script>kw</script>"), 1));
     QVERIFY(raw.contains("<span class=\"get-title\"><img src=x onerror=alert(1)//</span>"));
 }
@@ -539,13 +528,13 @@ void TestResultParser::goldenListingAndFragment()
     TestEnv env;
     Lookup lookup;
     lookup.track({QStringLiteral("www.shop.example")});
-    lookup.k.GetResult(page(item("Red shoes &amp; more", "http://www.shop.example/red") +
+    lookup.k.parsePage(page(item("Red shoes &amp; more", "http://www.shop.example/red") +
                             item("Shoe <b>sale</b>", "/sale.html") + item("Empty", "")));
     QCOMPARE(env.log(), QString());
-    QCOMPARE(TestEnv::readFile(ResultFiles::ResultListFile(engines::Get, kKeyword)),
+    QCOMPARE(TestEnv::readFile(ResultFiles::listingFile(engines::Get, kKeyword)),
              golden(QStringLiteral("page1.listing.dat")));
     QCOMPARE(
-        TestEnv::readFile(ResultFiles::KeywordReportFile(QStringLiteral("Shop"), engines::Get, kKeyword)),
+        TestEnv::readFile(ResultFiles::fragmentFile(QStringLiteral("Shop"), engines::Get, kKeyword)),
         golden(QStringLiteral("page1.fragment.html")));
 }
 
@@ -556,14 +545,14 @@ void TestResultParser::filesAcrossPagesAndRuns()
     lookup.track({QStringLiteral("b.example")});
     const QString page1 = page(item("A", "http://a.example/") + item("B", "http://b.example/"));
     const QString page2 = page(item("C", "http://c.example/") + item("B again", "http://b.example/x"));
-    lookup.k.GetResult(page1);
-    lookup.k.GetResult(page2);
-    QCOMPARE(lookup.k.Pages(), 2);
-    QCOMPARE(lookup.k.LinksCount(), 4);
+    lookup.k.parsePage(page1);
+    lookup.k.parsePage(page2);
+    QCOMPARE(lookup.k.pages(), 2);
+    QCOMPARE(lookup.k.linksCount(), 4);
 
-    const QString listPath = ResultFiles::ResultListFile(engines::Get, kKeyword);
+    const QString listPath = ResultFiles::listingFile(engines::Get, kKeyword);
     const QString fragmentPath =
-        ResultFiles::KeywordReportFile(QStringLiteral("Shop"), engines::Get, kKeyword);
+        ResultFiles::fragmentFile(QStringLiteral("Shop"), engines::Get, kKeyword);
     QCOMPARE(listPath, env.path(QStringLiteral("Results/Local GET/red shoes.dat")));
     QCOMPARE(fragmentPath, env.path(QStringLiteral("reports/Shop/Local GET_red_shoes.html")));
     QCOMPARE(TestEnv::readFile(listPath),
@@ -585,7 +574,7 @@ void TestResultParser::filesAcrossPagesAndRuns()
     // A new run starts both files afresh, and the match counter with LinksCount.
     lookup.k.setPages(0);
     lookup.k.setLinksCount(0);
-    lookup.k.GetResult(page(item("D", "http://b.example/d")));
+    lookup.k.parsePage(page(item("D", "http://b.example/d")));
     QCOMPARE(TestEnv::readFile(listPath), QByteArray("http://b.example/d;#D;#1\r\n"));
     fragment = QString::fromUtf8(TestEnv::readFile(fragmentPath));
     QCOMPARE(fragment.count(QStringLiteral("<table")), 1);
@@ -599,9 +588,9 @@ void TestResultParser::rawPageKeptAsReceived()
     Lookup lookup;
     const QByteArray raw =
         "<html><meta charset=windows-1252>caf\xe9 " + page(item("A", "http://a/")).toLatin1();
-    lookup.k.GetResult(platform::decodeText(raw), raw);
+    lookup.k.parsePage(platform::decodeText(raw), raw);
     QCOMPARE(
-        TestEnv::readFile(ResultFiles::ResultPageFile(QStringLiteral("Shop"), engines::Get, kKeyword, 1)),
+        TestEnv::readFile(ResultFiles::pageFile(QStringLiteral("Shop"), engines::Get, kKeyword, 1)),
         raw + "\r\n");
 }
 
@@ -631,13 +620,13 @@ void TestResultParser::outsideNamesStayInTheirFolders()
     QFETCH(QString, keyword);
     TestEnv env;
     Lookup lookup(engines::Get, engine, keyword);
-    lookup.k.setAccountName(account);
-    lookup.k.GetResult(page(item("A", "http://a.example/")));
+    lookup.k.setProjectName(account);
+    lookup.k.parsePage(page(item("A", "http://a.example/")));
     QCOMPARE(env.log(), QString());
 
-    const QString list = ResultFiles::ResultListFile(engine, keyword);
-    const QString pageFile = ResultFiles::ResultPageFile(account, engine, keyword, 1);
-    const QString fragment = ResultFiles::KeywordReportFile(account, engine, keyword);
+    const QString list = ResultFiles::listingFile(engine, keyword);
+    const QString pageFile = ResultFiles::pageFile(account, engine, keyword, 1);
+    const QString fragment = ResultFiles::fragmentFile(account, engine, keyword);
     QCOMPARE(TestEnv::readFile(list), QByteArray("http://a.example/;#A;#1\r\n"));
     QVERIFY(QFileInfo::exists(pageFile));
     QVERIFY(QFileInfo::exists(fragment));
@@ -663,12 +652,12 @@ void TestResultParser::failureIsLoggedAndDropsThePage()
     Lookup lookup;
     lookup.track({QStringLiteral("a.example")});
     TestEnv::writeFile(env.path(QStringLiteral("Results")), "a file where the folder belongs");
-    lookup.k.GetResult(page(item("A", "http://a.example/")));
+    lookup.k.parsePage(page(item("A", "http://a.example/")));
     QCOMPARE(
         env.log(),
         QStringLiteral("clsRanking_GetResult: Engine Name = Local GETError= Path/File access error\r\n"));
-    QCOMPARE(lookup.k.Pages(), 0);
-    QCOMPARE(lookup.k.LinksCount(), 0);
+    QCOMPARE(lookup.k.pages(), 0);
+    QCOMPARE(lookup.k.linksCount(), 0);
     QCOMPARE(lookup.results(), QStringList{"red shoes||||"});
 }
 
@@ -677,10 +666,10 @@ void TestResultParser::resultsFileKeepsItsFields()
     TestEnv env;
     Lookup lookup;
     lookup.track({QStringLiteral("a.example")});
-    lookup.k.GetResult(page(item("A", "http://a.example/x;jsessionid=1")));
-    QVERIFY(lookup.list->SaveKeywordResults());
+    lookup.k.parsePage(page(item("A", "http://a.example/x;jsessionid=1")));
+    QVERIFY(lookup.list->saveResults());
     const QStringList lines = platform::splitLines(
-        QString::fromUtf8(TestEnv::readFile(clsKeywords::ResultsFile("Shop", engines::Get))));
+        QString::fromUtf8(TestEnv::readFile(ProjectFiles::resultsFile("Shop", engines::Get))));
     QCOMPARE(lines.first().split(u';').size(), 8);
     QCOMPARE(lines.first().split(u';').at(6), QStringLiteral("http://a.example/x jsessionid=1"));
 }
@@ -773,14 +762,16 @@ void TestResultParser::nextPage()
     QFETCH(QString, log);
     TestEnv env;
     Lookup lookup(engines::Get, engine);
-    lookup.k.setURL(url);
-    lookup.k.setResultStartString(markers[0]);
-    lookup.k.setNextPage1(markers[1]);
-    lookup.k.setNextPage2(markers[2]);
-    lookup.k.setNextPage3(markers[3]);
-    lookup.k.setNextPage4(markers[4]);
+    lookup.k.setUrl(url);
+    Engine markerSet = lookup.k.engine();
+    markerSet.resultStartString = markers[0];
+    markerSet.nextPage1 = markers[1];
+    markerSet.nextPage2 = markers[2];
+    markerSet.nextPage3 = markers[3];
+    markerSet.nextPage4 = markers[4];
+    lookup.k.setEngine(markerSet);
     QString page = text;
-    QCOMPARE(lookup.k.getNextURL(page), next);
+    QCOMPARE(lookup.k.nextPageUrl(page), next);
     QCOMPARE(page, text);
     QCOMPARE(env.log(), log);
 }
@@ -789,12 +780,14 @@ void TestResultParser::nextPageMarkerDefaultsToHref()
 {
     TestEnv env;
     Lookup lookup;
-    lookup.k.setNextPage4(QString());
-    lookup.k.setURL(QStringLiteral("http://127.0.0.1:54321/get/search?q=red+shoes&lang=en"));
+    Engine engine = lookup.k.engine();
+    engine.nextPage4.clear();
+    lookup.k.setEngine(engine);
+    lookup.k.setUrl(QStringLiteral("http://127.0.0.1:54321/get/search?q=red+shoes&lang=en"));
     const QString text = page(item("A", "http://a/"));
-    QCOMPARE(lookup.k.getNextURL(text),
+    QCOMPARE(lookup.k.nextPageUrl(text),
              QStringLiteral("http://127.0.0.1:54321/get/search?q=red+shoes&page=2"));
-    QCOMPARE(lookup.k.NextPage4(), QStringLiteral("href="));
+    QCOMPARE(lookup.k.engine().nextPage4, QStringLiteral("href="));
 }
 
 QTEST_GUILESS_MAIN(TestResultParser)

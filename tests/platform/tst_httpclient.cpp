@@ -1,6 +1,6 @@
 #include "platform/HttpClient.h"
 #include "platform/PageCodec.h"
-#include "platform/VbError.h"
+#include "platform/AppError.h"
 #include "support/FakeSearchEngine.h"
 
 #include <QSignalSpy>
@@ -225,7 +225,7 @@ void TestHttpClient::abortEndsTransferWithOneNotification()
     // Ended, but not yet notified: no new request may start in between.
     QCOMPARE(client.state(), HttpClient::StateEnding);
     QCOMPARE(spy.count(), 0);
-    QVERIFY_THROWS_EXCEPTION(platform::VbError, client.get());
+    QVERIFY_THROWS_EXCEPTION(platform::AppError, client.get());
     client.abort(); // no effect now
     QVERIFY(spy.wait(5000));
     QCOMPARE(spy.count(), 1);
@@ -329,7 +329,7 @@ void TestHttpClient::refusedStarts()
     try {
         client.get();
         QFAIL("the request started");
-    } catch (const platform::VbError& e) {
+    } catch (const platform::AppError& e) {
         QCOMPARE(e.number(), platform::err::InvalidCall);
     }
     QCOMPARE(client.state(), HttpClient::StateIdle);
@@ -340,8 +340,8 @@ void TestHttpClient::refusedStarts()
 void TestHttpClient::proxyPortMustBeNumber()
 {
     HttpClient client;
-    QVERIFY_THROWS_EXCEPTION(platform::VbError, client.setProxy(QStringLiteral("proxy.local:80a")));
-    QVERIFY_THROWS_EXCEPTION(platform::VbError, client.setProxy(QStringLiteral("proxy.local:70000")));
+    QVERIFY_THROWS_EXCEPTION(platform::AppError, client.setProxy(QStringLiteral("proxy.local:80a")));
+    QVERIFY_THROWS_EXCEPTION(platform::AppError, client.setProxy(QStringLiteral("proxy.local:70000")));
     QVERIFY(!client.hasProxy());
     client.setProxy(QStringLiteral(" proxy.local : 3128 "));
     QVERIFY(client.hasProxy());

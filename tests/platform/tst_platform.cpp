@@ -3,12 +3,13 @@
 #include "platform/IniFile.h"
 #include "platform/PathName.h"
 #include "platform/RegistryStore.h"
-#include "platform/RunTime.h"
 #include "platform/SecretBox.h"
 #include "platform/TextCodec.h"
 #include "platform/UiServices.h"
-#include "platform/VbError.h"
+#include "platform/AppError.h"
 #include "support/TestEnv.h"
+#include "platform/NumberRules.h"
+#include "platform/TextRules.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -71,7 +72,7 @@ void TestPlatform::runTimeInStr()
     QFETCH(QString, find);
     QFETCH(bool, ignoreCase);
     QFETCH(int, expected);
-    QCOMPARE(vb::InStr(start, s, find, ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive), expected);
+    QCOMPARE(TextRules::position(start, s, find, ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive), expected);
 }
 
 void TestPlatform::runTimeVal_data()
@@ -94,42 +95,42 @@ void TestPlatform::runTimeVal()
 {
     QFETCH(QString, text);
     QFETCH(double, expected);
-    QCOMPARE(vb::Val(text), expected);
+    QCOMPARE(NumberRules::leadingNumber(text), expected);
 }
 
 void TestPlatform::runTimeConversions()
 {
-    QVERIFY(vb::CBool("TRUE"));
-    QVERIFY(!vb::CBool("false"));
-    QVERIFY(vb::CBool("-1"));
-    QVERIFY(vb::CBool("2"));
-    QVERIFY(!vb::CBool("0"));
-    QVERIFY_THROWS_EXCEPTION(platform::VbError, vb::CBool("maybe"));
-    QVERIFY_THROWS_EXCEPTION(platform::VbError, vb::CBool(""));
+    QVERIFY(NumberRules::toBool("TRUE"));
+    QVERIFY(!NumberRules::toBool("false"));
+    QVERIFY(NumberRules::toBool("-1"));
+    QVERIFY(NumberRules::toBool("2"));
+    QVERIFY(!NumberRules::toBool("0"));
+    QVERIFY_THROWS_EXCEPTION(platform::AppError, NumberRules::toBool("maybe"));
+    QVERIFY_THROWS_EXCEPTION(platform::AppError, NumberRules::toBool(""));
 
-    QCOMPARE(vb::RoundHalfEven(2.5), 2.0);
-    QCOMPARE(vb::RoundHalfEven(3.5), 4.0);
-    QCOMPARE(vb::RoundHalfEven(-2.5), -2.0);
-    QCOMPARE(vb::CInt(QStringLiteral(" 7")), 7);
-    QCOMPARE(vb::CInt(QStringLiteral("2.5")), 2);
-    QCOMPARE(vb::CInt(QStringLiteral("32767")), 32767);
+    QCOMPARE(NumberRules::roundHalfEven(2.5), 2.0);
+    QCOMPARE(NumberRules::roundHalfEven(3.5), 4.0);
+    QCOMPARE(NumberRules::roundHalfEven(-2.5), -2.0);
+    QCOMPARE(NumberRules::toInt16(QStringLiteral(" 7")), 7);
+    QCOMPARE(NumberRules::toInt16(QStringLiteral("2.5")), 2);
+    QCOMPARE(NumberRules::toInt16(QStringLiteral("32767")), 32767);
     try {
-        vb::CInt(QStringLiteral("70000"));
+        NumberRules::toInt16(QStringLiteral("70000"));
         QFAIL("70000 fits no 16-bit number");
-    } catch (const platform::VbError& e) {
+    } catch (const platform::AppError& e) {
         QCOMPARE(e.number(), 6);
         QCOMPARE(e.description(), QStringLiteral("Overflow"));
     }
     try {
-        vb::CInt(QStringLiteral("12abc"));
+        NumberRules::toInt16(QStringLiteral("12abc"));
         QFAIL("12abc is no number");
-    } catch (const platform::VbError& e) {
+    } catch (const platform::AppError& e) {
         QCOMPARE(e.description(), QStringLiteral("Type mismatch"));
     }
-    QVERIFY(vb::IsNumeric(" 2.5 "));
-    QVERIFY(vb::IsNumeric("-1e3"));
-    QVERIFY(!vb::IsNumeric(""));
-    QVERIFY(!vb::IsNumeric("12abc"));
+    QVERIFY(NumberRules::isNumeric(" 2.5 "));
+    QVERIFY(NumberRules::isNumeric("-1e3"));
+    QVERIFY(!NumberRules::isNumeric(""));
+    QVERIFY(!NumberRules::isNumeric("12abc"));
     QCOMPARE(platform::errorDescription(53), QStringLiteral("File not found"));
 }
 

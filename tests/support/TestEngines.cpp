@@ -1,7 +1,7 @@
 #include "support/TestEngines.h"
 
-#include "foundation/RegistryAPI.h"
-#include "foundation/modStartUp.h"
+#include "foundation/Registry.h"
+#include "foundation/StartUp.h"
 #include "platform/AtomicFile.h"
 #include "platform/IniFile.h"
 
@@ -17,15 +17,15 @@ QString writeTestEngineFile(quint16 port)
     QByteArray text = templateFile.readAll();
     text.replace("@PORT@", QByteArray::number(port));
 
-    const QString path = modStartUp::EngineDataFile;
+    const QString path = startup::engineDataFile;
     QString error;
     if (!platform::writeFileAtomically(path, text, &error))
         qFatal("cannot write the test engine file: %s", qPrintable(error));
     platform::IniFile::clearCache();
 
-    RegistryAPI::CreateRegistryKey(RegistryAPI::HKEY_CURRENT_USER, modStartUp::EngineKeyPath);
-    RegistryAPI::SetRegistryValue(RegistryAPI::HKEY_CURRENT_USER, modStartUp::EngineKeyPath, engines::Off,
-                                  RegistryAPI::REG_SZ, QStringLiteral("0"));
+    Registry::createKey(startup::engineKeyPath);
+    Registry::setValue(startup::engineKeyPath, engines::Off,
+                                  QStringLiteral("0"));
     return path;
 }
 

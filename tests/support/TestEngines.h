@@ -15,7 +15,7 @@ inline const QString Suggest = QStringLiteral("Local Suggest");
 } // namespace engines
 
 // Writes the test engine definitions, with the fake search engine's port filled in, to
-// modStartUp::EngineDataFile and switches "Local Off" off. Call it inside a TestEnv.
+// startup::engineDataFile and switches "Local Off" off. Call it inside a TestEnv.
 // Returns the file's path. (The next-page rules drop every ":80" from an address, so a
 // port that starts with 80 does not survive a next page; port 0 never gives one.)
 QString writeTestEngineFile(quint16 port);

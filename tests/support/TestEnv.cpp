@@ -1,10 +1,11 @@
 #include "support/TestEnv.h"
 
-#include "foundation/clsPreference.h"
-#include "foundation/modCommon.h"
-#include "foundation/modStartUp.h"
+#include "foundation/Preferences.h"
+#include "foundation/ErrorLog.h"
+#include "foundation/StartUp.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
+#include "foundation/Desktop.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,7 +68,7 @@ TestEnv::TestEnv()
       m_fileDialog(std::make_shared<ScriptedFileDialog>()), m_desktop(std::make_shared<RecordingDesktop>()),
       m_cursor(std::make_shared<CountingCursor>())
 {
-    modCommon::CloseErrorLog();
+    ErrorLog::close();
     QDir().mkpath(m_dir.path() + "/data");
     QDir().mkpath(m_dir.path() + "/config");
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.path() + "/data"));
@@ -78,15 +79,15 @@ TestEnv::TestEnv()
     platform::ui::setFileDialog(m_fileDialog);
     platform::ui::setDesktop(m_desktop);
     platform::ui::setCursor(m_cursor);
-    modStartUp::InitGlobals();
-    modStartUp::FirstRun = false;
-    modStartUp::NewLookupFlag = false;
-    clsPreference::ResetMessageShown();
+    startup::initGlobals();
+    startup::firstRun = false;
+    startup::newLookupFlag = false;
+    Preferences::resetMessageShown();
 }
 
 TestEnv::~TestEnv()
 {
-    modCommon::CloseErrorLog();
+    ErrorLog::close();
     platform::ui::resetAll();
     platform::Clock::reset();
     platform::IniFile::clearCache();
@@ -106,7 +107,7 @@ QString TestEnv::configDir() const
 
 QString TestEnv::log() const
 {
-    return QString::fromUtf8(readFile(modCommon::ErrorLogPath()));
+    return QString::fromUtf8(readFile(ErrorLog::path()));
 }
 
 void TestEnv::writeFile(const QString& path, const QByteArray& bytes)

@@ -1,0 +1,57 @@
+#include "foundation/IniValues.h"
+
+#include "foundation/ErrorLog.h"
+#include "platform/IniFile.h"
+#include "platform/NumberRules.h"
+
+#include <QSet>
+#include <algorithm>
+
+namespace IniValues {
+
+QString trimNull(const QString& text)
+{
+    const qsizetype nul = text.indexOf(QChar(0));
+    return nul < 0 ? text : text.left(nul);
+}
+
+QString read(const QString& file, const QString& section, const QString& key)
+{
+    const auto value = platform::IniFile::read(file, section, key);
+    return value ? trimNull(*value) : QString();
+}
+
+bool write(const QString& file, const QString& section, const QString& key, const QString& value)
+{
+    QString error;
+    if (platform::IniFile::write(file, section, key, value, &error))
+        return true;
+    ErrorLog::write(QStringLiteral("modCommon_WriteIni error:  ") + error);
+    return false;
+}
+
+bool isTrueText(const QString& text)
+{
+    return text.compare(QLatin1String("-1"), Qt::CaseInsensitive) == 0 ||
+           text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+}
+
+QList<int> numberedKeys(const QString& file, const QString& section, double n)
+{
+    const double last = NumberRules::roundHalfEven(n);
+    QList<int> out;
+    QSet<int> seen;
+    for (const QString& key : platform::IniFile::keys(file, section)) {
+        const QString name = key.trimmed();
+        bool ok = false;
+        const int k = name.toInt(&ok);
+        if (ok && k >= 1 && k <= last && QString::number(k) == name && !seen.contains(k)) {
+            seen.insert(k);
+            out.append(k);
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace IniValues

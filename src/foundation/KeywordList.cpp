@@ -1,0 +1,441 @@
+#include "foundation/KeywordList.h"
+
+#include "foundation/ProjectFiles.h"
+#include "foundation/TextFiles.h"
+#include "foundation/ErrorLog.h"
+#include "platform/Clock.h"
+#include "platform/DateFormat.h"
+#include "platform/PathName.h"
+#include "platform/TextCodec.h"
+#include "platform/UiServices.h"
+#include "platform/AppError.h"
+#include "platform/NumberRules.h"
+
+#include <QFileInfo>
+#include <QLocale>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// The results file has no quoting: a separator or line break inside a value would shift
+// every later field, so it is written as a blank.
+QString fieldText(const QString& value)
+{
+    QString out = value;
+    for (QChar& c : out) {
+        if (c == u';' || c == u'\r' || c == u'\n' || c == QChar(0))
+            c = u' ';
+    }
+    return out;
+}
+
+// The keyword list file splits at a line's last ";", so only line breaks need care.
+QString listText(const QString& value)
+{
+    QString out = value;
+    for (QChar& c : out) {
+        if (c == u'\r' || c == u'\n' || c == QChar(0))
+            c = u' ';
+    }
+    return out;
+}
+
+// A position as a number; an empty or non-numeric text counts as 0.
+double positionValue(const QString& s)
+{
+    try {
+        return NumberRules::isNumeric(s) ? NumberRules::toDouble(s) : 0.0;
+    } catch (const platform::AppError&) {
+        return 0.0;
+    }
+}
+
+QString numberText(double d)
+{
+    if (d == double(qint64(d)))
+        return QString::number(qint64(d));
+    return QLocale::system().toString(d, 'g', 15);
+}
+
+// The base text of a row the result parser files for a further match: the text before a
+// trailing "(digits)". "" when the text has no such ending.
+QString countSuffixBase(const QString& text)
+{
+    if (!text.endsWith(u')'))
+        return {};
+    const qsizetype open = text.lastIndexOf(u'(');
+    if (open <= 0)
+        return {};
+    const QString number = text.mid(open + 1, text.size() - open - 2).trimmed();
+    if (number.isEmpty())
+        return {};
+    for (const QChar c : number) {
+        if (!c.isDigit())
+            return {};
+    }
+    return text.left(open);
+}
+
+void logError(const QString& label, int number)
+{
+    ErrorLog::write(label + platform::errorDescription(number));
+}
+
+} // namespace
+
+const QList<KeywordList::KeywordPtr>& KeywordList::keywords() const
+{
+    if (!m_listValid) {
+        compact();
+        m_list.clear();
+        m_list.reserve(qsizetype(m_entries.size()));
+        for (const Entry& e : m_entries)
+            m_list.append(e.keyword);
+        m_listValid = true;
+    }
+    return m_list;
+}
+
+int KeywordList::count() const
+{
+    return int(qsizetype(m_entries.size()) - m_holes);
+}
+
+QString KeywordList::keywordText(int position) const
+{
+    return item(position)->text();
+}
+
+KeywordList::KeywordPtr KeywordList::item(int position) const
+{
+    if (position < 1 || position > count())
+        throw platform::AppError(platform::err::SubscriptOutOfRange);
+    compact();
+    return m_entries[size_t(position - 1)].keyword;
+}
+
+KeywordList::KeywordPtr KeywordList::find(const QString& text) const
+{
+    const auto it = m_index.constFind(fold(text));
+    return it == m_index.constEnd() ? nullptr : m_entries[size_t(*it)].keyword;
+}
+
+void KeywordList::clear()
+{
+    m_entries.clear();
+    m_index.clear();
+    m_holes = 0;
+    m_list.clear();
+    m_listValid = true;
+    m_extraHits.clear();
+}
+
+void KeywordList::removeAt(int position)
+{
+    if (position < 1 || position > count())
+        throw platform::AppError(platform::err::SubscriptOutOfRange);
+    compact();
+    removeSlot(position - 1);
+}
+
+bool KeywordList::remove(const QString& text)
+{
+    const auto it = m_index.constFind(fold(text));
+    if (it == m_index.constEnd())
+        return false;
+    removeSlot(*it);
+    return true;
+}
+
+bool KeywordList::add(const QString& text, int before)
+{
+    auto keyword = std::make_shared<Keyword>();
+    keyword->setText(text);
+    return addKeyword(keyword, before);
+}
+
+bool KeywordList::addKeyword(const KeywordPtr& keyword, int before)
+{
+    if (!keyword || !isValidKeyword(keyword->text()))
+        return false;
+    return insert(keyword, before);
+}
+
+bool KeywordList::insert(const KeywordPtr& keyword, int before)
+{
+    const QString key = fold(keyword->text());
+    if (key.isEmpty() || m_index.contains(key))
+        return false;
+    if (before >= 1 && before <= count()) {
+        compact();
+        const auto at = qsizetype(before - 1);
+        m_entries.insert(m_entries.begin() + at, Entry{key, keyword});
+        for (qsizetype i = at; i < qsizetype(m_entries.size()); ++i)
+            m_index.insert(m_entries[size_t(i)].key, i);
+        m_listValid = false;
+    } else {
+        m_index.insert(key, qsizetype(m_entries.size()));
+        m_entries.push_back(Entry{key, keyword});
+        if (m_listValid)
+            m_list.append(keyword);
+    }
+    if (keyword->isExtraHit())
+        m_extraHits[fold(keyword->extraHitOf())].append(key);
+    return true;
+}
+
+void KeywordList::removeSlot(qsizetype slot)
+{
+    Entry& e = m_entries[size_t(slot)];
+    m_index.remove(e.key);
+    e.keyword.reset();
+    ++m_holes;
+    m_listValid = false;
+}
+
+void KeywordList::compact() const
+{
+    if (m_holes == 0)
+        return;
+    std::vector<Entry> kept;
+    kept.reserve(m_entries.size() - size_t(m_holes));
+    for (Entry& e : m_entries) {
+        if (e.keyword)
+            kept.push_back(std::move(e));
+    }
+    m_entries = std::move(kept);
+    m_index.clear();
+    m_index.reserve(qsizetype(m_entries.size()));
+    for (qsizetype i = 0; i < qsizetype(m_entries.size()); ++i)
+        m_index.insert(m_entries[size_t(i)].key, i);
+    m_holes = 0;
+}
+
+void KeywordList::dropExtraHits(const QString& foldedBase)
+{
+    const QList<QString> keys = m_extraHits.take(foldedBase);
+    for (const QString& key : keys) {
+        const auto it = m_index.constFind(key);
+        if (it == m_index.constEnd())
+            continue;
+        const KeywordPtr& row = m_entries[size_t(*it)].keyword;
+        if (row->isExtraHit() && fold(row->extraHitOf()) == foldedBase)
+            removeSlot(*it);
+    }
+}
+
+bool KeywordList::isValidKeyword(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (c == u';' || c == u'\r' || c == u'\n' || c == QChar(0))
+            return false;
+    }
+    return true;
+}
+
+bool KeywordList::stripCountSuffix(QString& text)
+{
+    const qsizetype open = text.lastIndexOf(u'(');
+    if (open < 0 || text.size() - open > 4 || !text.endsWith(u')'))
+        return false;
+    text.truncate(open);
+    return true;
+}
+
+QString KeywordList::projectFolder() const
+{
+    return ProjectFiles::makeFolder(m_projectName);
+}
+
+bool KeywordList::hasProjectFolder(const QString& label) const
+{
+    if (!projectFolder().isEmpty())
+        return true;
+    logError(label, platform::err::PathNotFound);
+    return false;
+}
+
+void KeywordList::load()
+{
+    static const QString label = QStringLiteral("frmAutoBidetting_LoadKeywords error : ");
+    if (projectFolder().isEmpty()) {
+        logError(label, platform::err::BadFileName);
+        return;
+    }
+    const QString file = ProjectFiles::keywordListFile(m_projectName);
+    if (!QFileInfo(file).isFile())
+        return;
+    clear();
+    const QString text = TextFiles::read(file);
+    for (const QString& line : platform::splitLines(text)) {
+        if (line.isEmpty())
+            continue;
+        // A keyword that holds ";" itself is cut at the last one, so the flag still reads.
+        try {
+            const qsizetype semi = line.lastIndexOf(u';');
+            const QString keywordText = semi < 0 ? line.trimmed() : line.left(semi).trimmed();
+            const int optimize = NumberRules::toInt16(semi < 0 ? QString() : line.mid(semi + 1));
+            if (keywordText.isEmpty())
+                continue;
+            auto keyword = std::make_shared<Keyword>();
+            keyword->setText(keywordText);
+            keyword->setOptimize(optimize != 0);
+            if (!insert(keyword, -1))
+                throw platform::AppError(platform::err::DuplicateKey);
+        } catch (const platform::AppError& e) {
+            ErrorLog::write(label + e.description());
+        }
+    }
+}
+
+void KeywordList::loadResults()
+{
+    if (count() == 0)
+        return;
+    const QString file = ProjectFiles::resultsFile(m_projectName, m_engine);
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        return;
+    try {
+        const QString text = TextFiles::read(file);
+        for (const QString& line : platform::splitLines(text)) {
+            if (line.isEmpty())
+                continue;
+            const QStringList f = line.split(u';');
+            if (f.size() < 8)
+                continue;
+            const QString keywordText = f.at(0).trimmed();
+            if (keywordText.isEmpty())
+                continue;
+            KeywordPtr keyword = find(keywordText);
+            if (!keyword) {
+                // Rows for further matches come back only beside the keyword they belong to;
+                // the results of a removed keyword are left behind.
+                const QString base = countSuffixBase(keywordText);
+                const KeywordPtr baseKeyword = base.isEmpty() ? nullptr : find(base);
+                if (!baseKeyword || baseKeyword->isExtraHit())
+                    continue;
+                keyword = std::make_shared<Keyword>();
+                keyword->setText(keywordText);
+                keyword->setExtraHitOf(baseKeyword->text());
+                if (!insert(keyword, -1))
+                    continue;
+            }
+            keyword->setCount(f.at(1));
+            keyword->setPosition(f.at(2));
+            keyword->setPage(f.at(3));
+            keyword->setLastPosition(f.at(4));
+            keyword->setChange(f.at(5));
+            keyword->setUrl(f.at(6));
+            keyword->setStatus(f.at(7));
+        }
+    } catch (const platform::AppError& e) {
+        ErrorLog::write(QStringLiteral("frmAutoBid_FillKeywordsValueFromLookup error: ") +
+                                 e.description());
+    }
+}
+
+bool KeywordList::save()
+{
+    static const QString label = QStringLiteral("clsKeywords_SaveKeywords");
+    if (m_projectName.isEmpty()) {
+        logError(label, platform::err::BadFileName);
+        return false;
+    }
+    if (!hasProjectFolder(label))
+        return false;
+    platform::setBusyCursor(true);
+    QString text;
+    for (const KeywordPtr& keyword : keywords()) {
+        if (keyword->isExtraHit())
+            continue;
+        text += listText(keyword->text()) +
+                (keyword->optimize() ? QStringLiteral(";-1") : QStringLiteral(";0")) + kCrLf;
+    }
+    const bool ok = TextFiles::save(ProjectFiles::keywordListFile(m_projectName), text);
+    platform::setBusyCursor(false);
+    return ok;
+}
+
+bool KeywordList::saveResults()
+{
+    static const QString label = QStringLiteral("clsKeywords_SaveKeywordResults");
+    if (m_projectName.isEmpty())
+        return false;
+    const QString file = ProjectFiles::resultsFile(m_projectName, m_engine);
+    if (file.isEmpty()) {
+        logError(label, platform::err::BadFileName);
+        return false;
+    }
+    if (!hasProjectFolder(label))
+        return false;
+    platform::setBusyCursor(true);
+    QString text;
+    text.reserve(count() * 64);
+    const QChar sep = u';';
+    for (const KeywordPtr& k : keywords()) {
+        text += fieldText(k->text()) + sep + fieldText(k->count()) + sep + fieldText(k->position()) + sep +
+                fieldText(k->page()) + sep + fieldText(k->lastPosition()) + sep + fieldText(k->change()) +
+                sep + fieldText(k->url()) + sep + fieldText(k->status()) + kCrLf;
+    }
+    const bool ok = TextFiles::save(file, text);
+    platform::setBusyCursor(false);
+    return ok;
+}
+
+bool KeywordList::updateResult(const QString& text, const QString& field, const QString& value)
+{
+    const auto is = [&](const char* name) {
+        return field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    };
+    try {
+        const KeywordPtr keyword = find(text);
+        if (!keyword) {
+            auto made = std::make_shared<Keyword>();
+            made->setText(text);
+            const QString base = countSuffixBase(text);
+            const KeywordPtr baseKeyword = base.isEmpty() ? nullptr : find(base);
+            if (is("CurPos")) {
+                made->setPosition(value);
+                made->setStatus(platform::shortDate(platform::Clock::today()));
+                if (baseKeyword && !baseKeyword->isExtraHit())
+                    made->setExtraHitOf(baseKeyword->text());
+            }
+            if (!made->isExtraHit() && !isValidKeyword(text))
+                return false;
+            insert(made, -1);
+            return false;
+        }
+        if (is("Count")) {
+            keyword->setCount(value);
+        } else if (is("LastPos")) {
+            keyword->setLastPosition(keyword->position());
+            // A new lookup of this keyword starts: its further matches of earlier runs go.
+            dropExtraHits(fold(keyword->text()));
+        } else if (is("CurPos")) {
+            keyword->setPosition(value);
+            const QString cur = keyword->position();
+            const QString last = keyword->lastPosition();
+            if (!cur.isEmpty() && last.isEmpty()) {
+                keyword->setChange(cur + u'+');
+            } else if (!cur.isEmpty()) {
+                const double d = positionValue(last) - positionValue(cur);
+                keyword->setChange(d > 0 ? u'+' + numberText(d) : numberText(d));
+            } else if (!last.isEmpty()) {
+                keyword->setChange(u'-' + last);
+                keyword->setPage(QString());
+            }
+        } else if (is("Page")) {
+            keyword->setPage(value);
+        } else if (is("URL")) {
+            keyword->setUrl(value);
+        } else if (is("Status")) {
+            keyword->setStatus(value);
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}

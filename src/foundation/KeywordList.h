@@ -1,0 +1,102 @@
+#pragma once
+
+#include "foundation/Keyword.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <vector>
+
+// A project's keyword list, bound to one project (projectName) and one engine (engine),
+// with that engine's last results. Keywords are keyed by their text without regard to
+// letter case and keep their insertion order; look-ups by text cost constant time, so
+// a lookup run over 10,000 keywords stays linear.
+class KeywordList
+{
+public:
+    using KeywordPtr = std::shared_ptr<Keyword>;
+
+    QString engine() const { return m_engine; }
+    void setEngine(const QString& v) { m_engine = v; }
+    QString projectName() const { return m_projectName; }
+    void setProjectName(const QString& v) { m_projectName = v; }
+
+    // The keywords in list order (the reference stays valid until the list changes). The
+    // objects are shared: changing one changes the list's.
+    const QList<KeywordPtr>& keywords() const;
+    int count() const;
+    // Positions are 1-based, as the keyword grid counts; both throw AppError 9 outside
+    // 1..count().
+    QString keywordText(int position) const;
+    KeywordPtr item(int position) const;
+    // The keyword with that text (letter case ignored), or null.
+    KeywordPtr find(const QString& text) const;
+    bool contains(const QString& text) const { return find(text) != nullptr; }
+
+    void clear();
+    // 1-based; throws AppError 9 outside 1..count().
+    void removeAt(int position);
+    // False when no keyword has that text.
+    bool remove(const QString& text);
+    // Adds a new keyword (optimize on, no results) at the end (before -1, or any value
+    // outside 1..count()) or before the keyword at that position. A text already present
+    // (letter case ignored) or one that isValidKeyword refuses is not added; the result tells.
+    bool add(const QString& text, int before = -1);
+    // The same for an existing object, keyed by its text.
+    bool addKeyword(const KeywordPtr& keyword, int before = -1);
+
+    // Whether a new keyword may enter the list: not blank, and free of ";", CR, LF and NUL,
+    // which would break the keyword files. Every place where keywords enter calls it.
+    static bool isValidKeyword(const QString& text);
+    // Cuts a count suffix: when the part from the last "(" to the end is at most 4
+    // characters long and ends with ")", text is cut before it and the result is true.
+    static bool stripCountSuffix(QString& text);
+
+    // Replaces the list by the keywords of the project's keyword list file (no results).
+    // Bad or repeated lines are skipped and logged; the rest loads.
+    void load();
+    // Copies the engine's last results into the list and re-creates the extra-hit rows.
+    void loadResults();
+    // Writes the keyword list file (extra-hit rows left out). Returns whether it worked.
+    bool save();
+    // Writes the engine's results file, extra-hit rows included. Returns whether it worked.
+    bool saveResults();
+
+    // Applies one result value ("Count", "LastPos", "CurPos", "Page", "URL", "Status";
+    // letter case ignored) to the keyword with that text. True when an existing keyword
+    // was updated. A text not in the list is appended as a new keyword; with "CurPos" it
+    // keeps the position and today's date. When that text is a keyword of the list
+    // followed by "(n)" and the field is "CurPos", the new row is an extra-hit row of that
+    // keyword: this is how the result parser files second and later matches.
+    // "LastPos" drops the keyword's extra-hit rows of earlier runs.
+    bool updateResult(const QString& text, const QString& field, const QString& value);
+
+private:
+    static QString fold(const QString& s) { return s.toCaseFolded(); }
+    // Inserts without checking the text's characters (loading keeps what files hold).
+    bool insert(const KeywordPtr& keyword, int before);
+    void removeSlot(qsizetype slot);
+    void compact() const;
+    void dropExtraHits(const QString& foldedBase);
+    QString projectFolder() const;
+    // The project folder exists (made when missing); logs label with "Path not found" when not.
+    bool hasProjectFolder(const QString& label) const;
+
+    struct Entry
+    {
+        QString key;        // folded text under which the keyword was added
+        KeywordPtr keyword; // null once removed
+    };
+
+    QString m_engine;
+    QString m_projectName;
+    // Removal leaves a hole that is closed the next time positions matter, so dropping
+    // rows during a run costs constant time.
+    mutable std::vector<Entry> m_entries;
+    mutable QHash<QString, qsizetype> m_index; // folded key -> slot in m_entries
+    mutable qsizetype m_holes = 0;
+    mutable QList<KeywordPtr> m_list; // Keywords() in order
+    mutable bool m_listValid = true;
+    QHash<QString, QList<QString>> m_extraHits; // folded base -> folded keys of its rows
+};

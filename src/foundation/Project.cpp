@@ -1,0 +1,292 @@
+#include "foundation/Project.h"
+
+#include "foundation/ErrorLog.h"
+#include "platform/AppPaths.h"
+#include "platform/Clock.h"
+#include "platform/DateFormat.h"
+#include "platform/IniFile.h"
+#include "platform/PathName.h"
+#include "platform/AppError.h"
+#include "foundation/IniValues.h"
+#include "foundation/ProjectFiles.h"
+#include "platform/NumberRules.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <algorithm>
+
+namespace {
+
+const QString kSchedule = QStringLiteral("Schedler");
+const QString kURL = QStringLiteral("URL");
+const QString kEngine = QStringLiteral("Engine");
+
+void logError(const QString& label, const platform::AppError& e)
+{
+    ErrorLog::write(label + e.description());
+}
+
+} // namespace
+
+QString Project::rankingDetailReport() const
+{
+    return NumberRules::boolText(m_rankingDetailReport);
+}
+
+void Project::setRankingDetailReport(const QString& v)
+{
+    m_rankingDetailReport = NumberRules::toBool(v);
+}
+
+QString Project::settingsFile() const
+{
+    const QString file = ProjectFiles::settingsFile(m_name);
+    if (file.isEmpty())
+        throw platform::AppError(platform::err::BadFileName);
+    return file;
+}
+
+void Project::load()
+{
+    if (m_name.isEmpty())
+        return;
+    const QString file = settingsFile();
+    if (!QFileInfo(file).isFile())
+        return;
+    const auto read = [&](const char* key) {
+        return IniValues::read(file, kSchedule, QLatin1String(key));
+    };
+    const auto readDate = [&](const char* key) {
+        const QDate d = platform::parseProjectFileDate(read(key));
+        return d.isValid() ? d : platform::Clock::today();
+    };
+
+    try {
+        m_schedulerEnabled = NumberRules::toBool(read("SchedlerEnable"));
+    } catch (const platform::AppError& e) {
+        // A damaged switch must not stop the project from loading; off is the safe side.
+        m_schedulerEnabled = false;
+        logError(QStringLiteral("clsAccount_GetSettings error: "), e);
+    }
+    m_frequency = NumberRules::toInt32(NumberRules::leadingNumber(read("Frequency")));
+    m_lastLookup = readDate("LastLookUp");
+    m_startDate = readDate("StartDate");
+    const QDate next = platform::parseProjectFileDate(read("NextLookUp"));
+    if (next.isValid())
+        m_nextLookup = next;
+    else
+        setNextLookupFrom(m_lastLookup);
+    m_sendReport = IniValues::isTrueText(read("SentReport"));
+    m_excludeUnranked = IniValues::isTrueText(read("ExcludeUnRanking"));
+    m_keywordSummaryReport = IniValues::isTrueText(read("KeywordSummary"));
+    m_engineSummaryReport = IniValues::isTrueText(read("EngineSummary"));
+    m_rankingDetailReport = IniValues::isTrueText(read("RankingDetail"));
+    m_reportFormat = NumberRules::toInt32(NumberRules::leadingNumber(read("Reportformat")));
+    m_reportTo = read("ReportTo");
+    m_cc = read("CC");
+    m_subject = read("Subject");
+    m_linksLimit = NumberRules::toInt16(NumberRules::leadingNumber(read("NumLink")));
+    m_addresses = loadAddresses();
+    m_engines = loadEngines();
+}
+
+bool Project::save()
+{
+    const QString file = settingsFile();
+    if (ProjectFiles::makeFolder(m_name).isEmpty())
+        throw platform::AppError(platform::err::PathNotFound);
+    bool ok = true;
+    const auto write = [&](const char* key, const QString& value) {
+        ok = IniValues::write(file, kSchedule, QLatin1String(key), value) && ok;
+    };
+    const auto date = [](const QDate& d) { return d.isValid() ? platform::projectFileDate(d) : QString(); };
+    write("SchedlerEnable", NumberRules::boolText(m_schedulerEnabled));
+    write("Frequency", QString::number(m_frequency));
+    write("LastLookup", date(m_lastLookup));
+    write("StartDate", date(m_startDate));
+    write("NextLookup", date(m_nextLookup));
+    write("SentReport", NumberRules::boolText(m_sendReport));
+    write("ExcludeUnRanking", NumberRules::boolText(m_excludeUnranked));
+    write("KeywordSummary", NumberRules::boolText(m_keywordSummaryReport));
+    write("EngineSummary", NumberRules::boolText(m_engineSummaryReport));
+    write("Reportformat", QString::number(m_reportFormat));
+    write("ReportTo", m_reportTo);
+    write("Subject", m_subject);
+    write("CC", m_cc);
+    write("NumLink", QString::number(m_linksLimit));
+    write("RankingDetail", NumberRules::boolText(m_rankingDetailReport));
+    ok = saveAddresses() && ok;
+    ok = saveEngines() && ok;
+    return ok;
+}
+
+bool Project::saveAddresses()
+{
+    try {
+        if (!m_addresses)
+            throw platform::AppError(platform::err::ObjectNotSet);
+        const QString file = settingsFile();
+        if (ProjectFiles::makeFolder(m_name).isEmpty())
+            throw platform::AppError(platform::err::PathNotFound);
+        bool ok = true;
+        for (qsizetype i = 0; i < m_addresses->size(); ++i) {
+            const TrackedAddress& u = m_addresses->at(i);
+            ok = IniValues::write(file, kURL, QString::number(i + 1),
+                                     u.url() + u'|' + NumberRules::boolText(u.isCompetitor())) &&
+                 ok;
+        }
+        ok = IniValues::write(file, kURL, QStringLiteral("NumURL"), QString::number(m_addresses->size())) &&
+             ok;
+        return ok;
+    } catch (const platform::AppError& e) {
+        logError(QStringLiteral("clsAccount_SaveURLs error: "), e);
+        return false;
+    }
+}
+
+bool Project::saveEngines()
+{
+    try {
+        if (!m_engines)
+            throw platform::AppError(platform::err::ObjectNotSet);
+        const QString file = settingsFile();
+        if (ProjectFiles::makeFolder(m_name).isEmpty())
+            throw platform::AppError(platform::err::PathNotFound);
+        bool ok = true;
+        for (qsizetype i = 1; i <= m_engines->size(); ++i)
+            ok = IniValues::write(file, kEngine, QString::number(i), m_engines->at(i - 1)) &&
+                 ok;
+        ok = IniValues::write(file, kEngine, QStringLiteral("NumEngine"),
+                                 QString::number(m_engines->size())) &&
+             ok;
+        return ok;
+    } catch (const platform::AppError& e) {
+        logError(QStringLiteral("clsAccount_SaveEngine error: "), e);
+        return false;
+    }
+}
+
+std::optional<Project::AddressList> Project::loadAddresses()
+{
+    static const QString label = QStringLiteral("clsAccount_LoadURLs error: ");
+    try {
+        const QString file = settingsFile();
+        if (!QFileInfo(file).isFile())
+            return std::nullopt;
+        AddressList list;
+        QSet<QString> seen;
+        const double n = NumberRules::leadingNumber(IniValues::read(file, kURL, QStringLiteral("NumURL")));
+        for (int i : IniValues::numberedKeys(file, kURL, n)) {
+            const QString value = IniValues::read(file, kURL, QString::number(i));
+            if (value.isEmpty())
+                continue;
+            // One bad entry costs only itself.
+            try {
+                const qsizetype bar = value.indexOf(u'|');
+                if (bar <= 0)
+                    throw platform::AppError(platform::err::InvalidCall);
+                TrackedAddress url;
+                url.setUrl(value.left(bar));
+                url.setCompetitor(NumberRules::toBool(value.mid(bar + 1)));
+                const QString key = url.url().toCaseFolded();
+                if (seen.contains(key))
+                    throw platform::AppError(platform::err::DuplicateKey);
+                seen.insert(key);
+                list.append(url);
+            } catch (const platform::AppError& e) {
+                logError(label, e);
+            }
+        }
+        return list;
+    } catch (const platform::AppError& e) {
+        logError(label, e);
+        return std::nullopt;
+    }
+}
+
+std::optional<QStringList> Project::loadEngines()
+{
+    static const QString label = QStringLiteral("clsAccount_LoadEngines error: ");
+    try {
+        const QString file = settingsFile();
+        if (!QFileInfo(file).isFile())
+            return std::nullopt;
+        QStringList engines;
+        QSet<QString> seen;
+        const double n = NumberRules::leadingNumber(IniValues::read(file, kEngine, QStringLiteral("NumEngine")));
+        for (int i : IniValues::numberedKeys(file, kEngine, n)) {
+            const QString name = IniValues::read(file, kEngine, QString::number(i));
+            if (name.isEmpty())
+                continue;
+            // A repeated engine (letter case ignored) would be looked up twice.
+            const QString key = name.toCaseFolded();
+            if (seen.contains(key)) {
+                logError(label, platform::AppError(platform::err::DuplicateKey));
+                continue;
+            }
+            seen.insert(key);
+            engines.append(name);
+        }
+        return engines;
+    } catch (const platform::AppError& e) {
+        logError(label, e);
+        return std::nullopt;
+    }
+}
+
+void Project::setNextLookupFrom(const QDate& from)
+{
+    switch (m_frequency) {
+    case 1:
+        m_nextLookup = from.addDays(14);
+        break;
+    case 2:
+        m_nextLookup = from.addMonths(1);
+        break;
+    case 3:
+        m_nextLookup = from.addMonths(3);
+        break;
+    default:
+        // Only a hand-edited file holds another value; weekly keeps the project from
+        // becoming due every minute.
+        if (m_frequency != 0)
+            logError(QStringLiteral("clsAccount_SetNextLoopUpDate error: "),
+                     platform::AppError(platform::err::InvalidPropertyValue));
+        m_nextLookup = from.addDays(7);
+        break;
+    }
+    const QString file = settingsFile();
+    if (!QFileInfo(QFileInfo(file).absolutePath()).isDir())
+        throw platform::AppError(platform::err::PathNotFound);
+    IniValues::write(file, kSchedule, QStringLiteral("NextLookup"),
+                        m_nextLookup.isValid() ? platform::projectFileDate(m_nextLookup) : QString());
+}
+
+void Project::fillAddressView(AddressListView& view) const
+{
+    try {
+        view.clearItems();
+    } catch (const platform::AppError& e) {
+        logError(QStringLiteral("PopulateAccountURLs_Error: "), e);
+        return;
+    }
+    if (!m_addresses)
+        return;
+    for (const TrackedAddress& u : *m_addresses) {
+        try {
+            view.addItem(u.url(), u.url(),
+                        u.isCompetitor() ? QStringLiteral("Competitor") : QStringLiteral("Normal"));
+        } catch (const platform::AppError&) {
+            // A row that cannot be added is left out.
+        }
+    }
+}
+
+void Project::removeFile()
+{
+    const QString file = settingsFile();
+    if (QFileInfo::exists(file) && !QFile::remove(file))
+        throw platform::AppError(platform::err::PathFileAccess);
+}

@@ -1,0 +1,63 @@
+#include "foundation/ProjectList.h"
+
+#include "foundation/Project.h"
+#include "foundation/ErrorLog.h"
+#include "platform/AppPaths.h"
+#include "platform/AppError.h"
+#include "foundation/IniValues.h"
+#include "platform/NumberRules.h"
+
+#include <QDir>
+#include <exception>
+
+namespace {
+const QString kAccounts = QStringLiteral("Accounts");
+}
+
+ProjectList::ProjectList(MainWindowHost& host)
+    : m_host(host), m_fileName(QDir(platform::dataRoot()).filePath(QStringLiteral("project.dat")))
+{
+    m_host.create(this);
+}
+
+void ProjectList::display()
+{
+    m_host.load();
+}
+
+bool ProjectList::load()
+{
+    try {
+        const double last = NumberRules::leadingNumber(IniValues::read(m_fileName, kAccounts, QStringLiteral("Last")));
+        if (last > 0) {
+            for (int i : IniValues::numberedKeys(m_fileName, kAccounts, last)) {
+                const QString name =
+                    IniValues::read(m_fileName, kAccounts, QString::number(i)).trimmed();
+                if (!name.isEmpty())
+                    m_host.projectBox().addItem(name);
+            }
+        }
+        return true;
+    } catch (const platform::AppError& e) {
+        ErrorLog::write(QStringLiteral("clsMain_loadAccount_Error: ") + e.description());
+        return false;
+    }
+}
+
+bool ProjectList::save()
+{
+    try {
+        ProjectBox& box = m_host.projectBox();
+        const int n = box.count();
+        bool ok = true;
+        for (int i = 1; i <= n; ++i)
+            ok = IniValues::write(m_fileName, kAccounts, QString::number(i), box.item(i - 1)) &&
+                 ok;
+        ok = IniValues::write(m_fileName, kAccounts, QStringLiteral("Last"), QString::number(n)) &&
+             ok;
+        return ok;
+    } catch (const platform::AppError& e) {
+        ErrorLog::write(QStringLiteral("SaveAccount_Error: ") + e.description());
+        return false;
+    }
+}

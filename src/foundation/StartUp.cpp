@@ -1,0 +1,119 @@
+#include "foundation/StartUp.h"
+
+#include "foundation/DealerSettings.h"
+#include "foundation/ErrorLog.h"
+#include "platform/AppPaths.h"
+#include "platform/AtomicFile.h"
+#include "platform/Clock.h"
+#include "platform/DateFormat.h"
+#include "platform/UiServices.h"
+#include "platform/AppError.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QPair>
+#include <exception>
+
+namespace startup {
+
+QString preferenceKeyPath;
+QString engineKeyPath;
+QString engineDataFile;
+bool firstRun = false;
+bool newLookupFlag = false;
+std::shared_ptr<DealerSettings> dealerSettings;
+
+Version appVersion()
+{
+    return {ZO_VERSION_MAJOR, ZO_VERSION_MINOR, ZO_VERSION_PATCH};
+}
+
+QString versionText()
+{
+    const Version v = appVersion();
+    return QStringLiteral("%1.%2.%3").arg(v.major).arg(v.minor).arg(v.revision);
+}
+
+void initGlobals()
+{
+    preferenceKeyPath = registryBase + QStringLiteral("\\Preference");
+    engineKeyPath = registryBase + QStringLiteral("\\Engine");
+    engineDataFile = platform::configDir() + engineDataFileName;
+}
+
+void trimErrorLog()
+{
+    const QString path = platform::resolveCaseInsensitive(platform::dataRoot(), QStringLiteral("Error.log"));
+    const QFileInfo info(path);
+    if (info.exists() && info.size() > 32000) {
+        ErrorLog::close();
+        QFile::remove(path);
+    }
+}
+
+QString runHeader()
+{
+    return runHeader(appVersion(), platform::Clock::now());
+}
+
+QString runHeader(const Version& v, const QDateTime& now)
+{
+    const QString revision = QStringLiteral("%1").arg(v.revision, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("\r\n%1 - Version: %2.%3.%4\r\n Time: %5\r\n%6")
+        .arg(appTitle)
+        .arg(v.major)
+        .arg(v.minor)
+        .arg(revision, platform::generalDate(now), QString(36, u'-'));
+}
+
+bool installEngineDataFile()
+{
+    if (QFileInfo::exists(engineDataFile))
+        return true;
+    const QString source = QDir(platform::installedDataDir()).filePath(engineDataFileName);
+    QFile in(source);
+    QString error;
+    if (!in.open(QIODevice::ReadOnly)) {
+        error = in.errorString() + QStringLiteral(" (") + source + QStringLiteral(")");
+    } else if (platform::writeFileAtomically(engineDataFile, in.readAll(), &error)) {
+        return true;
+    }
+    ErrorLog::write(QStringLiteral("modStartUp_InstallEngineDataFile error:  ") + error);
+    return false;
+}
+
+int run()
+{
+    try {
+        initGlobals();
+        // Without its folder the program could keep no project or result.
+        if (!QFileInfo(platform::dataRoot()).isDir())
+            throw platform::AppError(platform::err::PathNotFound);
+        trimErrorLog();
+        ErrorLog::write(runHeader());
+        installEngineDataFile();
+        dealerSettings = std::make_shared<DealerSettings>();
+        dealerSettings->load();
+
+        platform::ui::splash().show();
+        QCoreApplication::processEvents();
+        platform::setBusyCursor(true);
+        return 0;
+    } catch (const platform::AppError& e) {
+        ErrorLog::write(QStringLiteral("modStartUp_Main error:  ") + e.description());
+    } catch (const std::exception&) {
+        ErrorLog::write(QStringLiteral("modStartUp_Main error:  ") +
+                                 platform::errorDescription(platform::err::InvalidCall));
+    }
+    platform::ui::splash().close();
+    platform::setBusyCursor(false);
+    platform::showMessage(QStringLiteral("The program could not start. See Error.log in ") + platform::dataRoot() +
+                         QStringLiteral(" for details."),
+                     platform::mb::Critical, appTitle);
+    return 1;
+}
+
+} // namespace startup

@@ -1,0 +1,518 @@
+#include "lookup/KeywordSearch.h"
+
+#include "foundation/KeywordList.h"
+#include "foundation/ErrorLog.h"
+#include "foundation/HtmlText.h"
+#include "lookup/ErrorText.h"
+#include "lookup/FoldedText.h"
+#include "lookup/ResultFiles.h"
+#include "lookup/PageMarkers.h"
+#include "platform/AtomicFile.h"
+#include "platform/TextCodec.h"
+#include "platform/AppError.h"
+#include "foundation/UrlParts.h"
+#include "platform/NumberRules.h"
+#include "platform/TextRules.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QUrl>
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+using platform::AppError;
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kListSeparator = QStringLiteral(";#");
+
+bool containsText(const QString& s, const QString& find)
+{
+    return s.contains(find, Qt::CaseInsensitive);
+}
+
+// The counters are 16-bit: going past 32767 is an overflow, as it always was.
+int increment(int value)
+{
+    if (value >= 32767)
+        throw AppError(platform::err::Overflow);
+    return value + 1;
+}
+
+// Texts of a result page are HTML already (entities stay as the page wrote them, so a
+// page's "&amp;" still shows as "&" and its links still work); what must not pass is
+// anything that opens a tag or leaves a quoted attribute. Keyword and engine names go the
+// same way.
+QString escaped(const QString& s)
+{
+    QString out;
+    out.reserve(s.size() + 16);
+    for (const QChar c : s) {
+        switch (c.unicode()) {
+        case u'<':
+            out += QLatin1String("&lt;");
+            break;
+        case u'>':
+            out += QLatin1String("&gt;");
+            break;
+        case u'"':
+            out += QLatin1String("&quot;");
+            break;
+        case u'\'':
+            out += QLatin1String("&#39;");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool isWebAddress(const QString& address)
+{
+    return address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+// A listing line is split at ";#" into exactly three parts, so a value never holds one.
+QString listingField(QString s)
+{
+    s.replace(kListSeparator, QStringLiteral("; #"));
+    return s;
+}
+
+void makeFolder(const QString& path)
+{
+    if (path.isEmpty() || !QDir().mkpath(path))
+        throw AppError(platform::err::PathFileAccess);
+}
+
+void openForAppend(QFile& file)
+{
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        throw AppError(platform::err::PathFileAccess);
+}
+
+void removeFile(const QString& path)
+{
+    if (QFileInfo::exists(path) && !QFile::remove(path))
+        throw AppError(platform::err::PermissionDenied);
+}
+
+} // namespace
+
+void KeywordSearch::setKeywordList(std::shared_ptr<KeywordList> list)
+{
+    m_keywords = std::move(list);
+    m_engineName = m_keywords ? m_keywords->engine() : QString();
+}
+
+void KeywordSearch::parsePage(const QString& html, const QByteArray& rawPage)
+{
+    QFile listFile;
+    QFile fragmentFile;
+    QString listing;
+    QString fragment;
+    QString error;
+    try {
+        const int page = increment(m_pages);
+        const QString listPath = ResultFiles::listingFile(m_engineName, m_keyword);
+        const QString pagePath = ResultFiles::pageFile(m_projectName, m_engineName, m_keyword, page);
+        const QString fragmentPath = ResultFiles::fragmentFile(m_projectName, m_engineName, m_keyword);
+        if (listPath.isEmpty() || pagePath.isEmpty() || fragmentPath.isEmpty())
+            throw AppError(platform::err::BadFileName);
+        makeFolder(ResultFiles::resultsFolder());
+        makeFolder(QFileInfo(listPath).absolutePath());
+        makeFolder(ResultFiles::reportsFolder());
+        makeFolder(QFileInfo(pagePath).absolutePath());
+
+        QByteArray pageBytes = rawPage.isEmpty() ? platform::encodeText(html) : rawPage;
+        pageBytes += "\r\n";
+        if (!platform::writeFileAtomically(pagePath, pageBytes))
+            throw AppError(platform::err::PathFileAccess);
+
+        if (m_pages == 0) {
+            // Both files describe this run only.
+            removeFile(listPath);
+            removeFile(fragmentPath);
+        }
+        listFile.setFileName(listPath);
+        openForAppend(listFile);
+        fragmentFile.setFileName(fragmentPath);
+        openForAppend(fragmentFile);
+
+        parse(html, listing, fragment);
+    } catch (const std::exception& e) {
+        error = lookup::errorText(e);
+    }
+    // What was parsed before an error is kept, as lines written so far always were.
+    auto append = [&](QFile& file, const QString& text) {
+        if (!file.isOpen() || text.isEmpty())
+            return;
+        const QByteArray bytes = platform::encodeText(text);
+        if ((file.write(bytes) != bytes.size() || !file.flush()) && error.isEmpty())
+            error = platform::errorDescription(platform::err::DeviceIo);
+    };
+    append(listFile, listing);
+    append(fragmentFile, fragment);
+    listFile.close();
+    fragmentFile.close();
+    if (!error.isEmpty())
+        ErrorLog::write(QStringLiteral("clsRanking_GetResult: Engine Name = ") + m_engineName +
+                                 QStringLiteral("Error= ") + error);
+}
+
+void KeywordSearch::parse(const QString& html, QString& listing, QString& fragment)
+{
+    m_pages = increment(m_pages);
+    const int page = m_pages;
+    const QString pageText = QString::number(page);
+
+    const FoldedText text(html);
+    if (page == 1) {
+        fragment += QStringLiteral("<table  border =0 width = 100% cellspacing=0 cellpadding=0>"
+                                   "<tr bgcolor=#c12457><td><b><font color=#FFFFFF  face=arial size=2>"
+                                   "<a name=\"") +
+                    escaped(m_engineName) + QStringLiteral("\">") + escaped(m_engineName) +
+                    QStringLiteral("</a> ->: ") + escaped(m_keyword) +
+                    QStringLiteral("</font></b></td></tr><tr><td><font face=arial size=2>");
+        const QString count = PageMarkers::matchCount(
+            text.text(), text.folded(), FoldedText::fold(m_engine.beginMatches), FoldedText::fold(m_engine.endMatches));
+        if (m_keywords) {
+            // Only a number in the user's format is a count ("about 1,200,000" is not).
+            if (NumberRules::isNumeric(count))
+                m_keywords->updateResult(m_keyword, QStringLiteral("Count"), count);
+            m_keywords->updateResult(m_keyword, QStringLiteral("LastPos"), QString());
+            m_keywords->updateResult(m_keyword, QStringLiteral("CurPos"), QString());
+        }
+    }
+
+    // The heading links the page file by its name, relative to the fragment's folder.
+    const QString pageFile =
+        QFileInfo(ResultFiles::pageFile(m_projectName, m_engineName, m_keyword, page)).fileName();
+    fragment += QStringLiteral("<br><b>Page ") + pageText + QStringLiteral(": </b><a href=\"") +
+                escaped(QString::fromLatin1(QUrl::toPercentEncoding(pageFile))) +
+                QStringLiteral("\">View full search results for this page</a><br><br>") + kCrLf +
+                QStringLiteral("<ol>") + kCrLf;
+
+    MarkerFinder resultStart(text.folded(), FoldedText::fold(m_engine.resultStartString));
+    MarkerFinder resultEnd(text.folded(), FoldedText::fold(m_engine.resultEndString));
+    TextSpan whole{0, text.size()};
+    TextSpan section = PageMarkers::cutSection(text, whole, resultStart, resultEnd);
+
+    if (m_engine.sectionStart.isEmpty() && m_engine.sectionEnd.isEmpty())
+        return;
+
+    const bool sprinks = containsText(m_engineName, QStringLiteral("Sprinks"));
+    const bool espotting = m_engineName.compare(QLatin1String("Espotting"), Qt::CaseInsensitive) == 0;
+    const bool lookSmart = containsText(m_engineName, QStringLiteral("LookSmart"));
+    const QString beginTitle = FoldedText::fold(m_engine.beginTitle);
+    const QString endTitle = FoldedText::fold(m_engine.endTitle);
+    const QString beginUrl = FoldedText::fold(m_engine.beginUrl);
+    const QString endUrl = FoldedText::fold(m_engine.endUrl);
+    const QString engineKey = FoldedText::fold(m_engine.key);
+    QStringList tracked;
+    QStringList trackedFolded;
+    for (const TrackedAddress& url : m_trackedAddresses) {
+        const QString address = url.url();
+        if (address.isEmpty())
+            continue;
+        tracked << address;
+        trackedFolded << FoldedText::fold(address);
+    }
+
+    MarkerFinder itemStart(text.folded(), FoldedText::fold(m_engine.sectionStart));
+    MarkerFinder itemEnd(text.folded(), FoldedText::fold(m_engine.sectionEnd));
+    QString ownedItem;
+    QString ownedFolded;
+    for (;;) {
+        if (section.isEmpty() || itemStart.find(section.begin, section.end) < 0 ||
+            itemEnd.find(section.begin, section.end) < 0)
+            break;
+        const TextSpan before = section;
+        const TextSpan piece = PageMarkers::cutSection(text, section, itemStart, itemEnd);
+        // A cut that leaves the section as it was would give the same item for ever.
+        if (section == before)
+            break;
+        QStringView item = QStringView(text.text()).mid(piece.begin, piece.size());
+        QStringView itemFolded = QStringView(text.folded()).mid(piece.begin, piece.size());
+        if (sprinks) {
+            ownedItem = item.toString() + m_engine.sectionEnd;
+            ownedFolded = FoldedText::fold(ownedItem);
+            item = ownedItem;
+            itemFolded = ownedFolded;
+        }
+        if (item.isEmpty())
+            break;
+
+        QString title = PageMarkers::element(item, itemFolded, beginTitle, endTitle);
+        if (title.isEmpty())
+            continue;
+        QString address = PageMarkers::element(item, itemFolded, beginUrl, endUrl);
+        // The engine's own links are no results. An engine without such a mark has none.
+        if (!engineKey.isEmpty() && FoldedText::fold(address).contains(engineKey))
+            continue;
+        if (espotting) {
+            qsizetype cut = 0;
+            while (cut < title.size() &&
+                   (title[cut] == u'.' || title[cut] == u' ' || (title[cut] >= u'0' && title[cut] <= u'9')))
+                ++cut;
+            title.remove(0, cut);
+        }
+        if (!address.isEmpty() && !containsText(address, QStringLiteral("http")))
+            address.prepend(QStringLiteral("http://"));
+        address = decodeAddress(address);
+        if (lookSmart && containsText(address, QStringLiteral("&url=")))
+            address = PageMarkers::element(address, QStringLiteral("&url="), QStringLiteral("&"));
+
+        listing +=
+            listingField(address) + kListSeparator + listingField(title) + kListSeparator + pageText + kCrLf;
+
+        QString notes;
+        if (!address.isEmpty()) {
+            m_linksCount = increment(m_linksCount);
+            const QString foldedAddress = FoldedText::fold(address);
+            for (qsizetype i = 0; i < tracked.size(); ++i) {
+                QString matched;
+                if (foldedAddress.contains(trackedFolded[i]) || trackedFolded[i].contains(foldedAddress))
+                    matched = address;
+                else if (itemFolded.contains(trackedFolded[i]))
+                    matched = tracked[i];
+                else
+                    continue;
+                const QString key =
+                    m_matchCount == 0 ? m_keyword : m_keyword + u'(' + QString::number(m_matchCount) + u')';
+                if (m_keywords) {
+                    m_keywords->updateResult(key, QStringLiteral("CurPos"), QString::number(m_linksCount));
+                    m_keywords->updateResult(key, QStringLiteral("URL"), matched);
+                    m_keywords->updateResult(key, QStringLiteral("Page"), pageText);
+                }
+                m_matchCount = increment(m_matchCount);
+                notes += QStringLiteral("<br><font color=#c12457><b>Position: ") +
+                         QString::number(m_linksCount) + QStringLiteral(" Page: ") + pageText +
+                         QStringLiteral("<br>Matched URL: ") + escaped(matched) +
+                         QStringLiteral("</b></font><br><br>") + kCrLf;
+            }
+        }
+
+        fragment += notes;
+        if (isWebAddress(address))
+            fragment += QStringLiteral("<li><a href=\"") + escaped(address) + QStringLiteral("\">") +
+                        escaped(title) + QStringLiteral("</b></a> <font color=#999999>(") + escaped(address) +
+                        QStringLiteral(")</font><br>") + kCrLf;
+        else
+            fragment += QStringLiteral("<li>") + escaped(title) + QStringLiteral(" <font color=#999999>(") +
+                        escaped(address) + QStringLiteral(")</font><br>") + kCrLf;
+    }
+    fragment += QStringLiteral("</ol><br>") + kCrLf;
+}
+
+namespace {
+
+// A code of up to three folded characters, packed with its length.
+quint64 codeKey(QStringView folded)
+{
+    quint64 key = 0;
+    for (const QChar c : folded)
+        key = key << 16 | c.unicode();
+    return key | quint64(folded.size()) << 48;
+}
+
+} // namespace
+
+QString KeywordSearch::decodeAddress(const QString& text)
+{
+    static const QHash<quint64, QChar> table = [] {
+        const std::pair<const char*, char16_t> codes[] = {
+            {"%7E", u'~'}, {"%2E", u'.'},  {"%2D", u'-'}, {"%21", u'!'}, {"%23", u'#'},  {"%24", u'$'},
+            {"%25", u'%'}, {"%5E", u'^'},  {"%26", u'&'}, {"%28", u'('}, {"%29", u')'},  {"%2B", u'+'},
+            {"%60", u'`'}, {"%3D", u'='},  {"%7B", u'{'}, {"%7D", u'}'}, {"%7C", u'|'},  {"%5B", u'['},
+            {"%5D", u']'}, {"%5C", u'\\'}, {"%5F", u'_'}, {"%3A", u':'}, {"%27", u'\''}, {"%3B", u';'},
+            {"%3C", u'<'}, {"%3E", u'>'},  {"%3F", u'?'}, {"%2C", u','}, {"%2F", u'/'},
+        };
+        QHash<quint64, QChar> t;
+        for (const auto& [code, c] : codes)
+            t.insert(codeKey(FoldedText::fold(QString::fromLatin1(code))), QChar(c));
+        return t;
+    }();
+    try {
+        // Each pass takes the code at the first "%" and replaces every occurrence of it at
+        // once (not looking at what the pass itself produced), until no "%" is left. The
+        // characters live in a linked list by their first index, and each code's places are
+        // kept by code, so a pass touches only its own occurrences: the work stays near
+        // linear however many different codes the text holds.
+        const qsizetype n = text.size();
+        if (!text.contains(u'%'))
+            return text;
+        QString chars = text;
+        QString folded = FoldedText::fold(text);
+        std::vector<qsizetype> next(static_cast<size_t>(n)), prev(static_cast<size_t>(n));
+        std::vector<char> alive(static_cast<size_t>(n), 1);
+        std::vector<quint64> keyOf(static_cast<size_t>(n), 0);
+        std::unordered_map<quint64, std::vector<qsizetype>> places;
+        for (qsizetype i = 0; i < n; ++i) {
+            next[i] = i + 1; // n: none
+            prev[i] = i - 1; // -1: none
+        }
+        auto index = [&](qsizetype i) {
+            if (chars[i] != u'%')
+                return;
+            QString code(folded[i]);
+            for (qsizetype j = next[i]; code.size() < 3 && j < n; j = next[j])
+                code += folded[j];
+            keyOf[i] = codeKey(code);
+            places[keyOf[i]].push_back(i);
+        };
+        auto unlink = [&](qsizetype i) {
+            alive[i] = 0;
+            if (prev[i] >= 0)
+                next[prev[i]] = next[i];
+            if (next[i] < n)
+                prev[next[i]] = prev[i];
+        };
+        for (qsizetype i = 0; i < n; ++i)
+            index(i);
+
+        // No pass puts a "%" before the first one, so the first "%" only moves forward.
+        for (qsizetype first = 0;;) {
+            while (first < n && !(alive[first] && chars[first] == u'%'))
+                ++first;
+            if (first >= n)
+                break;
+            const quint64 key = keyOf[first];
+            const int length = int(key >> 48);
+            const auto found = table.constFind(key);
+            std::vector<qsizetype> at = std::move(places[key]);
+            places[key].clear();
+            std::sort(at.begin(), at.end());
+            at.erase(std::unique(at.begin(), at.end()), at.end());
+            for (const qsizetype i : at) {
+                // Gone with an earlier occurrence, or a place whose code has changed since.
+                if (!alive[i] || chars[i] != u'%' || keyOf[i] != key)
+                    continue;
+                qsizetype j = next[i];
+                for (int c = 1; c < length && j < n; ++c) {
+                    const qsizetype after = next[j];
+                    unlink(j);
+                    j = after;
+                }
+                const qsizetype before = prev[i];
+                if (found != table.constEnd()) {
+                    chars[i] = *found;
+                    folded[i] = FoldedText::fold(QString(*found)).at(0);
+                    index(i);
+                } else {
+                    unlink(i);
+                }
+                // The codes that started up to two characters before now read other characters.
+                for (qsizetype q = before, c = 0; q >= 0 && c < 2; q = prev[q], ++c)
+                    index(q);
+            }
+        }
+        QString out;
+        out.reserve(n);
+        for (qsizetype i = 0; i < n; ++i) {
+            if (alive[i])
+                out += chars[i];
+        }
+        return out;
+    } catch (const std::exception& e) {
+        ErrorLog::write(QStringLiteral("clsSearchKeyword_DecodeHTMLString error: ") +
+                                 lookup::errorText(e));
+        return {};
+    }
+}
+
+QString KeywordSearch::nextPageUrl(const QString& html)
+{
+    try {
+        QString page = html;
+        // "EndOfSetting" never occurs in a page: the text runs from the result start to the end.
+        const QString text =
+            PageMarkers::cutSection(page, m_engine.resultStartString, QStringLiteral("EndOfSetting"));
+
+        int p = TextRules::position(int(m_engine.nextPage1.size()), text, m_engine.nextPage1, Qt::CaseInsensitive);
+        if (p == 0 && !m_engine.nextPage2.isEmpty())
+            p = TextRules::position(text, m_engine.nextPage2, Qt::CaseInsensitive);
+        if (p == 0 && !m_engine.nextPage3.isEmpty())
+            p = TextRules::position(text, m_engine.nextPage3, Qt::CaseInsensitive);
+        if (m_engine.nextPage4.isEmpty())
+            m_engine.nextPage4 = QStringLiteral("href=");
+
+        QString link;
+        if (p > 0) {
+            const QString before = text.left(p - 1);
+            const int q = TextRules::lastPosition(before, m_engine.nextPage4, Qt::CaseInsensitive);
+            if (q > 0) {
+                link = before.mid(q - 1 + m_engine.nextPage4.size());
+                link = link.trimmed();
+                if (const qsizetype blank = link.indexOf(u' '); blank >= 0)
+                    link.truncate(blank);
+                if (const qsizetype gt = link.indexOf(u'>'); gt >= 0)
+                    link.truncate(gt);
+                if (link.startsWith(u'"') || link.startsWith(u'\'')) {
+                    link.remove(0, 1);
+                    if (link.endsWith(u'"') || link.endsWith(u'\''))
+                        link.chop(1);
+                }
+            }
+        }
+        if (link.isEmpty())
+            return {};
+
+        // An address with a scheme is absolute; anything else is relative to the page it
+        // was found on and takes that page's scheme.
+        static const QRegularExpression schemeRe(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):"));
+        const auto scheme = schemeRe.match(link);
+        if (scheme.hasMatch()) {
+            const QString name = scheme.captured(1).toLower();
+            if (name != QLatin1String("http") && name != QLatin1String("https"))
+                return {};
+        } else {
+            const QString pageScheme = m_url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)
+                                           ? QStringLiteral("https")
+                                           : QStringLiteral("http");
+            if (link.startsWith(QLatin1String("//")))
+                link = pageScheme + u':' + link;
+            else if (link.startsWith(u'/'))
+                link = pageScheme + QStringLiteral("://") + UrlParts::host(m_url) + link;
+            else
+                link = pageScheme + QStringLiteral("://") + UrlParts::folder(m_url) + u'/' + link;
+        }
+
+        link.replace(QStringLiteral("&amp;"), QStringLiteral("&"), Qt::CaseInsensitive);
+        link.remove(QStringLiteral("\r\n"));
+        link.remove(u'\r');
+        link.remove(u'\n');
+        link.remove(QChar(8));
+        link.remove(QChar(9));
+        link.remove(u'"');
+        link.remove(u'\'');
+
+        if (containsText(m_engineName, QStringLiteral("Yahoo"))) {
+            if (const qsizetype star = link.indexOf(u'*'); star >= 0)
+                link = link.mid(star + 1);
+        }
+
+        // ":80" is the default port of http only; any other port stays as written.
+        if (link.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)) {
+            qsizetype end = link.size();
+            for (const QChar c : {u'/', u'?', u'#'}) {
+                const qsizetype at = link.indexOf(c, 7);
+                if (at >= 0 && at < end)
+                    end = at;
+            }
+            if (link.mid(7, end - 7).endsWith(QLatin1String(":80")))
+                link.remove(end - 3, 3);
+        }
+        return link;
+    } catch (const std::exception& e) {
+        ErrorLog::write(QStringLiteral("getNextURL_Error:") + lookup::errorText(e));
+        return {};
+    }
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "foundation/TrackedAddress.h"
+#include "lookup/Engine.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <memory>
+
+class KeywordList;
+
+// The lookup state of one keyword on one engine within a run: its request, the engine's
+// markers, its page and link counters and the project's tracked addresses. parsePage
+// parses one result page into the keyword's result files and the project's keyword list;
+// nextPageUrl finds the address of the next result page.
+class KeywordSearch
+{
+public:
+    using AddressList = QList<TrackedAddress>;
+
+    QString url() const { return m_url; }
+    void setUrl(const QString& v) { m_url = v; }
+    QString submitMethod() const { return m_submitMethod; }
+    void setSubmitMethod(const QString& v) { m_submitMethod = v; }
+    QString postData() const { return m_postData; }
+    void setPostData(const QString& v) { m_postData = v; }
+    // The keyword as the user entered it.
+    QString keyword() const { return m_keyword; }
+    void setKeyword(const QString& v) { m_keyword = v; }
+
+    // The project's keyword list; its engine names the result files and picks the engine rules.
+    void setKeywordList(std::shared_ptr<KeywordList> list);
+
+    // The engine's markers and next-page rules.
+    const Engine& engine() const { return m_engine; }
+    void setEngine(const Engine& engine) { m_engine = engine; }
+
+    // The project's tracked addresses (own and competitors' alike).
+    const AddressList& trackedAddresses() const { return m_trackedAddresses; }
+    void setTrackedAddresses(const AddressList& v) { m_trackedAddresses = v; }
+
+    // Counters; 16-bit in the stored files' sense (a count beyond 32767 is an overflow).
+    // The project's limit of links to look through.
+    int linksLimit() const { return m_linksLimit; }
+    void setLinksLimit(int v) { m_linksLimit = v; }
+    // Pages parsed so far for this keyword.
+    int pages() const { return m_pages; }
+    void setPages(int v) { m_pages = v; }
+    // Result items with an address over all pages of the keyword; setting it also restarts
+    // the match counter.
+    int linksCount() const { return m_linksCount; }
+    void setLinksCount(int v)
+    {
+        m_linksCount = v;
+        m_matchCount = 0;
+    }
+    int lastLinksCount() const { return m_lastLinksCount; }
+    void setLastLinksCount(int v) { m_lastLinksCount = v; }
+
+    QString projectName() const { return m_projectName; }
+    void setProjectName(const QString& v) { m_projectName = v; }
+
+    // Parses one result page: keeps it as the page file, appends its items to the keyword's
+    // result listing and HTML fragment, and records the result count and the positions of
+    // tracked addresses in the keyword list. rawPage, when given, is what the page file keeps
+    // (the bytes as received); otherwise the text is stored as UTF-8. Errors are logged.
+    void parsePage(const QString& html, const QByteArray& rawPage = {});
+    // The address of the next result page, or "" when there is none.
+    QString nextPageUrl(const QString& html);
+
+    // parsePage's work without any file: advances pages and linksCount, makes the keyword
+    // list's updates, and appends to listing and fragment what parsePage writes to the two
+    // files for this page. May throw platform::AppError.
+    void parse(const QString& html, QString& listing, QString& fragment);
+
+    // Decodes the %XX codes of an address by a fixed table; every other code is dropped.
+    static QString decodeAddress(const QString& text);
+
+private:
+    QString m_url;
+    QString m_submitMethod;
+    QString m_postData;
+    QString m_keyword;
+    std::shared_ptr<KeywordList> m_keywords;
+    QString m_engineName; // the keyword list's engine
+    Engine m_engine;
+    AddressList m_trackedAddresses;
+    int m_linksLimit = 0;
+    int m_pages = 0;
+    int m_linksCount = 0;
+    int m_lastLinksCount = 0;
+    int m_matchCount = 0;
+    QString m_projectName;
+};

@@ -1,0 +1,277 @@
+#include "lookup/LookupRun.h"
+
+#include "foundation/Project.h"
+#include "foundation/KeywordList.h"
+#include "foundation/ErrorLog.h"
+#include "lookup/EngineTable.h"
+#include "lookup/KeywordSearch.h"
+#include "lookup/ConnectionPool.h"
+#include "platform/Clock.h"
+#include "platform/DateFormat.h"
+#include "platform/AppError.h"
+
+#include <QPointer>
+
+namespace {
+
+// Whether outer text a holds b, as the parenthesis rule compares: letter case ignored, an
+// empty text is held by any non-empty text, and two empty texts do not hold each other.
+bool holds(const QString& a, const QString& b)
+{
+    if (b.isEmpty())
+        return !a.isEmpty();
+    return a.contains(b, Qt::CaseInsensitive);
+}
+
+QString describe(const std::exception& e)
+{
+    if (const auto* vbError = dynamic_cast<const platform::AppError*>(&e))
+        return vbError->description();
+    return platform::errorDescription(platform::err::InvalidCall);
+}
+
+} // namespace
+
+// The pool has no parent: it is released through Unload, from the event loop, so that a
+// run released inside one of its own events never deletes the pool under its feet.
+LookupRun::LookupRun(QObject* parent) : QObject(parent), m_pool(new ConnectionPool)
+{
+    connect(m_pool, &ConnectionPool::completed, this, &LookupRun::onPoolCompleted);
+    connect(m_pool, &ConnectionPool::cancelled, this, &LookupRun::onPoolCancelled);
+}
+
+LookupRun::~LookupRun()
+{
+    releasePool();
+}
+
+void LookupRun::setKeywordList(std::shared_ptr<KeywordList> list)
+{
+    m_keywords = std::move(list);
+    m_engineName = m_keywords ? m_keywords->engine() : QString();
+}
+
+void LookupRun::setEngineTable(std::shared_ptr<const EngineTable> engines)
+{
+    m_engines = std::move(engines);
+}
+
+void LookupRun::setProject(const Project& project)
+{
+    m_projectName = project.name();
+    m_trackedAddresses = project.addresses().value_or(QList<TrackedAddress>());
+    m_linksLimit = project.linksLimit();
+}
+
+QString LookupRun::queryText(const QString& keyword)
+{
+    const qsizetype open = keyword.indexOf(u'(');
+    const qsizetype close = keyword.indexOf(u')');
+    if (open < 0 || close < 0 || close <= open)
+        return keyword;
+    const QString inner = keyword.mid(open + 1, close - open - 1).trimmed();
+    const QString outer = keyword.left(open).trimmed();
+    if (!holds(inner, outer) && !holds(outer, inner))
+        return keyword;
+    QString q = keyword;
+    q.remove(u'(' + inner + u')');
+    return q;
+}
+
+void LookupRun::prepare(const QStringList& keywords)
+{
+    try {
+        if (!m_engines)
+            throw platform::AppError(platform::err::ObjectNotSet);
+        const EngineTable& table = *m_engines;
+        const int i = table.indexOf(m_engineName);
+        for (const QString& text : keywords) {
+            const Engine& engine = table.engine(i);
+            auto k = std::make_shared<KeywordSearch>();
+            k->setKeywordList(m_keywords);
+            k->setProjectName(m_projectName);
+            k->setEngine(engine);
+            k->setKeyword(text);
+            // The engine table encodes the query text; a blank becomes "+" there.
+            const QString q = queryText(text);
+            k->setUrl(table.queryUrl(m_engineName, q));
+            k->setPostData(table.postBody(i, q));
+            k->setSubmitMethod(engine.submitMethod);
+            k->setTrackedAddresses(m_trackedAddresses);
+            m_search.push_back({k, k->url(), false});
+        }
+    } catch (const std::exception& e) {
+        ErrorLog::write(QStringLiteral("clsranking_SetVariable error:  ") + describe(e));
+    }
+}
+
+void LookupRun::start()
+{
+    try {
+        ErrorLog::write(QStringLiteral("Lookup Connect start ..."));
+        if (m_search.empty()) {
+            m_completedRaised = true;
+            Q_EMIT completed();
+            return;
+        }
+        // The owner may release the run from inside any of its events.
+        const QPointer<LookupRun> alive(this);
+        Q_EMIT progress();
+        if (!alive)
+            return;
+        const int n = std::min<int>(int(m_search.size()), MaxConnections);
+        m_keywordIndex.assign(n, 0);
+        m_pool->setConnectionCount(n);
+        m_pool->open();
+        m_nextKeyword = n + 1;
+        for (int i = 1; i <= n; ++i) {
+            Lookup& lookup = m_search[i - 1];
+            lookup.keyword->setLinksLimit(m_linksLimit);
+            startKeyword(i, i);
+        }
+    } catch (const std::exception& e) {
+        ErrorLog::write(QStringLiteral("clsRanking_connect_Error: ") + describe(e));
+        m_completedRaised = true;
+        Q_EMIT completed();
+    }
+}
+
+void LookupRun::startKeyword(int index, int keywordIndex)
+{
+    Lookup& lookup = m_search[keywordIndex - 1];
+    KeywordSearch& k = *lookup.keyword;
+    k.setLinksLimit(m_linksLimit);
+    k.setPages(0);
+    k.setLinksCount(0);
+    k.setLastLinksCount(0);
+    m_keywordIndex[index - 1] = keywordIndex;
+    m_pool->start(index, k.url(), k.submitMethod(), k.postData());
+}
+
+void LookupRun::setStatus(const Lookup& lookup, const QString& value)
+{
+    // The list holds the keyword under the very text the batch named.
+    if (m_keywords)
+        m_keywords->updateResult(lookup.keyword->keyword(), QStringLiteral("Status"), value);
+}
+
+bool LookupRun::continueWithPage(int index, Lookup& lookup, const QString& data)
+{
+    KeywordSearch& k = *lookup.keyword;
+    k.parsePage(data, m_pool ? m_pool->replyBytes(index) : QByteArray());
+    if (m_cancel || !(k.linksCount() < m_linksLimit && k.linksCount() > k.lastLinksCount()))
+        return false;
+    k.setLastLinksCount(k.linksCount());
+    QString next;
+    if (!k.url().contains(QLatin1String("espotting"))) {
+        next = k.nextPageUrl(data);
+        if (!next.isEmpty() && next.contains(QLatin1String("anzwers")))
+            next.replace(QLatin1String("b=200"), QStringLiteral("b=%1").arg(k.linksCount() + 1));
+    } else {
+        k.setSubmitMethod(QStringLiteral("GET"));
+        QString tail = k.engine().nextPage1;
+        tail.replace(QLatin1String("[PageNo]"), QString::number(k.pages() + 1));
+        // Encoded as the first query was, so "AT&T" stays one keyword.
+        const QString keyword = EngineTable::encodeKeyword(k.keyword(), QStringLiteral("+"));
+        // Built on the first page's address each time, so the tail never piles up.
+        next = lookup.firstURL + QStringLiteral("?affiliateid=1&keyword=") + keyword + tail;
+    }
+    if (next.isEmpty())
+        return false;
+    k.setUrl(next);
+    m_pool->start(index, k.url(), k.submitMethod(), k.postData());
+    return true;
+}
+
+void LookupRun::onPoolCompleted(int index, qint32 status, const QString& data)
+{
+    if (index < 1 || index > int(m_keywordIndex.size()) || m_keywordIndex[index - 1] < 1) {
+        // A failure of the whole pool (no connection could be made): no keyword can go on.
+        ErrorLog::write(QStringLiteral("clsRanking_m_frmRanking_Completed error:  ") +
+                                 platform::errorDescription(platform::err::SubscriptOutOfRange));
+        failEveryUnfinishedKeyword();
+        return;
+    }
+    Lookup& lookup = m_search[m_keywordIndex[index - 1] - 1];
+    if (lookup.finished)
+        return;
+    try {
+        if (status != ConnectionPool::StatusOk) {
+            ErrorLog::write(QStringLiteral("Look up '") + lookup.keyword->keyword() +
+                                     QStringLiteral("' Fail. errorcode=") + QString::number(status) +
+                                     QStringLiteral("Error description=") + data);
+            setStatus(lookup, QStringLiteral("Failed"));
+        } else if (data.isEmpty()) {
+            setStatus(lookup, QStringLiteral("Failed"));
+        } else {
+            if (continueWithPage(index, lookup, data))
+                return;
+            setStatus(lookup, platform::shortDate(platform::Clock::today()));
+        }
+    } catch (const std::exception& e) {
+        // The keyword ends as failed and the run goes on, so Completed still comes.
+        ErrorLog::write(QStringLiteral("clsRanking_m_frmRanking_Completed error:  ") + describe(e));
+        setStatus(lookup, QStringLiteral("Failed"));
+    }
+    finishKeyword(index, lookup);
+}
+
+void LookupRun::finishKeyword(int index, Lookup& lookup)
+{
+    lookup.finished = true;
+    ++m_finishedCount;
+    const QPointer<LookupRun> alive(this);
+    Q_EMIT progress();
+    if (!alive || m_cancel || !m_pool)
+        return;
+    if (m_nextKeyword > int(m_search.size())) {
+        if (m_finishedCount == int(m_search.size()) && !m_completedRaised) {
+            m_completedRaised = true;
+            Q_EMIT completed();
+        }
+        return;
+    }
+    startKeyword(index, m_nextKeyword);
+    ++m_nextKeyword;
+}
+
+void LookupRun::failEveryUnfinishedKeyword()
+{
+    for (Lookup& lookup : m_search) {
+        if (lookup.finished)
+            continue;
+        setStatus(lookup, QStringLiteral("Failed"));
+        lookup.finished = true;
+        ++m_finishedCount;
+        const QPointer<LookupRun> alive(this);
+        Q_EMIT progress();
+        if (!alive)
+            return;
+    }
+    m_nextKeyword = int(m_search.size()) + 1;
+    if (!m_cancel && !m_completedRaised) {
+        m_completedRaised = true;
+        Q_EMIT completed();
+    }
+}
+
+void LookupRun::onPoolCancelled()
+{
+    Q_EMIT cancelled();
+}
+
+void LookupRun::cancel()
+{
+    m_cancel = true;
+    if (m_pool)
+        m_pool->cancel();
+}
+
+void LookupRun::releasePool()
+{
+    if (m_pool) {
+        disconnect(m_pool, nullptr, this, nullptr);
+        m_pool->release();
+    }
+    m_pool = nullptr;
+}

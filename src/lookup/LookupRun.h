@@ -1,0 +1,101 @@
+#pragma once
+
+#include "foundation/TrackedAddress.h"
+#include "lookup/ConnectionPool.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class Project;
+class EngineTable;
+class KeywordList;
+class KeywordSearch;
+
+// One lookup: a batch of keywords of one project's list on one engine, spread over up to
+// 10 connections of its own pool. Each page is handed to its keyword's parser; next pages
+// are followed while the links found stay below the project's links limit. Raises
+// Progress once at the start and once per finished keyword, Completed when every keyword
+// is finished, and Cancelled after Disconnect once every connection is idle.
+//
+// Calling order: set keywordsObject, EngineObject and Account; SetVariable; Connect.
+// A run object serves one run. The owner may delete the run from inside any of its events;
+// it then starts nothing more.
+class LookupRun : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int MaxConnections = 10;
+
+    explicit LookupRun(QObject* parent = nullptr);
+    ~LookupRun() override;
+
+    // The keyword list; the run's engine is the list's engine.
+    void setKeywordList(std::shared_ptr<KeywordList> list);
+    void setEngineTable(std::shared_ptr<const EngineTable> engines);
+    // Takes the project's name, tracked addresses and links limit.
+    void setProject(const Project& project);
+    int pages() const { return m_pages; }
+    void setPages(int v) { m_pages = v; }
+
+    // Prepares one keyword lookup per text, in order.
+    void prepare(const QStringList& keywords);
+    void start();
+    void cancel();
+    // Releases the pool; safe while requests run (they end without any event).
+    void releasePool();
+
+    // The query text of a keyword: "seo (seo tools)" asks for "seo ", "car (2)" stays.
+    static QString queryText(const QString& keyword);
+
+    // For tests: the prepared lookups and the pool.
+    int searchCount() const { return int(m_search.size()); }
+    const KeywordSearch& search(int i) const { return *m_search.at(i - 1).keyword; }
+    ConnectionPool* pool() const { return m_pool; }
+
+Q_SIGNALS:
+    void completed();
+    void progress();
+    void cancelled();
+
+private:
+    struct Lookup
+    {
+        std::shared_ptr<KeywordSearch> keyword;
+        QString firstURL; // the first page's address, the base of "espotting" next pages
+        bool finished = false;
+    };
+
+    void onPoolCompleted(int index, qint32 status, const QString& data);
+    void onPoolCancelled();
+
+    // Handles one page of the connection's keyword; true when the keyword goes on with a
+    // next page on the same connection.
+    bool continueWithPage(int index, Lookup& lookup, const QString& data);
+    void setStatus(const Lookup& lookup, const QString& value);
+    // Counts the keyword finished, raises Progress, and starts the next keyword on the
+    // connection (or raises Completed after the last one).
+    void finishKeyword(int index, Lookup& lookup);
+    void failEveryUnfinishedKeyword();
+    void startKeyword(int index, int keywordIndex);
+
+    std::shared_ptr<KeywordList> m_keywords;
+    QString m_engineName;
+    std::shared_ptr<const EngineTable> m_engines;
+    QString m_projectName;
+    QList<TrackedAddress> m_trackedAddresses;
+    int m_linksLimit = 0;
+    int m_pages = 0;
+    std::vector<Lookup> m_search;
+    QPointer<ConnectionPool> m_pool;
+    std::vector<int> m_keywordIndex; // connection i works on m_search[m_keywordIndex[i - 1] - 1]
+    int m_nextKeyword = 0;
+    int m_finishedCount = 0;
+    bool m_cancel = false;
+    bool m_completedRaised = false;
+};

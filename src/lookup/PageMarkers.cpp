@@ -1,0 +1,145 @@
+#include "lookup/PageMarkers.h"
+
+#include "foundation/ErrorLog.h"
+#include "foundation/HtmlText.h"
+#include "lookup/ErrorText.h"
+
+namespace {
+
+QString trimmedBlanks(const QString& s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b) == u' ')
+        ++b;
+    while (e > b && s.at(e - 1) == u' ')
+        --e;
+    return (b == 0 && e == s.size()) ? s : s.mid(b, e - b);
+}
+
+const QString kNbsp = QStringLiteral("&nbsp;");
+
+} // namespace
+
+// Let p be where s starts in the section (an empty s starts at its start).
+// - s missing: when e is there, the piece is the section up to and including e's first
+//   character and the section then starts at e; otherwise the piece is the whole section,
+//   which stays as it is.
+// - s found: e is searched after s. When found, the piece is s and what follows up to e
+//   (trimmed) and the section continues after e; otherwise the piece is s to the end
+//   (trimmed) and the section becomes that same piece.
+TextSpan PageMarkers::cutSection(const FoldedText& page, TextSpan& section, MarkerFinder& s, MarkerFinder& e)
+{
+    if (section.isEmpty())
+        return {section.begin, section.begin};
+    const qsizetype p = s.find(section.begin, section.end);
+    if (p < 0) {
+        const qsizetype q = e.find(section.begin, section.end);
+        if (q < 0)
+            return section;
+        const TextSpan piece{section.begin, q + 1};
+        section.begin = q;
+        return piece;
+    }
+    const qsizetype q = e.find(p + s.length(), section.end);
+    if (q > p) {
+        const TextSpan piece = trimBlanks(page.text(), {p, q});
+        section.begin = q + e.length();
+        return piece;
+    }
+    const TextSpan piece = trimBlanks(page.text(), {p, section.end});
+    section = piece;
+    return piece;
+}
+
+QString PageMarkers::cutSection(QString& text, const QString& s, const QString& e)
+{
+    qsizetype begin = -1, end = -1;
+    try {
+        if (text.isEmpty())
+            return {};
+        const FoldedText page(text);
+        MarkerFinder start(page.folded(), FoldedText::fold(s));
+        MarkerFinder stop(page.folded(), FoldedText::fold(e));
+        TextSpan section{0, page.size()};
+        begin = start.find(0, section.end);
+        const TextSpan piece = cutSection(page, section, start, stop);
+        end = section.begin;
+        const QString result = text.mid(piece.begin, piece.size());
+        text = text.mid(section.begin, section.size());
+        return result;
+    } catch (const std::exception& ex) {
+        ErrorLog::write(QStringLiteral("clsConnect_Findsection error:  ") + lookup::errorText(ex) +
+                                 QStringLiteral("lBeginPosition: ") + QString::number(begin + 1) +
+                                 QStringLiteral("\r\nlEndPosition: ") + QString::number(end + 1) +
+                                 QStringLiteral("\r\nLen of Results:") + QString::number(text.size()));
+        return {};
+    }
+}
+
+// When b is found: what follows it up to the next e (or to the end). Otherwise: what comes
+// before the first e (or everything). An empty e therefore ends the piece where it starts.
+QStringView PageMarkers::cut(QStringView text, QStringView folded, QStringView b, QStringView e)
+{
+    const qsizetype pb = folded.indexOf(b);
+    if (pb >= 0) {
+        const qsizetype start = pb + b.size();
+        const qsizetype pe = e.isEmpty() ? start : folded.indexOf(e, start);
+        return pe >= 0 ? text.mid(start, pe - start) : text.mid(start);
+    }
+    const qsizetype pe = e.isEmpty() ? 0 : folded.indexOf(e);
+    return pe >= 0 ? text.left(pe) : text;
+}
+
+QString PageMarkers::element(QStringView text, QStringView folded, QStringView b, QStringView e)
+{
+    if (b.isEmpty())
+        return {};
+    QString part = cut(text, folded, b, e).toString();
+    if (part.contains(u'>') && part.contains(u'<'))
+        part = HtmlText::plainText(part);
+    part = trimmedBlanks(HtmlText::cleanWhitespace(part));
+    part.remove(kNbsp, Qt::CaseInsensitive);
+    part.remove(u'"');
+    part.remove(u'\'');
+    return part;
+}
+
+QString PageMarkers::matchCount(QStringView text, QStringView folded, QStringView b, QStringView e)
+{
+    if (b.isEmpty())
+        return {};
+    QStringView piece = cut(text, folded, b, e);
+    const qsizetype offset = piece.data() - text.data();
+    const qsizetype of = folded.mid(offset, piece.size()).indexOf(u"of");
+    if (of >= 0)
+        piece = piece.mid(of + 2);
+    QString part = trimmedBlanks(HtmlText::plainText(piece.toString()));
+    part.remove(kNbsp, Qt::CaseInsensitive);
+    part.remove(u'\r');
+    part.remove(u'\n');
+    return part;
+}
+
+QString PageMarkers::element(const QString& text, const QString& b, const QString& e)
+{
+    try {
+        const QString folded = FoldedText::fold(text);
+        return element(text, folded, FoldedText::fold(b), FoldedText::fold(e));
+    } catch (const std::exception& ex) {
+        ErrorLog::write(QStringLiteral("clsConnect_GetRankingElement error: ") +
+                                 lookup::errorText(ex));
+        return {};
+    }
+}
+
+QString PageMarkers::matchCount(const QString& text, const QString& b, const QString& e)
+{
+    try {
+        const QString folded = FoldedText::fold(text);
+        return matchCount(text, folded, FoldedText::fold(b), FoldedText::fold(e));
+    } catch (const std::exception& ex) {
+        ErrorLog::write(QStringLiteral("clsConnect_GetRankingElement error: ") +
+                                 lookup::errorText(ex));
+        return {};
+    }
+}

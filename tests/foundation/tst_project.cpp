@@ -1,0 +1,422 @@
+#include "foundation/Project.h"
+#include "foundation/KeywordList.h"
+#include "platform/Clock.h"
+#include "platform/AppError.h"
+#include "support/TestEnv.h"
+#include "foundation/ProjectFiles.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLocale>
+#include <QProcess>
+#include <QTest>
+
+using testsupport::TestEnv;
+
+namespace {
+
+const QByteArray kFullProject = "[Schedler]\r\n"
+                                "SchedlerEnable=True\r\n"
+                                "Frequency=2\r\n"
+                                "LastLookup=March,05 2003\r\n"
+                                "StartDate=January,31 2003\r\n"
+                                "NextLookup=December,12 2003\r\n"
+                                "SentReport=True\r\n"
+                                "ExcludeUnRanking=False\r\n"
+                                "KeywordSummary=True\r\n"
+                                "EngineSummary=False\r\n"
+                                "Reportformat=1\r\n"
+                                "ReportTo=boss@example.com\r\n"
+                                "Subject=Weekly ranks\r\n"
+                                "CC=me@example.com\r\n"
+                                "NumLink=30\r\n"
+                                "RankingDetail=True\r\n"
+                                "[URL]\r\n"
+                                "1=www.mine.example|False\r\n"
+                                "2=rival.example|True\r\n"
+                                "NumURL=2\r\n"
+                                "[Engine]\r\n"
+                                "1=Google\r\n"
+                                "2=Yahoo (UK)\r\n"
+                                "NumEngine=2\r\n";
+
+Project fullAccount(const QString& name)
+{
+    Project a;
+    a.setName(name);
+    a.setSchedulerEnabled(true);
+    a.setFrequency(2);
+    a.setLastLookup(QDate(2003, 3, 5));
+    a.setStartDate(QDate(2003, 1, 31));
+    a.setNextLookup(QDate(2003, 12, 12));
+    a.setSendReport(true);
+    a.setKeywordSummaryReport(true);
+    a.setReportFormat(1);
+    a.setReportTo("boss@example.com");
+    a.setSubject("Weekly ranks");
+    a.setCc("me@example.com");
+    a.setLinksLimit(30);
+    a.setRankingDetailReport("True");
+    TrackedAddress mine, rival;
+    mine.setUrl("www.mine.example");
+    rival.setUrl("rival.example");
+    rival.setCompetitor(true);
+    a.setAddresses(Project::AddressList{mine, rival});
+    a.setEngines(QStringList{"Google", "Yahoo (UK)"});
+    return a;
+}
+
+QString projectFile(const TestEnv& env, const QString& name)
+{
+    return env.path("Projects/" + name + "/" + name + ".dat");
+}
+
+Project loaded(const QString& name)
+{
+    Project a;
+    a.setName(name);
+    a.load();
+    return a;
+}
+
+QStringList urlTexts(const Project& a)
+{
+    QStringList out;
+    if (a.addresses()) {
+        for (const TrackedAddress& u : *a.addresses())
+            out << u.url() + (u.isCompetitor() ? "|c" : "");
+    }
+    return out;
+}
+
+struct FakeListView : AddressListView
+{
+    void clearItems() override
+    {
+        if (failClear)
+            throw platform::AppError(platform::err::ObjectNotSet);
+        rows.clear();
+    }
+    void addItem(const QString& key, const QString& text, const QString& icon) override
+    {
+        if (key == failKey)
+            throw platform::AppError(platform::err::DuplicateKey);
+        rows << key + "=" + text + ":" + icon;
+    }
+    QStringList rows{"old row"};
+    bool failClear = false;
+    QString failKey;
+};
+
+// Run as a child process under the German language: saves project "Acme" and checks that
+// a file written with German month names reads. Exit code 0 when all held.
+int germanSession()
+{
+    if (QLocale::system().language() != QLocale::German)
+        return 2;
+    Project a = fullAccount("Acme");
+    a.save();
+    TestEnv::writeFile(QFileInfo(ProjectFiles::settingsFile("Alt")).absoluteFilePath(),
+                       "[Schedler]\r\nSchedlerEnable=False\r\nLastLookup=März,05 2003\r\n"
+                       "StartDate=Dezember,31 2002\r\nNextLookup=Mai,01 2003\r\n");
+    const Project alt = loaded("Alt");
+    if (alt.lastLookup() != QDate(2003, 3, 5) || alt.startDate() != QDate(2002, 12, 31) ||
+        alt.nextLookup() != QDate(2003, 5, 1))
+        return 3;
+    return 0;
+}
+
+} // namespace
+
+class TestProject : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void roundTripByteForByte();
+    void germanSessionFileReadsUnderEnglish();
+    void schedulerSteps_data();
+    void schedulerSteps();
+    void missingDatesFallBack();
+    void booleanValues_data();
+    void booleanValues();
+    void badAddressAndEngineLinesSkipped();
+    void shorterListsLeaveOldKeysUnread();
+    void missingFileAndMissingLists();
+    void deleteKeepsFolder();
+    void projectNamedKeywords();
+    void populateAddressList();
+};
+
+void TestProject::roundTripByteForByte()
+{
+    TestEnv env;
+    QVERIFY(fullAccount("Acme").save());
+    const QString file = projectFile(env, "Acme");
+    QCOMPARE(TestEnv::readFile(file), kFullProject);
+
+    Project a = loaded("Acme");
+    QCOMPARE(a.lastLookup(), QDate(2003, 3, 5));
+    QCOMPARE(a.startDate(), QDate(2003, 1, 31));
+    QCOMPARE(a.nextLookup(), QDate(2003, 12, 12));
+    QVERIFY(a.schedulerEnabled() && a.sendReport() && a.keywordSummaryReport());
+    QVERIFY(!a.engineSummaryReport() && !a.excludeUnranked());
+    QCOMPARE(a.frequency(), 2);
+    QCOMPARE(a.linksLimit(), 30);
+    QCOMPARE(a.rankingDetailReport(), QStringLiteral("True"));
+    QCOMPARE(urlTexts(a), QStringList({"www.mine.example", "rival.example|c"}));
+    QCOMPARE(*a.engines(), QStringList({"Google", "Yahoo (UK)"}));
+
+    QVERIFY(QFile::remove(file));
+    QVERIFY(a.save());
+    QCOMPARE(TestEnv::readFile(file), kFullProject);
+
+    // The choice of the ranking details report survives a restart; an old file reads False.
+    a.setRankingDetailReport("false");
+    QVERIFY(a.save());
+    QCOMPARE(loaded("Acme").rankingDetailReport(), QStringLiteral("False"));
+    TestEnv::writeFile(projectFile(env, "Old"), "[Schedler]\r\nSchedlerEnable=True\r\n");
+    QCOMPARE(loaded("Old").rankingDetailReport(), QStringLiteral("False"));
+}
+
+void TestProject::germanSessionFileReadsUnderEnglish()
+{
+    TestEnv env;
+    QCOMPARE(QLocale::system().language(), QLocale::English);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", "de_DE.UTF-8");
+    environment.insert("ZO_TEST_GERMAN_SESSION", "1");
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForFinished(20000));
+    QCOMPARE(child.exitCode(), 0);
+
+    const QByteArray bytes = TestEnv::readFile(projectFile(env, "Acme"));
+    QCOMPARE(bytes, kFullProject);
+    const Project a = loaded("Acme");
+    QCOMPARE(a.lastLookup(), QDate(2003, 3, 5));
+    QCOMPARE(a.startDate(), QDate(2003, 1, 31));
+    QCOMPARE(a.nextLookup(), QDate(2003, 12, 12));
+}
+
+void TestProject::schedulerSteps_data()
+{
+    QTest::addColumn<int>("frequency");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("next");
+    QTest::addColumn<bool>("logged");
+    QTest::newRow("week") << 0 << QDate(2003, 12, 29) << QDate(2004, 1, 5) << false;
+    QTest::newRow("two weeks") << 1 << QDate(2003, 2, 20) << QDate(2003, 3, 6) << false;
+    QTest::newRow("month from 31 January") << 2 << QDate(2003, 1, 31) << QDate(2003, 2, 28) << false;
+    QTest::newRow("month in a leap year") << 2 << QDate(2004, 1, 31) << QDate(2004, 2, 29) << false;
+    QTest::newRow("month from 31 August") << 2 << QDate(2003, 8, 31) << QDate(2003, 9, 30) << false;
+    QTest::newRow("quarter from 15 November") << 3 << QDate(2003, 11, 15) << QDate(2004, 2, 15) << false;
+    QTest::newRow("quarter from 30 November") << 3 << QDate(2003, 11, 30) << QDate(2004, 2, 29) << false;
+    QTest::newRow("unknown steps weekly") << 7 << QDate(2003, 3, 5) << QDate(2003, 3, 12) << true;
+    QTest::newRow("negative steps weekly") << -1 << QDate(2003, 3, 5) << QDate(2003, 3, 12) << true;
+}
+
+void TestProject::schedulerSteps()
+{
+    QFETCH(int, frequency);
+    QFETCH(QDate, from);
+    QFETCH(QDate, next);
+    QFETCH(bool, logged);
+    TestEnv env;
+    TestEnv::writeFile(projectFile(env, "Acme"), "[Schedler]\r\nSchedlerEnable=True\r\nFrequency=" +
+                                                     QByteArray::number(frequency) + "\r\n");
+    Project a = loaded("Acme");
+    QCOMPARE(a.frequency(), frequency);
+    a.setNextLookupFrom(from);
+    QCOMPARE(a.nextLookup(), next);
+    QCOMPARE(loaded("Acme").nextLookup(), next);
+    QCOMPARE(env.log().contains("clsAccount_SetNextLoopUpDate error: Invalid property value"), logged);
+}
+
+void TestProject::missingDatesFallBack()
+{
+    TestEnv env;
+    platform::Clock::setNowForTest(QDateTime(QDate(2003, 3, 5), QTime(9, 0)));
+    TestEnv::writeFile(projectFile(env, "Acme"), "[Schedler]\r\nSchedlerEnable=False\r\nFrequency=1\r\n"
+                                                 "LastLookup=Smarch,05 2003\r\nStartDate=\r\n");
+    const Project a = loaded("Acme");
+    QCOMPARE(a.lastLookup(), QDate(2003, 3, 5));
+    QCOMPARE(a.startDate(), QDate(2003, 3, 5));
+    QCOMPARE(a.nextLookup(), QDate(2003, 3, 19));
+    QVERIFY(TestEnv::readFile(projectFile(env, "Acme")).contains("\r\nNextLookup=March,19 2003\r\n"));
+}
+
+void TestProject::booleanValues_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<bool>("scheduler");
+    QTest::addColumn<bool>("sentReport");
+    QTest::addColumn<bool>("logged");
+    QTest::newRow("True") << QByteArray("True") << true << true << false;
+    QTest::newRow("lower case") << QByteArray("true") << true << true << false;
+    QTest::newRow("-1") << QByteArray("-1") << true << true << false;
+    QTest::newRow("1") << QByteArray("1") << true << false << false;
+    QTest::newRow("0") << QByteArray("0") << false << false << false;
+    QTest::newRow("no Boolean") << QByteArray("yes") << false << false << true;
+    QTest::newRow("empty") << QByteArray("") << false << false << true;
+}
+
+void TestProject::booleanValues()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, scheduler);
+    QFETCH(bool, sentReport);
+    QFETCH(bool, logged);
+    TestEnv env;
+    TestEnv::writeFile(projectFile(env, "Acme"),
+                       "[Schedler]\r\nSchedlerEnable=" + stored + "\r\nSentReport=" + stored +
+                           "\r\nNumLink=25\r\n[URL]\r\n1=a.example|False\r\nNumURL=1\r\n");
+    const Project a = loaded("Acme");
+    QCOMPARE(a.schedulerEnabled(), scheduler);
+    QCOMPARE(a.sendReport(), sentReport);
+    // A bad switch costs nothing else.
+    QCOMPARE(a.linksLimit(), 25);
+    QCOMPARE(urlTexts(a), QStringList({"a.example"}));
+    QCOMPARE(env.log().contains("clsAccount_GetSettings error: Type mismatch"), logged);
+}
+
+void TestProject::badAddressAndEngineLinesSkipped()
+{
+    TestEnv env;
+    TestEnv::writeFile(projectFile(env, "Acme"),
+                       "[Schedler]\r\nSchedlerEnable=True\r\n"
+                       "[URL]\r\n1=first.example|True\r\n2=no-bar.example\r\n"
+                       "3=bad.example|maybe\r\n4=FIRST.example|False\r\n5=\r\n"
+                       "6=last.example|false\r\nNumURL=6\r\n"
+                       "[Engine]\r\n1=Google\r\n2=google\r\n3=Bing\r\nNumEngine=3\r\n");
+    const Project a = loaded("Acme");
+    QCOMPARE(urlTexts(a), QStringList({"first.example|c", "last.example"}));
+    QCOMPARE(*a.engines(), QStringList({"Google", "Bing"}));
+    const QString log = env.log();
+    QVERIFY(log.contains("clsAccount_LoadURLs error: Invalid procedure call or argument"));
+    QVERIFY(log.contains("clsAccount_LoadURLs error: Type mismatch"));
+    QVERIFY(log.contains("clsAccount_LoadURLs error: This key is already associated"));
+    QVERIFY(log.contains("clsAccount_LoadEngines error: This key is already associated"));
+}
+
+void TestProject::shorterListsLeaveOldKeysUnread()
+{
+    TestEnv env;
+    Project a = fullAccount("Acme");
+    TrackedAddress third;
+    third.setUrl("third.example");
+    auto urls = *a.addresses();
+    urls.append(third);
+    a.setAddresses(urls);
+    QVERIFY(a.save());
+    urls.removeFirst();
+    a.setAddresses(urls);
+    QVERIFY(a.save());
+    const QByteArray bytes = TestEnv::readFile(projectFile(env, "Acme"));
+    QVERIFY(bytes.contains(
+        "1=rival.example|True\r\n2=third.example|False\r\n3=third.example|False\r\nNumURL=2\r\n"));
+    QCOMPARE(urlTexts(loaded("Acme")), QStringList({"rival.example|c", "third.example"}));
+
+    // A count far above the stored keys reads what is there, at once.
+    TestEnv::writeFile(projectFile(env, "Big"), "[Schedler]\r\nSchedlerEnable=True\r\n"
+                                                "[URL]\r\n2=b.example|False\r\n1=a.example|True\r\n"
+                                                "NumURL=2000000000\r\n");
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(urlTexts(loaded("Big")), QStringList({"a.example|c", "b.example"}));
+    QVERIFY(timer.elapsed() < 5000);
+}
+
+void TestProject::missingFileAndMissingLists()
+{
+    TestEnv env;
+    Project a;
+    a.setName("Nowhere");
+    a.setLinksLimit(9);
+    a.load();
+    QCOMPARE(a.linksLimit(), 9);
+    QVERIFY(!a.loadAddresses());
+    QVERIFY(!a.loadEngines());
+    QVERIFY(!QFileInfo::exists(env.path("Projects/Nowhere")));
+
+    // Saving without address or engine lists writes the rest and logs the two.
+    QVERIFY(!a.save());
+    QVERIFY(env.log().contains("clsAccount_SaveURLs error: Object variable or With block variable not set"));
+    QVERIFY(
+        env.log().contains("clsAccount_SaveEngine error: Object variable or With block variable not set"));
+    QCOMPARE(loaded("Nowhere").linksLimit(), 9);
+
+    Project unnamed;
+    bool refused = false;
+    try {
+        unnamed.save();
+    } catch (const platform::AppError& e) {
+        refused = e.number() == platform::err::BadFileName;
+    }
+    QVERIFY(refused);
+    QVERIFY(!QFileInfo::exists(env.path("Projects/.dat")));
+}
+
+void TestProject::deleteKeepsFolder()
+{
+    TestEnv env;
+    QVERIFY(fullAccount("Acme").save());
+    KeywordList keywords;
+    keywords.setProjectName("Acme");
+    keywords.add("kw");
+    QVERIFY(keywords.save());
+    Project a;
+    a.setName("Acme");
+    a.removeFile();
+    QVERIFY(!QFileInfo::exists(projectFile(env, "Acme")));
+    QVERIFY(QFileInfo::exists(env.path("Projects/Acme/Keywords.dat")));
+    a.removeFile(); // nothing left to delete is no error
+}
+
+void TestProject::projectNamedKeywords()
+{
+    TestEnv env;
+    QVERIFY(fullAccount("keywords").save());
+    KeywordList list;
+    list.setProjectName("keywords");
+    list.add("kw");
+    QVERIFY(list.save());
+    QCOMPARE(loaded("keywords").linksLimit(), 30);
+    list.load();
+    QCOMPARE(list.count(), 1);
+}
+
+void TestProject::populateAddressList()
+{
+    TestEnv env;
+    Project a = fullAccount("Acme");
+    FakeListView view;
+    view.failKey = "www.mine.example";
+    a.fillAddressView(view);
+    QCOMPARE(view.rows, QStringList({"rival.example=rival.example:Competitor"}));
+    view.failKey.clear();
+    a.fillAddressView(view);
+    QCOMPARE(view.rows, QStringList({"www.mine.example=www.mine.example:Normal",
+                                     "rival.example=rival.example:Competitor"}));
+    view.failClear = true;
+    a.fillAddressView(view);
+    QCOMPARE(view.rows.size(), 2);
+    QVERIFY(env.log().contains("PopulateAccountURLs_Error: Object variable"));
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet("ZO_TEST_GERMAN_SESSION")) {
+        QCoreApplication app(argc, argv);
+        return germanSession();
+    }
+    // The tests run under English whatever the machine's language is.
+    qputenv("LC_ALL", "en_US.UTF-8");
+    QCoreApplication app(argc, argv);
+    TestProject test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_project.moc"

@@ -1,0 +1,141 @@
+#include "foundation/TextFiles.h"
+#include "support/TestEnv.h"
+
+#include <QFile>
+#include <QTest>
+
+using testsupport::TestEnv;
+
+class TestTextFiles : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readFiles_data();
+    void readFiles();
+    void writeAddsOneLineEnd();
+    void failedWriteKeepsOldFile();
+    void openDialog();
+    void saveDialog();
+    void callersDialog();
+};
+
+void TestTextFiles::readFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes"); // "" with name "missing" means no file
+    QTest::addColumn<QString>("text");
+    QTest::newRow("missing") << "missing.txt" << QByteArray() << "";
+    QTest::newRow("empty") << "empty.txt" << QByteArray("") << "";
+    QTest::newRow("line ends kept") << "a.txt" << QByteArray("a\r\nb\nc\r") << "a\r\nb\nc\r";
+    QTest::newRow("UTF-8") << "u.txt" << QByteArray("M\xc3\xa4rz") << QString::fromUtf8("M\xc3\xa4rz");
+    QTest::newRow("Windows-1252") << "w.txt" << QByteArray("M\xe4rz \x80")
+                                  << QString::fromUtf8("M\xc3\xa4rz \xe2\x82\xac");
+    QTest::newRow("hidden file counts as missing") << ".hidden" << QByteArray("secret") << "";
+}
+
+void TestTextFiles::readFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    TestEnv env;
+    const QString path = env.path(name);
+    if (name != "missing.txt")
+        TestEnv::writeFile(path, bytes);
+    QCOMPARE(TextFiles::read(path), text);
+    QVERIFY(env.messages().shown.isEmpty());
+    QVERIFY(!env.cursor().busy);
+}
+
+void TestTextFiles::writeAddsOneLineEnd()
+{
+    TestEnv env;
+    const QString path = env.path("out.txt");
+    QVERIFY(TextFiles::save(path, "abc"));
+    QCOMPARE(TestEnv::readFile(path), QByteArray("abc\r\n"));
+    QVERIFY(TextFiles::save(path, QString::fromUtf8("\xc3\xa4")));
+    QCOMPARE(TestEnv::readFile(path), QByteArray("\xc3\xa4\r\n"));
+    QVERIFY(env.messages().shown.isEmpty()); // replaced without a question
+    QVERIFY(!TextFiles::save("", "abc"));
+    QVERIFY(env.messages().shown.isEmpty());
+    QVERIFY(!env.cursor().busy);
+}
+
+void TestTextFiles::failedWriteKeepsOldFile()
+{
+    TestEnv env;
+    const QString path = env.path("keep.txt");
+    const QByteArray old = QByteArray(3000, 'o');
+    TestEnv::writeFile(path, old);
+    bool ok;
+    {
+        testsupport::FileSizeLimit limit(1024);
+        ok = TextFiles::save(path, QString(5000, 'n'));
+    }
+    QVERIFY(!ok);
+    QCOMPARE(TestEnv::readFile(path), old);
+    QCOMPARE(env.messages().shown.size(), 1);
+    QCOMPARE(env.messages().shown.first().title, QStringLiteral("Save File"));
+    QCOMPARE(env.messages().shown.first().style, 48);
+    QVERIFY(!env.cursor().busy);
+}
+
+void TestTextFiles::openDialog()
+{
+    TestEnv env;
+    auto& dialog = env.fileDialog();
+    dialog.answers << "" << env.path("chosen.txt");
+    QCOMPARE(TextFiles::chooseFile(0, "Text (*.txt)|*.txt", "ignored.txt"), QString());
+    int index = 2;
+    QCOMPARE(TextFiles::chooseFile(0, "Text (*.txt)|*.txt|All (*.*)|*.*", "ignored.txt", &index),
+             env.path("chosen.txt"));
+    QCOMPARE(dialog.requests.size(), 2);
+    for (const auto& r : dialog.requests) {
+        QVERIFY(!r.save);
+        QCOMPARE(r.initialDir, env.dataRoot());
+        QVERIFY(r.fileName.isEmpty());
+    }
+    QCOMPARE(dialog.requests[0].filterIndex, 1);
+    QCOMPARE(dialog.requests[1].filterIndex, 2);
+    QCOMPARE(dialog.requests[1].filter, QStringLiteral("Text (*.txt)|*.txt|All (*.*)|*.*"));
+    // Any other mode shows nothing.
+    QCOMPARE(TextFiles::chooseFile(5, "", ""), QString());
+    QCOMPARE(dialog.requests.size(), 2);
+}
+
+void TestTextFiles::saveDialog()
+{
+    TestEnv env;
+    auto& dialog = env.fileDialog();
+    dialog.answers << env.path("report.csv");
+    dialog.chosenFilterIndex = 3;
+    int index = 1;
+    QCOMPARE(TextFiles::chooseFile(1, "A|*.a|B|*.b|C|*.c", "report", &index),
+             env.path("report.csv"));
+    QVERIFY(dialog.requests[0].save);
+    QCOMPARE(dialog.requests[0].fileName, QStringLiteral("report"));
+    QCOMPARE(index, 3);
+}
+
+void TestTextFiles::callersDialog()
+{
+    TestEnv env;
+    auto& dialog = env.fileDialog();
+    dialog.answers << env.path("a.html") << env.path("b.html");
+    dialog.chosenFilterIndex = 2;
+    int index = 4;
+    QCOMPARE(TextFiles::chooseFileAnywhere(false, "H|*.html|A|*.*", "old.html", &index), env.path("a.html"));
+    QCOMPARE(index, 4);
+    QCOMPARE(TextFiles::chooseFileAnywhere(true, "H|*.html|A|*.*", "new.html", &index), env.path("b.html"));
+    QCOMPARE(index, 2);
+    QCOMPARE(dialog.requests.size(), 2);
+    QVERIFY(dialog.requests[0].initialDir.isEmpty());
+    QVERIFY(dialog.requests[0].fileName.isEmpty());
+    QCOMPARE(dialog.requests[0].filterIndex, 1);
+    QCOMPARE(dialog.requests[1].fileName, QStringLiteral("new.html"));
+    QCOMPARE(dialog.requests[1].filterIndex, 1);
+}
+
+QTEST_GUILESS_MAIN(TestTextFiles)
+#include "tst_textfiles.moc"
