@@ -2,8 +2,8 @@
 // of 10 results (3 pages each, 300 requests), for a set server latency L. Prints the wall
 // time divided by the network-bound minimum (10 connections: 30 rounds of L), the most
 // requests the server held at once, and the pages per second at L = 0.
-#include "foundation/Project.h"
 #include "foundation/KeywordList.h"
+#include "foundation/Project.h"
 #include "lookup/EngineTable.h"
 #include "lookup/LookupRun.h"
 #include "support/FakeSearchEngine.h"

@@ -1,4 +1,4 @@
-// Result page parser throughput: GetResult's parse (no file writes) over generated pages of
+// Result page parser throughput: parsePage's parse (no file writes) over generated pages of
 // 10, 100 and 1,000 items, against one raw byte scan (memmem) of the same page for a marker
 // that does not occur. Prints ratios; a linear parser keeps the first ratio roughly flat
 // and the 1,000/100 ratio near 10.

@@ -1,9 +1,9 @@
 #include "foundation/DealerSettings.h"
 
 #include "foundation/ErrorLog.h"
-#include "platform/AppPaths.h"
-#include "platform/AppError.h"
 #include "foundation/IniValues.h"
+#include "platform/AppError.h"
+#include "platform/AppPaths.h"
 
 QString DealerSettings::settingsFile()
 {

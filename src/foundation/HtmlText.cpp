@@ -76,7 +76,7 @@ QString plainText(const QString& s)
         return result;
     } catch (const std::exception&) {
         ErrorLog::write(QStringLiteral("modUtilit_StripHTML error:  ") +
-                                 platform::errorDescription(platform::err::InvalidCall));
+                        platform::errorDescription(platform::err::InvalidCall));
         return {};
     }
 }
@@ -235,8 +235,8 @@ void readMetaTags(const QString& html, QString& keywords, QString& description, 
         }
     } catch (const std::exception&) {
         platform::showMessage(QStringLiteral("Module: retrieveMetaTag\r\n") +
-                             platform::errorDescription(platform::err::InvalidCall),
-                         platform::mb::OkOnly | platform::mb::Information, QStringLiteral("Error"));
+                                  platform::errorDescription(platform::err::InvalidCall),
+                              platform::mb::OkOnly | platform::mb::Information, QStringLiteral("Error"));
     }
 }
 

@@ -1,15 +1,15 @@
 #include "foundation/KeywordList.h"
 
+#include "foundation/ErrorLog.h"
 #include "foundation/ProjectFiles.h"
 #include "foundation/TextFiles.h"
-#include "foundation/ErrorLog.h"
+#include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
+#include "platform/NumberRules.h"
 #include "platform/PathName.h"
 #include "platform/TextCodec.h"
 #include "platform/UiServices.h"
-#include "platform/AppError.h"
-#include "platform/NumberRules.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -332,8 +332,7 @@ void KeywordList::loadResults()
             keyword->setStatus(f.at(7));
         }
     } catch (const platform::AppError& e) {
-        ErrorLog::write(QStringLiteral("frmAutoBid_FillKeywordsValueFromLookup error: ") +
-                                 e.description());
+        ErrorLog::write(QStringLiteral("frmAutoBid_FillKeywordsValueFromLookup error: ") + e.description());
     }
 }
 

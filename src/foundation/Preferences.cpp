@@ -1,17 +1,17 @@
 #include "foundation/Preferences.h"
 
-#include "foundation/Registry.h"
 #include "foundation/Base64.h"
 #include "foundation/ErrorLog.h"
+#include "foundation/Registry.h"
 #include "foundation/StartUp.h"
+#include "platform/AppError.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
+#include "platform/NumberRules.h"
 #include "platform/RegistryStore.h"
 #include "platform/SecretBox.h"
 #include "platform/UiServices.h"
-#include "platform/AppError.h"
-#include "platform/NumberRules.h"
 
 namespace {
 bool g_messageShown = false;
@@ -34,8 +34,8 @@ QString Preferences::read(const QString& name, const QString& def)
 
 void Preferences::reportBadValue(const QString& name, const QString& description)
 {
-    ErrorLog::write(QStringLiteral("clsPreference_Getsetting") + description + QStringLiteral(" (") +
-                             name + QStringLiteral(")"));
+    ErrorLog::write(QStringLiteral("clsPreference_Getsetting") + description + QStringLiteral(" (") + name +
+                    QStringLiteral(")"));
     if (!g_messageShown) {
         g_messageShown = true;
         platform::showMessage(description, platform::mb::OkOnly, QStringLiteral("GetSetting Preference"));
@@ -144,8 +144,8 @@ bool Preferences::save()
     if (ok)
         return true;
     const QString description = platform::errorDescription(platform::err::PathFileAccess);
-    ErrorLog::write(QStringLiteral("clsPreference_SaveSettings: ") + description +
-                             QStringLiteral("\r\n") + trace + QStringLiteral("\r\nSaveSettings End"));
+    ErrorLog::write(QStringLiteral("clsPreference_SaveSettings: ") + description + QStringLiteral("\r\n") +
+                    trace + QStringLiteral("\r\nSaveSettings End"));
     platform::showMessage(description, platform::mb::OkOnly, QStringLiteral("SaveSetting Preference"));
     return false;
 }

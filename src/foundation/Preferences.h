@@ -3,7 +3,7 @@
 #include <QString>
 #include <QVariant>
 
-// The user settings record. Each user makes one, calls GetSettings, reads what it needs.
+// The user settings record. Each user makes one, calls load, reads what it needs.
 class Preferences
 {
 public:

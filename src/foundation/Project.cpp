@@ -1,15 +1,15 @@
 #include "foundation/Project.h"
 
 #include "foundation/ErrorLog.h"
+#include "foundation/IniValues.h"
+#include "foundation/ProjectFiles.h"
+#include "platform/AppError.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
 #include "platform/IniFile.h"
-#include "platform/PathName.h"
-#include "platform/AppError.h"
-#include "foundation/IniValues.h"
-#include "foundation/ProjectFiles.h"
 #include "platform/NumberRules.h"
+#include "platform/PathName.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,9 +55,7 @@ void Project::load()
     const QString file = settingsFile();
     if (!QFileInfo(file).isFile())
         return;
-    const auto read = [&](const char* key) {
-        return IniValues::read(file, kSchedule, QLatin1String(key));
-    };
+    const auto read = [&](const char* key) { return IniValues::read(file, kSchedule, QLatin1String(key)); };
     const auto readDate = [&](const char* key) {
         const QDate d = platform::parseProjectFileDate(read(key));
         return d.isValid() ? d : platform::Clock::today();
@@ -134,7 +132,7 @@ bool Project::saveAddresses()
         for (qsizetype i = 0; i < m_addresses->size(); ++i) {
             const TrackedAddress& u = m_addresses->at(i);
             ok = IniValues::write(file, kURL, QString::number(i + 1),
-                                     u.url() + u'|' + NumberRules::boolText(u.isCompetitor())) &&
+                                  u.url() + u'|' + NumberRules::boolText(u.isCompetitor())) &&
                  ok;
         }
         ok = IniValues::write(file, kURL, QStringLiteral("NumURL"), QString::number(m_addresses->size())) &&
@@ -156,10 +154,9 @@ bool Project::saveEngines()
             throw platform::AppError(platform::err::PathNotFound);
         bool ok = true;
         for (qsizetype i = 1; i <= m_engines->size(); ++i)
-            ok = IniValues::write(file, kEngine, QString::number(i), m_engines->at(i - 1)) &&
-                 ok;
+            ok = IniValues::write(file, kEngine, QString::number(i), m_engines->at(i - 1)) && ok;
         ok = IniValues::write(file, kEngine, QStringLiteral("NumEngine"),
-                                 QString::number(m_engines->size())) &&
+                              QString::number(m_engines->size())) &&
              ok;
         return ok;
     } catch (const platform::AppError& e) {
@@ -215,7 +212,8 @@ std::optional<QStringList> Project::loadEngines()
             return std::nullopt;
         QStringList engines;
         QSet<QString> seen;
-        const double n = NumberRules::leadingNumber(IniValues::read(file, kEngine, QStringLiteral("NumEngine")));
+        const double n =
+            NumberRules::leadingNumber(IniValues::read(file, kEngine, QStringLiteral("NumEngine")));
         for (int i : IniValues::numberedKeys(file, kEngine, n)) {
             const QString name = IniValues::read(file, kEngine, QString::number(i));
             if (name.isEmpty())
@@ -261,7 +259,7 @@ void Project::setNextLookupFrom(const QDate& from)
     if (!QFileInfo(QFileInfo(file).absolutePath()).isDir())
         throw platform::AppError(platform::err::PathNotFound);
     IniValues::write(file, kSchedule, QStringLiteral("NextLookup"),
-                        m_nextLookup.isValid() ? platform::projectFileDate(m_nextLookup) : QString());
+                     m_nextLookup.isValid() ? platform::projectFileDate(m_nextLookup) : QString());
 }
 
 void Project::fillAddressView(AddressListView& view) const
@@ -277,7 +275,7 @@ void Project::fillAddressView(AddressListView& view) const
     for (const TrackedAddress& u : *m_addresses) {
         try {
             view.addItem(u.url(), u.url(),
-                        u.isCompetitor() ? QStringLiteral("Competitor") : QStringLiteral("Normal"));
+                         u.isCompetitor() ? QStringLiteral("Competitor") : QStringLiteral("Normal"));
         } catch (const platform::AppError&) {
             // A row that cannot be added is left out.
         }

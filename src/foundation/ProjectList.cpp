@@ -1,10 +1,10 @@
 #include "foundation/ProjectList.h"
 
-#include "foundation/Project.h"
 #include "foundation/ErrorLog.h"
-#include "platform/AppPaths.h"
-#include "platform/AppError.h"
 #include "foundation/IniValues.h"
+#include "foundation/Project.h"
+#include "platform/AppError.h"
+#include "platform/AppPaths.h"
 #include "platform/NumberRules.h"
 
 #include <QDir>
@@ -28,11 +28,11 @@ void ProjectList::display()
 bool ProjectList::load()
 {
     try {
-        const double last = NumberRules::leadingNumber(IniValues::read(m_fileName, kAccounts, QStringLiteral("Last")));
+        const double last =
+            NumberRules::leadingNumber(IniValues::read(m_fileName, kAccounts, QStringLiteral("Last")));
         if (last > 0) {
             for (int i : IniValues::numberedKeys(m_fileName, kAccounts, last)) {
-                const QString name =
-                    IniValues::read(m_fileName, kAccounts, QString::number(i)).trimmed();
+                const QString name = IniValues::read(m_fileName, kAccounts, QString::number(i)).trimmed();
                 if (!name.isEmpty())
                     m_host.projectBox().addItem(name);
             }
@@ -51,10 +51,8 @@ bool ProjectList::save()
         const int n = box.count();
         bool ok = true;
         for (int i = 1; i <= n; ++i)
-            ok = IniValues::write(m_fileName, kAccounts, QString::number(i), box.item(i - 1)) &&
-                 ok;
-        ok = IniValues::write(m_fileName, kAccounts, QStringLiteral("Last"), QString::number(n)) &&
-             ok;
+            ok = IniValues::write(m_fileName, kAccounts, QString::number(i), box.item(i - 1)) && ok;
+        ok = IniValues::write(m_fileName, kAccounts, QStringLiteral("Last"), QString::number(n)) && ok;
         return ok;
     } catch (const platform::AppError& e) {
         ErrorLog::write(QStringLiteral("SaveAccount_Error: ") + e.description());

@@ -42,7 +42,8 @@ bool setValue(const QString& keyPath, const QString& name, const QString& text)
     ErrorLog::write(QStringLiteral("RegistryAPI_SetRegistryValue:  ") +
                     platform::errorDescription(platform::err::PathFileAccess) + QStringLiteral("\r\n") +
                     QStringLiteral("KeyName= ") + keyPath + QStringLiteral("  ValueName=  ") + name +
-                    QStringLiteral("\r\n") + QStringLiteral("log1 %1 %2\r\n").arg(kCurrentUserRoot).arg(keyPath) +
+                    QStringLiteral("\r\n") +
+                    QStringLiteral("log1 %1 %2\r\n").arg(kCurrentUserRoot).arg(keyPath) +
                     QStringLiteral("end fo procedure"));
     return false;
 }

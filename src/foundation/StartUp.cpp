@@ -2,12 +2,12 @@
 
 #include "foundation/DealerSettings.h"
 #include "foundation/ErrorLog.h"
+#include "platform/AppError.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
 #include "platform/UiServices.h"
-#include "platform/AppError.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -106,13 +106,13 @@ int run()
         ErrorLog::write(QStringLiteral("modStartUp_Main error:  ") + e.description());
     } catch (const std::exception&) {
         ErrorLog::write(QStringLiteral("modStartUp_Main error:  ") +
-                                 platform::errorDescription(platform::err::InvalidCall));
+                        platform::errorDescription(platform::err::InvalidCall));
     }
     platform::ui::splash().close();
     platform::setBusyCursor(false);
-    platform::showMessage(QStringLiteral("The program could not start. See Error.log in ") + platform::dataRoot() +
-                         QStringLiteral(" for details."),
-                     platform::mb::Critical, appTitle);
+    platform::showMessage(QStringLiteral("The program could not start. See Error.log in ") +
+                              platform::dataRoot() + QStringLiteral(" for details."),
+                          platform::mb::Critical, appTitle);
     return 1;
 }
 

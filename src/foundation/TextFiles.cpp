@@ -33,16 +33,15 @@ bool save(const QString& fileName, const QString& text)
         return false;
     platform::setBusyCursor(true);
     QString error;
-    const bool ok = platform::writeFileAtomically(
-        fileName, platform::encodeText(text + QStringLiteral("\r\n")), &error);
+    const bool ok =
+        platform::writeFileAtomically(fileName, platform::encodeText(text + QStringLiteral("\r\n")), &error);
     platform::setBusyCursor(false);
     if (!ok)
         platform::showMessage(error, platform::mb::Exclamation, QStringLiteral("Save File"));
     return ok;
 }
 
-QString chooseFile(int mode, const QString& filter, const QString& fileName,
-                                       int* filterIndex)
+QString chooseFile(int mode, const QString& filter, const QString& fileName, int* filterIndex)
 {
     if (mode != 0 && mode != 1)
         return {};
@@ -58,8 +57,7 @@ QString chooseFile(int mode, const QString& filter, const QString& fileName,
     return chosen;
 }
 
-QString chooseFileAnywhere(bool saveDialog, const QString& filter, const QString& fileName,
-                                        int* filterIndex)
+QString chooseFileAnywhere(bool saveDialog, const QString& filter, const QString& fileName, int* filterIndex)
 {
     platform::FileDialogRequest request;
     request.save = saveDialog;

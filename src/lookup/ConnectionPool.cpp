@@ -1,9 +1,9 @@
 #include "lookup/ConnectionPool.h"
 
 #include "foundation/ErrorLog.h"
+#include "platform/AppError.h"
 #include "platform/HttpClient.h"
 #include "platform/UiServices.h"
-#include "platform/AppError.h"
 
 #include <QPointer>
 
@@ -120,7 +120,7 @@ void ConnectionPool::resetConnection(int index)
 }
 
 void ConnectionPool::start(int index, const QString& url, const QString& submitMethod,
-                         const QString& postData)
+                           const QString& postData)
 {
     if (m_unloading)
         return;
@@ -148,8 +148,8 @@ void ConnectionPool::start(int index, const QString& url, const QString& submitM
         if (slot)
             slot->timeoutTimer->stop();
         ErrorLog::write(QStringLiteral("frmRanking_Connect_Error: ") + QString::number(e.number()) +
-                                 QStringLiteral(" - ") + e.description() + QStringLiteral("\r\nURL: ") +
-                                 platform::HttpClient::loggableUrl(slot ? slot->url : url));
+                        QStringLiteral(" - ") + e.description() + QStringLiteral("\r\nURL: ") +
+                        platform::HttpClient::loggableUrl(slot ? slot->url : url));
         raiseStartFailureLater(index, slot ? slot->data : QString());
         platform::setBusyCursor(false);
     }
@@ -226,10 +226,10 @@ void ConnectionPool::cancel()
             }
         }
     } catch (const platform::AppError& e) {
-        ErrorLog::write(QStringLiteral("frmRanking_Disconnect_error: ") +
-                                 QString::number(e.number()) + QStringLiteral(" - ") + e.description());
+        ErrorLog::write(QStringLiteral("frmRanking_Disconnect_error: ") + QString::number(e.number()) +
+                        QStringLiteral(" - ") + e.description());
     }
-    // Cancelled must follow also when an abort failed: the poll waits for every connection.
+    // cancelled must follow also when an abort failed: the poll waits for every connection.
     if (!m_unloading)
         m_cancelPoll.start();
 }

@@ -12,18 +12,18 @@ namespace platform {
 class HttpClient;
 }
 
-// The parallel HTTP connections of one lookup run. Set Connections, call Load, start a
-// request on a connection with Connect and receive its end through Completed; call
-// Connect again for the same index from the Completed handler to reuse the connection.
-// After Disconnect, Cancelled follows once every connection is idle. Every request ends
-// with exactly one Completed (none after Disconnect or Unload), and every event comes
-// from the event loop, never from inside a call of this class.
+// The parallel HTTP connections of one lookup run. Set connectionCount, call open, start a
+// request on a connection with start and receive its end through completed; call start
+// again for the same index from the completed handler to reuse the connection. After
+// cancel, cancelled follows once every connection is idle. Every request ends with exactly
+// one completed (none after cancel or release), and every signal comes from the event
+// loop, never from inside a call of this class.
 class ConnectionPool : public QObject
 {
     Q_OBJECT
 
 public:
-    // Status codes of Completed.
+    // Status codes of completed.
     static constexpr qint32 StatusOk = 0; // data: the page ("" when empty)
     static constexpr qint32 StatusConnectError =
         10100;                                     // could not start, or failed before the reply was whole
@@ -38,13 +38,13 @@ public:
     ~ConnectionPool() override;
 
     int connectionCount() const { return m_connections; }
-    // Set before Load; not changed afterwards.
+    // Set before open; not changed afterwards.
     void setConnectionCount(int n);
 
-    // Reads the connection settings and makes the connections 1 to Connections.
+    // Reads the connection settings and makes the connections 1 to connectionCount().
     void open();
     // Ends every running request without any event and deletes the pool from the event
-    // loop; safe from inside a Completed handler. Deleting the pool directly is safe too,
+    // loop; safe from inside a completed handler. Deleting the pool directly is safe too,
     // outside its own event handlers.
     void release();
 
@@ -52,13 +52,13 @@ public:
     // Starts a request on an idle connection; ignored (no event) while the connection is
     // busy. "POST" in any letter case posts postData, anything else is a GET.
     void start(int index, const QString& url, const QString& submitMethod,
-                 const QString& postData = QString());
+               const QString& postData = QString());
     void cancel();
     void readSettings();
 
     // The connection's state (0 idle); -1 for an index that is not a connection.
     int connectionState(int index) const;
-    // The bytes of the page last reported by Completed on this connection, as received.
+    // The bytes of the page last reported by completed on this connection, as received.
     QByteArray replyBytes(int index) const;
 
 Q_SIGNALS:

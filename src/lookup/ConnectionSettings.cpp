@@ -1,19 +1,18 @@
 #include "lookup/ConnectionSettings.h"
 
-#include "foundation/Registry.h"
-#include "foundation/Preferences.h"
 #include "foundation/ErrorLog.h"
+#include "foundation/Preferences.h"
+#include "foundation/Registry.h"
 #include "foundation/StartUp.h"
-#include "platform/HttpClient.h"
 #include "platform/AppError.h"
+#include "platform/HttpClient.h"
 #include "platform/NumberRules.h"
 
 namespace {
 
 QString readValue(const QString& name, const QString& def)
 {
-    return Registry::value(startup::preferenceKeyPath, name,
-                                         def);
+    return Registry::value(startup::preferenceKeyPath, name, def);
 }
 
 int readNumber(const QString& name, const QString& def, const QString& errorLabel)

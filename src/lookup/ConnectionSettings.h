@@ -24,7 +24,7 @@ struct ConnectionSettings
     // values are still read.
     static ConnectionSettings read(const QString& errorLabel);
 
-    // The request time-out in milliseconds: TimeOut seconds up to 62, 60 s above that; a
+    // The request time-out in milliseconds: timeOut seconds up to 62, 60 s above that; a
     // time-out of 0 or less means the default 30 s, so that no request waits for ever.
     int timeOutInterval() const;
 

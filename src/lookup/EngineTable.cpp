@@ -1,12 +1,12 @@
 #include "lookup/EngineTable.h"
 
 #include "foundation/ErrorLog.h"
-#include "foundation/StartUp.h"
-#include "platform/UiServices.h"
-#include "platform/AppError.h"
 #include "foundation/IniValues.h"
 #include "foundation/Preferences.h"
+#include "foundation/StartUp.h"
+#include "platform/AppError.h"
 #include "platform/NumberRules.h"
+#include "platform/UiServices.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -22,7 +22,7 @@ void tellCorruptFile()
 {
     platform::ui::splash().close();
     platform::showMessage(EngineTable::corruptFileMessage, platform::mb::Information | platform::mb::OkOnly,
-                     QStringLiteral("Error"));
+                          QStringLiteral("Error"));
 }
 
 // The leading number of the text, rounded halves to even; Overflow beyond 16 bits.
@@ -33,9 +33,7 @@ qint16 readNumber(const QString& text)
 
 Engine readRecord(const QString& file, const QString& market, const QString& engine)
 {
-    auto value = [&](const char* key) {
-        return IniValues::read(file, engine, QLatin1String(key)).trimmed();
-    };
+    auto value = [&](const char* key) { return IniValues::read(file, engine, QLatin1String(key)).trimmed(); };
     Engine r;
     r.market = market;
     r.name = engine.trimmed();
@@ -147,7 +145,7 @@ QString EngineTable::queryUrl(const QString& engineName, const QString& keyword)
         ErrorLog::write(QStringLiteral("clsEngine_GetURL error:  ") + e.description());
     } catch (const std::exception&) {
         ErrorLog::write(QStringLiteral("clsEngine_GetURL error:  ") +
-                                 platform::errorDescription(platform::err::InvalidCall));
+                        platform::errorDescription(platform::err::InvalidCall));
     }
     return QString();
 }

@@ -1,17 +1,17 @@
 #include "lookup/KeywordSearch.h"
 
-#include "foundation/KeywordList.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/HtmlText.h"
+#include "foundation/KeywordList.h"
+#include "foundation/UrlParts.h"
 #include "lookup/ErrorText.h"
 #include "lookup/FoldedText.h"
-#include "lookup/ResultFiles.h"
 #include "lookup/PageMarkers.h"
-#include "platform/AtomicFile.h"
-#include "platform/TextCodec.h"
+#include "lookup/ResultFiles.h"
 #include "platform/AppError.h"
-#include "foundation/UrlParts.h"
+#include "platform/AtomicFile.h"
 #include "platform/NumberRules.h"
+#include "platform/TextCodec.h"
 #include "platform/TextRules.h"
 
 #include <QDir>
@@ -164,7 +164,7 @@ void KeywordSearch::parsePage(const QString& html, const QByteArray& rawPage)
     fragmentFile.close();
     if (!error.isEmpty())
         ErrorLog::write(QStringLiteral("clsRanking_GetResult: Engine Name = ") + m_engineName +
-                                 QStringLiteral("Error= ") + error);
+                        QStringLiteral("Error= ") + error);
 }
 
 void KeywordSearch::parse(const QString& html, QString& listing, QString& fragment)
@@ -181,8 +181,9 @@ void KeywordSearch::parse(const QString& html, QString& listing, QString& fragme
                     escaped(m_engineName) + QStringLiteral("\">") + escaped(m_engineName) +
                     QStringLiteral("</a> ->: ") + escaped(m_keyword) +
                     QStringLiteral("</font></b></td></tr><tr><td><font face=arial size=2>");
-        const QString count = PageMarkers::matchCount(
-            text.text(), text.folded(), FoldedText::fold(m_engine.beginMatches), FoldedText::fold(m_engine.endMatches));
+        const QString count =
+            PageMarkers::matchCount(text.text(), text.folded(), FoldedText::fold(m_engine.beginMatches),
+                                    FoldedText::fold(m_engine.endMatches));
         if (m_keywords) {
             // Only a number in the user's format is a count ("about 1,200,000" is not).
             if (NumberRules::isNumeric(count))
@@ -422,8 +423,7 @@ QString KeywordSearch::decodeAddress(const QString& text)
         }
         return out;
     } catch (const std::exception& e) {
-        ErrorLog::write(QStringLiteral("clsSearchKeyword_DecodeHTMLString error: ") +
-                                 lookup::errorText(e));
+        ErrorLog::write(QStringLiteral("clsSearchKeyword_DecodeHTMLString error: ") + lookup::errorText(e));
         return {};
     }
 }
@@ -436,7 +436,8 @@ QString KeywordSearch::nextPageUrl(const QString& html)
         const QString text =
             PageMarkers::cutSection(page, m_engine.resultStartString, QStringLiteral("EndOfSetting"));
 
-        int p = TextRules::position(int(m_engine.nextPage1.size()), text, m_engine.nextPage1, Qt::CaseInsensitive);
+        int p = TextRules::position(int(m_engine.nextPage1.size()), text, m_engine.nextPage1,
+                                    Qt::CaseInsensitive);
         if (p == 0 && !m_engine.nextPage2.isEmpty())
             p = TextRules::position(text, m_engine.nextPage2, Qt::CaseInsensitive);
         if (p == 0 && !m_engine.nextPage3.isEmpty())

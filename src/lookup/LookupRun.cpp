@@ -1,14 +1,14 @@
 #include "lookup/LookupRun.h"
 
-#include "foundation/Project.h"
-#include "foundation/KeywordList.h"
 #include "foundation/ErrorLog.h"
+#include "foundation/KeywordList.h"
+#include "foundation/Project.h"
+#include "lookup/ConnectionPool.h"
 #include "lookup/EngineTable.h"
 #include "lookup/KeywordSearch.h"
-#include "lookup/ConnectionPool.h"
+#include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
-#include "platform/AppError.h"
 
 #include <QPointer>
 
@@ -32,7 +32,7 @@ QString describe(const std::exception& e)
 
 } // namespace
 
-// The pool has no parent: it is released through Unload, from the event loop, so that a
+// The pool has no parent: it is released through release(), from the event loop, so that a
 // run released inside one of its own events never deletes the pool under its feet.
 LookupRun::LookupRun(QObject* parent) : QObject(parent), m_pool(new ConnectionPool)
 {
@@ -188,7 +188,7 @@ void LookupRun::onPoolCompleted(int index, qint32 status, const QString& data)
     if (index < 1 || index > int(m_keywordIndex.size()) || m_keywordIndex[index - 1] < 1) {
         // A failure of the whole pool (no connection could be made): no keyword can go on.
         ErrorLog::write(QStringLiteral("clsRanking_m_frmRanking_Completed error:  ") +
-                                 platform::errorDescription(platform::err::SubscriptOutOfRange));
+                        platform::errorDescription(platform::err::SubscriptOutOfRange));
         failEveryUnfinishedKeyword();
         return;
     }
@@ -198,8 +198,8 @@ void LookupRun::onPoolCompleted(int index, qint32 status, const QString& data)
     try {
         if (status != ConnectionPool::StatusOk) {
             ErrorLog::write(QStringLiteral("Look up '") + lookup.keyword->keyword() +
-                                     QStringLiteral("' Fail. errorcode=") + QString::number(status) +
-                                     QStringLiteral("Error description=") + data);
+                            QStringLiteral("' Fail. errorcode=") + QString::number(status) +
+                            QStringLiteral("Error description=") + data);
             setStatus(lookup, QStringLiteral("Failed"));
         } else if (data.isEmpty()) {
             setStatus(lookup, QStringLiteral("Failed"));
@@ -209,7 +209,7 @@ void LookupRun::onPoolCompleted(int index, qint32 status, const QString& data)
             setStatus(lookup, platform::shortDate(platform::Clock::today()));
         }
     } catch (const std::exception& e) {
-        // The keyword ends as failed and the run goes on, so Completed still comes.
+        // The keyword ends as failed and the run goes on, so completed still comes.
         ErrorLog::write(QStringLiteral("clsRanking_m_frmRanking_Completed error:  ") + describe(e));
         setStatus(lookup, QStringLiteral("Failed"));
     }

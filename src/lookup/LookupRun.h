@@ -18,11 +18,11 @@ class KeywordSearch;
 
 // One lookup: a batch of keywords of one project's list on one engine, spread over up to
 // 10 connections of its own pool. Each page is handed to its keyword's parser; next pages
-// are followed while the links found stay below the project's links limit. Raises
-// Progress once at the start and once per finished keyword, Completed when every keyword
-// is finished, and Cancelled after Disconnect once every connection is idle.
+// are followed while the links found stay below the project's links limit. Emits
+// progress once at the start and once per finished keyword, completed when every keyword
+// is finished, and cancelled after cancel() once every connection is idle.
 //
-// Calling order: set keywordsObject, EngineObject and Account; SetVariable; Connect.
+// Calling order: setKeywordList, setEngineTable and setProject; prepare; start.
 // A run object serves one run. The owner may delete the run from inside any of its events;
 // it then starts nothing more.
 class LookupRun : public QObject
@@ -78,8 +78,8 @@ private:
     // next page on the same connection.
     bool continueWithPage(int index, Lookup& lookup, const QString& data);
     void setStatus(const Lookup& lookup, const QString& value);
-    // Counts the keyword finished, raises Progress, and starts the next keyword on the
-    // connection (or raises Completed after the last one).
+    // Counts the keyword finished, emits progress, and starts the next keyword on the
+    // connection (or emits completed after the last one).
     void finishKeyword(int index, Lookup& lookup);
     void failEveryUnfinishedKeyword();
     void startKeyword(int index, int keywordIndex);

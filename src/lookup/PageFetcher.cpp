@@ -1,9 +1,9 @@
 #include "lookup/PageFetcher.h"
 
 #include "foundation/ErrorLog.h"
+#include "platform/AppError.h"
 #include "platform/HttpClient.h"
 #include "platform/UiServices.h"
-#include "platform/AppError.h"
 
 #include <QStringList>
 
@@ -73,8 +73,8 @@ void PageFetcher::request(const QString& url)
     } catch (const platform::AppError& e) {
         m_timeoutTimer.stop();
         ErrorLog::write(QStringLiteral("frmHTTP_Connect1_Error: ") + QString::number(e.number()) +
-                                 QStringLiteral(" - ") + e.description() + QStringLiteral("\r\nURL: ") +
-                                 platform::HttpClient::loggableUrl(url));
+                        QStringLiteral(" - ") + e.description() + QStringLiteral("\r\nURL: ") +
+                        platform::HttpClient::loggableUrl(url));
         platform::setBusyCursor(false);
         m_retryCount = 0;
         const int status = m_http->replyStatus();
@@ -148,7 +148,7 @@ void PageFetcher::cancel()
         }
     } catch (const platform::AppError& e) {
         ErrorLog::write(QStringLiteral("frmHTTP_Disconnect_error: ") + QString::number(e.number()) +
-                                 QStringLiteral(" - ") + e.description());
+                        QStringLiteral(" - ") + e.description());
     }
 }
 

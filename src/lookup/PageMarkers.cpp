@@ -69,9 +69,9 @@ QString PageMarkers::cutSection(QString& text, const QString& s, const QString& 
         return result;
     } catch (const std::exception& ex) {
         ErrorLog::write(QStringLiteral("clsConnect_Findsection error:  ") + lookup::errorText(ex) +
-                                 QStringLiteral("lBeginPosition: ") + QString::number(begin + 1) +
-                                 QStringLiteral("\r\nlEndPosition: ") + QString::number(end + 1) +
-                                 QStringLiteral("\r\nLen of Results:") + QString::number(text.size()));
+                        QStringLiteral("lBeginPosition: ") + QString::number(begin + 1) +
+                        QStringLiteral("\r\nlEndPosition: ") + QString::number(end + 1) +
+                        QStringLiteral("\r\nLen of Results:") + QString::number(text.size()));
         return {};
     }
 }
@@ -126,8 +126,7 @@ QString PageMarkers::element(const QString& text, const QString& b, const QStrin
         const QString folded = FoldedText::fold(text);
         return element(text, folded, FoldedText::fold(b), FoldedText::fold(e));
     } catch (const std::exception& ex) {
-        ErrorLog::write(QStringLiteral("clsConnect_GetRankingElement error: ") +
-                                 lookup::errorText(ex));
+        ErrorLog::write(QStringLiteral("clsConnect_GetRankingElement error: ") + lookup::errorText(ex));
         return {};
     }
 }
@@ -138,8 +137,7 @@ QString PageMarkers::matchCount(const QString& text, const QString& b, const QSt
         const QString folded = FoldedText::fold(text);
         return matchCount(text, folded, FoldedText::fold(b), FoldedText::fold(e));
     } catch (const std::exception& ex) {
-        ErrorLog::write(QStringLiteral("clsConnect_GetRankingElement error: ") +
-                                 lookup::errorText(ex));
+        ErrorLog::write(QStringLiteral("clsConnect_GetRankingElement error: ") + lookup::errorText(ex));
         return {};
     }
 }

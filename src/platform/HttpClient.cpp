@@ -1,8 +1,8 @@
 #include "platform/HttpClient.h"
 
+#include "platform/AppError.h"
 #include "platform/PageCodec.h"
 #include "platform/TextCodec.h"
-#include "platform/AppError.h"
 
 #include <QAuthenticator>
 #include <QNetworkAccessManager>

@@ -1,22 +1,22 @@
-#include "foundation/Registry.h"
-#include "foundation/Preferences.h"
-#include "foundation/Base64.h"
-#include "foundation/ErrorLog.h"
-#include "foundation/StartUp.h"
-#include "foundation/QuotedPrintable.h"
-#include "platform/Clock.h"
-#include "platform/DateFormat.h"
-#include "platform/RegistryStore.h"
-#include "support/TestEnv.h"
 #include "foundation/AddressChecks.h"
+#include "foundation/Base64.h"
 #include "foundation/Desktop.h"
+#include "foundation/ErrorLog.h"
 #include "foundation/HtmlText.h"
 #include "foundation/IniValues.h"
 #include "foundation/KeywordList.h"
+#include "foundation/Preferences.h"
+#include "foundation/QuotedPrintable.h"
+#include "foundation/Registry.h"
+#include "foundation/StartUp.h"
 #include "foundation/TextList.h"
 #include "foundation/UrlParts.h"
 #include "foundation/WindowPlacement.h"
 #include "platform/AppPaths.h"
+#include "platform/Clock.h"
+#include "platform/DateFormat.h"
+#include "platform/RegistryStore.h"
+#include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
@@ -205,14 +205,14 @@ void TestCore::firstRunAndVersion()
     QVERIFY(p.schedulerEnabled());
     QCOMPARE(p.httpLogin(), QString());
 
-    // A second read in the same run keeps FirstRun and rewrites nothing.
+    // A second read in the same run keeps firstRun and rewrites nothing.
     const QByteArray before = TestEnv::readFile(platform::RegistryStore::storePath());
     Preferences again;
     again.load();
     QVERIFY(startup::firstRun);
     QCOMPARE(TestEnv::readFile(platform::RegistryStore::storePath()), before);
 
-    // A stored version of another release is replaced; FirstRun stays False in a new run.
+    // A stored version of another release is replaced; firstRun stays false in a new run.
     startup::firstRun = false;
     platform::RegistryStore::setValue(startup::preferenceKeyPath, "Version", "3.1.2");
     Preferences later;
@@ -431,8 +431,7 @@ void TestCore::listFiles()
     const auto blank = TextList::loadFile(env.path("blank.dat"));
     QVERIFY(blank.has_value() && blank->isEmpty());
     TestEnv::writeFile(env.path("list.dat"), " one.com \r\nTwo.com\nONE.COM\rthree.com");
-    QCOMPARE(*TextList::loadFile(env.path("list.dat")),
-             (QStringList{"one.com", "Two.com", "three.com"}));
+    QCOMPARE(*TextList::loadFile(env.path("list.dat")), (QStringList{"one.com", "Two.com", "three.com"}));
 }
 
 void TestCore::desktopOpen()

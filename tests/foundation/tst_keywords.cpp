@@ -1,10 +1,10 @@
-#include "foundation/Project.h"
 #include "foundation/KeywordList.h"
+#include "foundation/Project.h"
+#include "foundation/ProjectFiles.h"
+#include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
-#include "platform/AppError.h"
 #include "support/TestEnv.h"
-#include "foundation/ProjectFiles.h"
 
 #include <QDir>
 #include <QFileInfo>

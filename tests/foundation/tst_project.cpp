@@ -1,9 +1,9 @@
-#include "foundation/Project.h"
 #include "foundation/KeywordList.h"
-#include "platform/Clock.h"
-#include "platform/AppError.h"
-#include "support/TestEnv.h"
+#include "foundation/Project.h"
 #include "foundation/ProjectFiles.h"
+#include "platform/AppError.h"
+#include "platform/Clock.h"
+#include "support/TestEnv.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "foundation/HtmlText.h"
 #include "foundation/StartUp.h"
-#include "support/TestEnv.h"
 #include "foundation/UrlParts.h"
+#include "support/TestEnv.h"
 
 #include <QTest>
 

@@ -111,8 +111,7 @@ void TestTextFiles::saveDialog()
     dialog.answers << env.path("report.csv");
     dialog.chosenFilterIndex = 3;
     int index = 1;
-    QCOMPARE(TextFiles::chooseFile(1, "A|*.a|B|*.b|C|*.c", "report", &index),
-             env.path("report.csv"));
+    QCOMPARE(TextFiles::chooseFile(1, "A|*.a|B|*.b|C|*.c", "report", &index), env.path("report.csv"));
     QVERIFY(dialog.requests[0].save);
     QCOMPARE(dialog.requests[0].fileName, QStringLiteral("report"));
     QCOMPARE(index, 3);

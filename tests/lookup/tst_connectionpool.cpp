@@ -1,5 +1,5 @@
-#include "lookup/ConnectionSettings.h"
 #include "lookup/ConnectionPool.h"
+#include "lookup/ConnectionSettings.h"
 #include "support/FakeSearchEngine.h"
 #include "support/StoredSettings.h"
 #include "support/TestEnv.h"
@@ -13,11 +13,10 @@ using testsupport::FakeSearchEngine;
 using testsupport::RecordedRequest;
 using testsupport::TestEnv;
 
-
 namespace {
 
 // Drives a pool as a lookup run does: one request per connection, the next one started
-// from the Completed handler, none after Disconnect.
+// from the completed handler, none after cancel().
 class PoolDriver : public QObject
 {
 public:
@@ -50,13 +49,13 @@ public:
     QList<Result> results;
     int cancelled = 0;
     int completedBeforeCancel = -1;
-    int cancelAfter = -1; // Disconnect once this many have completed
+    int cancelAfter = -1; // cancel() once this many have completed
 
 private:
     void connectNext(int index)
     {
         m_pool.start(index, m_engine.url(QStringLiteral("/search?q=k%1").arg(m_next++)),
-                       QStringLiteral("GET"));
+                     QStringLiteral("GET"));
     }
 
     void onCompleted(int index, qint32 status, const QString& data)
@@ -255,7 +254,7 @@ void TestConnectionPool::disconnectMidRunCancelsWithoutCompletions()
     driver.start();
     QTRY_COMPARE_WITH_TIMEOUT(driver.cancelled, 1, 5000);
 
-    // Every request still running when Disconnect came was dropped without an event.
+    // Every request still running when cancel() came was dropped without an event.
     QCOMPARE(driver.completedBeforeCancel, 5);
     QCOMPARE(driver.results.size(), 5);
     QTRY_COMPARE(engine.held(), 0);
@@ -427,7 +426,8 @@ void TestConnectionPool::timeOutSetting()
     TestEnv env;
     testsupport::setPreference(QStringLiteral("TimeOut"), stored);
     testsupport::setPreference(QStringLiteral("Auth_Username"), QStringLiteral("joe"));
-    const ConnectionSettings s = ConnectionSettings::read(QStringLiteral("frmRanking_GetsocketSetting error :  "));
+    const ConnectionSettings s =
+        ConnectionSettings::read(QStringLiteral("frmRanking_GetsocketSetting error :  "));
     QCOMPARE(s.timeOutInterval(), interval);
     QCOMPARE(s.userName, QStringLiteral("joe")); // a bad value does not stop the reading
     QCOMPARE(env.log().trimmed(), logged);

@@ -1,12 +1,12 @@
+#include "foundation/IniValues.h"
 #include "foundation/Registry.h"
 #include "foundation/StartUp.h"
 #include "lookup/EngineTable.h"
+#include "platform/AppError.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
-#include "platform/AppError.h"
 #include "support/TestEngines.h"
 #include "support/TestEnv.h"
-#include "foundation/IniValues.h"
 
 #include <QDir>
 #include <QFile>
@@ -168,7 +168,7 @@ void TestEngineTable::engineFiles_data()
     QTest::addColumn<QStringList>("switches"); // on/off values "Engine=value"
     QTest::addColumn<QString>("reload");       // a second file loaded after the first; "" none
     QTest::addColumn<bool>("result");          // of the last load
-    QTest::addColumn<QStringList>("names");    // GetEngineNameCol; empty: none at all
+    QTest::addColumn<QStringList>("names");    // marketEngineNames; empty: none at all
     QTest::addColumn<int>("messages");         // "corrupted or missing" boxes over both loads
     QTest::addColumn<QStringList>("checks");   // "probe => expected"
 
@@ -250,8 +250,8 @@ void TestEngineTable::engineFiles_data()
         << "[Markets]\n1=New\n[New]\n1=Alpha\n2=Beta\n[Alpha]\nEngineURL=http://new.test\nStart=5\n"
            "[Beta]\nPerPage=99999\n"
         << false << all << 1
-        << QStringList{"count => 3", "engineUrl|1 => http://alpha.test", "start|1 => 1",
-                       "market|1 => Europe", "name|2 => Beta"};
+        << QStringList{"count => 3", "engineUrl|1 => http://alpha.test", "start|1 => 1", "market|1 => Europe",
+                       "name|2 => Beta"};
     QTest::newRow("reload of a missing file keeps the table")
         << baseFile() << QStringList() << Missing << false << all << 1 << QStringList{"count => 3"};
 
@@ -309,8 +309,7 @@ void TestEngineTable::engineFiles()
     platform::ui::setSplash(splash);
     Registry::createKey(startup::engineKeyPath);
     for (const QString& s : switches) {
-        Registry::setValue(startup::engineKeyPath,
-                                      s.section(u'=', 0, 0), s.section(u'=', 1));
+        Registry::setValue(startup::engineKeyPath, s.section(u'=', 0, 0), s.section(u'=', 1));
     }
     auto put = [](const QString& text) {
         QFile::remove(startup::engineDataFile);
@@ -398,9 +397,9 @@ void TestEngineTable::fieldsReadTheirOwnKey_data()
     };
     for (const auto& [accessor, key] : rows)
         QTest::newRow(accessor) << QString::fromLatin1(accessor) << QStringLiteral("v-%1").arg(key);
-    // Values lose their surrounding blanks; no key fills DTCURL.
+    // Values lose their surrounding blanks; no key fills dtcUrl.
     QTest::newRow("name") << "name"
-                                  << "Every Key";
+                          << "Every Key";
     QTest::newRow("dtcUrl") << "dtcUrl" << QString();
     QTest::newRow("market") << "market"
                             << "All";
@@ -484,17 +483,16 @@ void TestEngineTable::installedDefaultFile()
         // The main window refuses a home page whose first "." or "://" comes too early.
         QVERIFY2(r.engineUrl.indexOf(u'.') + 1 >= 9 && r.engineUrl.indexOf(QLatin1String("://")) + 1 >= 4,
                  qPrintable(name));
-        for (const QString& marker : {r.key, r.resultStartString, r.sectionStart, r.sectionEnd,
-                                      r.beginTitle, r.endTitle, r.beginUrl, r.endUrl})
+        for (const QString& marker : {r.key, r.resultStartString, r.sectionStart, r.sectionEnd, r.beginTitle,
+                                      r.endTitle, r.beginUrl, r.endUrl})
             QVERIFY2(!marker.isEmpty(), qPrintable(name));
 
         const QString url = engine.queryUrl(name, QStringLiteral("red shoes"));
         QVERIFY2(QUrl(url, QUrl::StrictMode).isValid(), qPrintable(url));
         if (r.submitMethod == QLatin1String("POST")) {
             sawPost = true;
-            QVERIFY2(
-                engine.postBody(i, QStringLiteral("red shoes")).contains(QLatin1String("q=red%20shoes")),
-                qPrintable(name));
+            QVERIFY2(engine.postBody(i, QStringLiteral("red shoes")).contains(QLatin1String("q=red%20shoes")),
+                     qPrintable(name));
         } else {
             QVERIFY2(url.contains(QLatin1String("red+shoes")), qPrintable(url));
         }
@@ -528,9 +526,8 @@ void TestEngineTable::testEngineTemplate()
     EngineTable engine;
     QVERIFY(engine.load());
     namespace te = testsupport::engines;
-    QCOMPARE(*engine.marketEngineNames(),
-             (QStringList{"Local|" + te::Get, "Local|" + te::Post, "Local|" + te::Shared,
-                          "Local Two|" + te::Shared}));
+    QCOMPARE(*engine.marketEngineNames(), (QStringList{"Local|" + te::Get, "Local|" + te::Post,
+                                                       "Local|" + te::Shared, "Local Two|" + te::Shared}));
     QCOMPARE(engine.queryUrl(te::Get, QStringLiteral("red shoes")),
              QStringLiteral("http://127.0.0.1:45678/get/search?q=red+shoes&lang=en"));
     QCOMPARE(engine.queryUrl(te::Post, QStringLiteral("red shoes")),

@@ -1,16 +1,16 @@
-#include "foundation/Project.h"
 #include "foundation/KeywordList.h"
+#include "foundation/Project.h"
 #include "foundation/StartUp.h"
-#include "lookup/EngineTable.h"
-#include "lookup/LookupRun.h"
-#include "lookup/KeywordSearch.h"
 #include "lookup/ConnectionPool.h"
+#include "lookup/EngineTable.h"
+#include "lookup/KeywordSearch.h"
+#include "lookup/LookupRun.h"
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
 #include "platform/IniFile.h"
 #include "support/FakeSearchEngine.h"
-#include "support/StoredSettings.h"
 #include "support/ResultPages.h"
+#include "support/StoredSettings.h"
 #include "support/TestEngines.h"
 #include "support/TestEnv.h"
 
@@ -296,7 +296,7 @@ void TestLookupRun::unknownEngine()
     Lookup l("No Such Engine");
     l.addKeywords({"k1"});
     l.start({"k1"});
-    QCOMPARE(l.completed, 1); // at once, inside Connect
+    QCOMPARE(l.completed, 1); // at once, inside start()
     QCOMPARE(l.run->searchCount(), 0);
     QTest::qWait(50);
     QCOMPARE(l.server.requestCount(), 0);

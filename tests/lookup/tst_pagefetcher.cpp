@@ -1,9 +1,9 @@
+#include "foundation/AddressChecks.h"
+#include "foundation/UrlParts.h"
 #include "lookup/PageFetcher.h"
 #include "support/FakeSearchEngine.h"
 #include "support/StoredSettings.h"
 #include "support/TestEnv.h"
-#include "foundation/AddressChecks.h"
-#include "foundation/UrlParts.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -15,18 +15,17 @@ using testsupport::FakeSearchEngine;
 using testsupport::RecordedRequest;
 using testsupport::TestEnv;
 
-
 namespace {
 
 // An owner that records its callbacks and may act on them.
 class RecordingOwner : public PageFetcher::Owner
 {
 public:
-    void pageFetched(int sStatusCode, const QString& sResult) override
+    void pageFetched(int status, const QString& page) override
     {
-        results.append({sStatusCode, sResult});
+        results.append({status, page});
         if (onData)
-            onData(sResult);
+            onData(page);
     }
     void setDisconnected(bool value) override { disconnected.append(value); }
 
@@ -81,7 +80,7 @@ void TestPageFetcher::pagesReachTheOwner()
             fetcher.fetch(engine.url("/page2"));
     };
     fetcher.fetch(engine.url("/page1"));
-    QCOMPARE(owner.results.size(), 0); // never called back from inside Connect1
+    QCOMPARE(owner.results.size(), 0); // never called back from inside fetch()
     QCOMPARE(fetcher.url(), engine.url("/page1"));
     QTRY_COMPARE(owner.results.size(), 2);
     QCOMPARE(owner.results.at(0), std::make_pair(200, QStringLiteral("page 1")));
@@ -238,7 +237,7 @@ void TestPageFetcher::disconnectBetweenTries()
     QVERIFY(owner.results.isEmpty());
 }
 
-// The failed start is reported from the event loop; a Disconnect before that still ends
+// The failed start is reported from the event loop; a cancel() before that still ends
 // the fetch with one callback.
 void TestPageFetcher::disconnectBeforeStartFailureIsReported()
 {

@@ -1,5 +1,5 @@
-#include "lookup/PageFetcher.h"
 #include "lookup/ConnectionPool.h"
+#include "lookup/PageFetcher.h"
 #include "support/FakeSearchEngine.h"
 #include "support/StoredSettings.h"
 #include "support/TestEnv.h"
@@ -19,10 +19,7 @@ namespace {
 class RecordingOwner : public PageFetcher::Owner
 {
 public:
-    void pageFetched(int sStatusCode, const QString& sResult) override
-    {
-        results.append({sStatusCode, sResult});
-    }
+    void pageFetched(int status, const QString& page) override { results.append({status, page}); }
     void setDisconnected(bool) override {}
     QList<std::pair<int, QString>> results;
 };
@@ -133,7 +130,8 @@ void TestProxy::accessType()
         if (reachesServer)
             QCOMPARE(status, ConnectionPool::StatusOk);
         else
-            QVERIFY(status == ConnectionPool::StatusHttpError || status == ConnectionPool::StatusConnectError);
+            QVERIFY(status == ConnectionPool::StatusHttpError ||
+                    status == ConnectionPool::StatusConnectError);
     } else {
         PageFetcher fetcher;
         RecordingOwner owner;

@@ -1,12 +1,12 @@
 #include "foundation/KeywordList.h"
-#include "lookup/ResultFiles.h"
-#include "lookup/PageMarkers.h"
+#include "foundation/ProjectFiles.h"
 #include "lookup/EngineTable.h"
 #include "lookup/KeywordSearch.h"
+#include "lookup/PageMarkers.h"
+#include "lookup/ResultFiles.h"
 #include "platform/TextCodec.h"
 #include "support/TestEngines.h"
 #include "support/TestEnv.h"
-#include "foundation/ProjectFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -439,8 +439,7 @@ void TestResultParser::parsePage()
     QCOMPARE(lookup.k.pages(), 1);
     QCOMPARE(lookup.k.linksCount(), links);
     const QString engineName = engine.isEmpty() ? engines::Get : engine;
-    QCOMPARE(QString::fromUtf8(TestEnv::readFile(ResultFiles::listingFile(engineName, kKeyword))),
-             listing);
+    QCOMPARE(QString::fromUtf8(TestEnv::readFile(ResultFiles::listingFile(engineName, kKeyword))), listing);
     QCOMPARE(lookup.results(), results);
 
     const QString fragment = QString::fromUtf8(
@@ -493,8 +492,7 @@ void TestResultParser::itemLoopAlwaysEnds()
         {"ResultStartString=" + resultStart, "SectionStart=" + sectionStart, "SectionEnd=" + sectionEnd});
     lookup.k.parsePage(QStringLiteral("<!--get-results-->") + body + QStringLiteral("<!--/get-results-->"));
     QCOMPARE(lookup.k.pages(), 1);
-    QCOMPARE(QString::fromUtf8(TestEnv::readFile(ResultFiles::listingFile(engines::Get, kKeyword))),
-             listing);
+    QCOMPARE(QString::fromUtf8(TestEnv::readFile(ResultFiles::listingFile(engines::Get, kKeyword))), listing);
 }
 
 void TestResultParser::fragmentEscapesPageTexts()
@@ -518,8 +516,8 @@ void TestResultParser::fragmentEscapesPageTexts()
     QVERIFY(fragment.contains(QStringLiteral("<li>Data <font color=#999999>(data:text/html,http)</font>")));
     QVERIFY(!fragment.contains(QStringLiteral("href=\"javascript")));
     // The raw page stays as received.
-    const QByteArray raw = TestEnv::readFile(ResultFiles::pageFile(
-        QStringLiteral("Shop"), engines::Get, QStringLiteral("<script>kw</script>"), 1));
+    const QByteArray raw = TestEnv::readFile(ResultFiles::pageFile(QStringLiteral("Shop"), engines::Get,
+                                                                   QStringLiteral("<script>kw</script>"), 1));
     QVERIFY(raw.contains("<span class=\"get-title\"><img src=x onerror=alert(1)//</span>"));
 }
 
@@ -533,9 +531,8 @@ void TestResultParser::goldenListingAndFragment()
     QCOMPARE(env.log(), QString());
     QCOMPARE(TestEnv::readFile(ResultFiles::listingFile(engines::Get, kKeyword)),
              golden(QStringLiteral("page1.listing.dat")));
-    QCOMPARE(
-        TestEnv::readFile(ResultFiles::fragmentFile(QStringLiteral("Shop"), engines::Get, kKeyword)),
-        golden(QStringLiteral("page1.fragment.html")));
+    QCOMPARE(TestEnv::readFile(ResultFiles::fragmentFile(QStringLiteral("Shop"), engines::Get, kKeyword)),
+             golden(QStringLiteral("page1.fragment.html")));
 }
 
 void TestResultParser::filesAcrossPagesAndRuns()
@@ -551,8 +548,7 @@ void TestResultParser::filesAcrossPagesAndRuns()
     QCOMPARE(lookup.k.linksCount(), 4);
 
     const QString listPath = ResultFiles::listingFile(engines::Get, kKeyword);
-    const QString fragmentPath =
-        ResultFiles::fragmentFile(QStringLiteral("Shop"), engines::Get, kKeyword);
+    const QString fragmentPath = ResultFiles::fragmentFile(QStringLiteral("Shop"), engines::Get, kKeyword);
     QCOMPARE(listPath, env.path(QStringLiteral("Results/Local GET/red shoes.dat")));
     QCOMPARE(fragmentPath, env.path(QStringLiteral("reports/Shop/Local GET_red_shoes.html")));
     QCOMPARE(TestEnv::readFile(listPath),
@@ -571,7 +567,7 @@ void TestResultParser::filesAcrossPagesAndRuns()
         fragment.contains(QStringLiteral("<br><b>Page 2: </b><a href=\"Local%20GET_red_shoes_p2.html\">")));
     QVERIFY(fragment.contains(QStringLiteral("Position: 4 Page: 2<br>Matched URL: http://b.example/x</b>")));
 
-    // A new run starts both files afresh, and the match counter with LinksCount.
+    // A new run starts both files afresh, and the match counter with linksCount.
     lookup.k.setPages(0);
     lookup.k.setLinksCount(0);
     lookup.k.parsePage(page(item("D", "http://b.example/d")));
@@ -589,9 +585,8 @@ void TestResultParser::rawPageKeptAsReceived()
     const QByteArray raw =
         "<html><meta charset=windows-1252>caf\xe9 " + page(item("A", "http://a/")).toLatin1();
     lookup.k.parsePage(platform::decodeText(raw), raw);
-    QCOMPARE(
-        TestEnv::readFile(ResultFiles::pageFile(QStringLiteral("Shop"), engines::Get, kKeyword, 1)),
-        raw + "\r\n");
+    QCOMPARE(TestEnv::readFile(ResultFiles::pageFile(QStringLiteral("Shop"), engines::Get, kKeyword, 1)),
+             raw + "\r\n");
 }
 
 void TestResultParser::outsideNamesStayInTheirFolders_data()
@@ -679,7 +674,7 @@ void TestResultParser::nextPage_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("url"); // the page just read
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QStringList>("markers"); // ResultStartString, NextPage1 to NextPage4
+    QTest::addColumn<QStringList>("markers"); // resultStartString, nextPage1 to nextPage4
     QTest::addColumn<QString>("next");
     QTest::addColumn<QString>("log");
 

@@ -1,6 +1,6 @@
+#include "platform/AppError.h"
 #include "platform/HttpClient.h"
 #include "platform/PageCodec.h"
-#include "platform/AppError.h"
 #include "support/FakeSearchEngine.h"
 
 #include <QSignalSpy>

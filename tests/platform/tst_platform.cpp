@@ -1,15 +1,15 @@
+#include "platform/AppError.h"
 #include "platform/AtomicFile.h"
 #include "platform/DateFormat.h"
 #include "platform/IniFile.h"
+#include "platform/NumberRules.h"
 #include "platform/PathName.h"
 #include "platform/RegistryStore.h"
 #include "platform/SecretBox.h"
 #include "platform/TextCodec.h"
-#include "platform/UiServices.h"
-#include "platform/AppError.h"
-#include "support/TestEnv.h"
-#include "platform/NumberRules.h"
 #include "platform/TextRules.h"
+#include "platform/UiServices.h"
+#include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -72,7 +72,8 @@ void TestPlatform::runTimeInStr()
     QFETCH(QString, find);
     QFETCH(bool, ignoreCase);
     QFETCH(int, expected);
-    QCOMPARE(TextRules::position(start, s, find, ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive), expected);
+    QCOMPARE(TextRules::position(start, s, find, ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive),
+             expected);
 }
 
 void TestPlatform::runTimeVal_data()

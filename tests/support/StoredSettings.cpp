@@ -9,8 +9,7 @@ namespace testsupport {
 void setPreference(const QString& name, const QString& value)
 {
     Registry::createKey(startup::preferenceKeyPath);
-    Registry::setValue(startup::preferenceKeyPath, name,
-                                  value);
+    Registry::setValue(startup::preferenceKeyPath, name, value);
 }
 
 void setProxyPassword(const QString& password)

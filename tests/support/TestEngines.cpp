@@ -24,8 +24,7 @@ QString writeTestEngineFile(quint16 port)
     platform::IniFile::clearCache();
 
     Registry::createKey(startup::engineKeyPath);
-    Registry::setValue(startup::engineKeyPath, engines::Off,
-                                  QStringLiteral("0"));
+    Registry::setValue(startup::engineKeyPath, engines::Off, QStringLiteral("0"));
     return path;
 }
 

@@ -1,11 +1,11 @@
 #include "support/TestEnv.h"
 
-#include "foundation/Preferences.h"
+#include "foundation/Desktop.h"
 #include "foundation/ErrorLog.h"
+#include "foundation/Preferences.h"
 #include "foundation/StartUp.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
-#include "foundation/Desktop.h"
 
 #include <QDir>
 #include <QFile>
