@@ -37,14 +37,14 @@ Outcome runOnce(int latencyMs)
     testsupport::writeTestEngineFile(server.port());
     auto engines = std::make_shared<EngineTable>();
     engines->load();
-    Project account;
-    account.setName(QStringLiteral("Bench"));
+    Project project;
+    project.setName(QStringLiteral("Bench"));
     TrackedAddress own;
     own.setUrl(QStringLiteral("www.myshop.com"));
-    account.setAddresses(QList<TrackedAddress>{own});
-    account.setLinksLimit(30);
+    project.setAddresses(QList<TrackedAddress>{own});
+    project.setLinksLimit(30);
     auto list = std::make_shared<KeywordList>();
-    list->setProjectName(account.name());
+    list->setProjectName(project.name());
     list->setEngine(testsupport::engines::Get);
     QStringList batch;
     for (int i = 1; i <= 100; ++i) {
@@ -57,7 +57,7 @@ Outcome runOnce(int latencyMs)
     QObject::connect(&run, &LookupRun::completed, &loop, &QEventLoop::quit);
     run.setKeywordList(list);
     run.setEngineTable(engines);
-    run.setProject(account);
+    run.setProject(project);
     run.prepare(batch);
     QElapsedTimer timer;
     timer.start();

@@ -1,4 +1,4 @@
-#include "foundation/StartUp.h"
+#include "foundation/Startup.h"
 #include "platform/ui/QtServices.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "foundation/Base64.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/Registry.h"
-#include "foundation/StartUp.h"
+#include "foundation/Startup.h"
 #include "platform/AppError.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"

@@ -3,7 +3,7 @@
 #include "foundation/ErrorLog.h"
 #include "foundation/IniValues.h"
 #include "foundation/Preferences.h"
-#include "foundation/StartUp.h"
+#include "foundation/Startup.h"
 #include "platform/AppError.h"
 #include "platform/NumberRules.h"
 #include "platform/UiServices.h"

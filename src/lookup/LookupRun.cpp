@@ -126,7 +126,7 @@ void LookupRun::start()
         m_nextKeyword = n + 1;
         for (int i = 1; i <= n; ++i) {
             Lookup& lookup = m_search[i - 1];
-            lookup.keyword->setLinksLimit(m_linksLimit);
+            lookup.search->setLinksLimit(m_linksLimit);
             startKeyword(i, i);
         }
     } catch (const std::exception& e) {
@@ -139,7 +139,7 @@ void LookupRun::start()
 void LookupRun::startKeyword(int index, int keywordIndex)
 {
     Lookup& lookup = m_search[keywordIndex - 1];
-    KeywordSearch& k = *lookup.keyword;
+    KeywordSearch& k = *lookup.search;
     k.setLinksLimit(m_linksLimit);
     k.setPages(0);
     k.setLinksCount(0);
@@ -152,12 +152,12 @@ void LookupRun::setStatus(const Lookup& lookup, const QString& value)
 {
     // The list holds the keyword under the very text the batch named.
     if (m_keywords)
-        m_keywords->updateResult(lookup.keyword->keyword(), QStringLiteral("Status"), value);
+        m_keywords->updateResult(lookup.search->keyword(), QStringLiteral("Status"), value);
 }
 
 bool LookupRun::continueWithPage(int index, Lookup& lookup, const QString& data)
 {
-    KeywordSearch& k = *lookup.keyword;
+    KeywordSearch& k = *lookup.search;
     k.parsePage(data, m_pool ? m_pool->replyBytes(index) : QByteArray());
     if (m_cancel || !(k.linksCount() < m_linksLimit && k.linksCount() > k.lastLinksCount()))
         return false;
@@ -174,7 +174,7 @@ bool LookupRun::continueWithPage(int index, Lookup& lookup, const QString& data)
         // Encoded as the first query was, so "AT&T" stays one keyword.
         const QString keyword = EngineTable::encodeKeyword(k.keyword(), QStringLiteral("+"));
         // Built on the first page's address each time, so the tail never piles up.
-        next = lookup.firstURL + QStringLiteral("?affiliateid=1&keyword=") + keyword + tail;
+        next = lookup.firstUrl + QStringLiteral("?affiliateid=1&keyword=") + keyword + tail;
     }
     if (next.isEmpty())
         return false;
@@ -197,7 +197,7 @@ void LookupRun::onPoolCompleted(int index, qint32 status, const QString& data)
         return;
     try {
         if (status != ConnectionPool::StatusOk) {
-            ErrorLog::write(QStringLiteral("Look up '") + lookup.keyword->keyword() +
+            ErrorLog::write(QStringLiteral("Look up '") + lookup.search->keyword() +
                             QStringLiteral("' Fail. errorcode=") + QString::number(status) +
                             QStringLiteral("Error description=") + data);
             setStatus(lookup, QStringLiteral("Failed"));

@@ -55,7 +55,7 @@ public:
 
     // For tests: the prepared lookups and the pool.
     int searchCount() const { return int(m_search.size()); }
-    const KeywordSearch& search(int i) const { return *m_search.at(i - 1).keyword; }
+    const KeywordSearch& search(int i) const { return *m_search.at(i - 1).search; }
     ConnectionPool* pool() const { return m_pool; }
 
 Q_SIGNALS:
@@ -66,8 +66,8 @@ Q_SIGNALS:
 private:
     struct Lookup
     {
-        std::shared_ptr<KeywordSearch> keyword;
-        QString firstURL; // the first page's address, the base of "espotting" next pages
+        std::shared_ptr<KeywordSearch> search;
+        QString firstUrl; // the first page's address, the base of "espotting" next pages
         bool finished = false;
     };
 

@@ -45,20 +45,20 @@ QString listingFile(const QString& engine, const QString& keyword)
     return inFolder(subFolder(resultsFolder(), engine), keyword, QStringLiteral(".dat"));
 }
 
-QString pageFile(const QString& account, const QString& engine, const QString& keyword, int page)
+QString pageFile(const QString& project, const QString& engine, const QString& keyword, int page)
 {
     if (keyword.isEmpty())
         return {};
-    return inFolder(subFolder(reportsFolder(), account),
+    return inFolder(subFolder(reportsFolder(), project),
                     engine + u'_' + keywordStem(keyword) + QStringLiteral("_p") + QString::number(page),
                     QStringLiteral(".html"));
 }
 
-QString fragmentFile(const QString& account, const QString& engine, const QString& keyword)
+QString fragmentFile(const QString& project, const QString& engine, const QString& keyword)
 {
     if (keyword.isEmpty())
         return {};
-    return inFolder(subFolder(reportsFolder(), account), engine + u'_' + keywordStem(keyword),
+    return inFolder(subFolder(reportsFolder(), project), engine + u'_' + keywordStem(keyword),
                     QStringLiteral(".html"));
 }
 

@@ -17,8 +17,8 @@ QString keywordStem(const QString& keyword);
 // Results/<engine>/<keyword>.dat: the result listing of a keyword.
 QString listingFile(const QString& engine, const QString& keyword);
 // reports/<project>/<engine>_<keyword_>_p<page>.html: one raw result page.
-QString pageFile(const QString& account, const QString& engine, const QString& keyword, int page);
+QString pageFile(const QString& project, const QString& engine, const QString& keyword, int page);
 // reports/<project>/<engine>_<keyword_>.html: the keyword's HTML fragment.
-QString fragmentFile(const QString& account, const QString& engine, const QString& keyword);
+QString fragmentFile(const QString& project, const QString& engine, const QString& keyword);
 
 } // namespace ResultFiles

@@ -19,7 +19,7 @@ public:
     }
     int number() const { return m_number; }
     const QString& description() const { return m_description; }
-    const char* what() const noexcept override { return "VbError"; }
+    const char* what() const noexcept override { return "AppError"; }
 
 private:
     int m_number;

@@ -8,7 +8,7 @@
 #include "foundation/Preferences.h"
 #include "foundation/QuotedPrintable.h"
 #include "foundation/Registry.h"
-#include "foundation/StartUp.h"
+#include "foundation/Startup.h"
 #include "foundation/TextList.h"
 #include "foundation/UrlParts.h"
 #include "foundation/WindowPlacement.h"

@@ -1,5 +1,5 @@
 #include "foundation/DealerSettings.h"
-#include "foundation/StartUp.h"
+#include "foundation/Startup.h"
 #include "support/TestEnv.h"
 
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "foundation/StartUp.h"
+#include "foundation/Startup.h"
 #include "platform/AppPaths.h"
 #include "support/TestEnv.h"
 

@@ -41,7 +41,7 @@ const QByteArray kFullProject = "[Schedler]\r\n"
                                 "2=Yahoo (UK)\r\n"
                                 "NumEngine=2\r\n";
 
-Project fullAccount(const QString& name)
+Project fullProject(const QString& name)
 {
     Project a;
     a.setName(name);
@@ -115,7 +115,7 @@ int germanSession()
 {
     if (QLocale::system().language() != QLocale::German)
         return 2;
-    Project a = fullAccount("Acme");
+    Project a = fullProject("Acme");
     a.save();
     TestEnv::writeFile(QFileInfo(ProjectFiles::settingsFile("Alt")).absoluteFilePath(),
                        "[Schedler]\r\nSchedlerEnable=False\r\nLastLookup=März,05 2003\r\n"
@@ -152,7 +152,7 @@ private Q_SLOTS:
 void TestProject::roundTripByteForByte()
 {
     TestEnv env;
-    QVERIFY(fullAccount("Acme").save());
+    QVERIFY(fullProject("Acme").save());
     const QString file = projectFile(env, "Acme");
     QCOMPARE(TestEnv::readFile(file), kFullProject);
 
@@ -304,7 +304,7 @@ void TestProject::badAddressAndEngineLinesSkipped()
 void TestProject::shorterListsLeaveOldKeysUnread()
 {
     TestEnv env;
-    Project a = fullAccount("Acme");
+    Project a = fullProject("Acme");
     TrackedAddress third;
     third.setUrl("third.example");
     auto urls = *a.addresses();
@@ -362,7 +362,7 @@ void TestProject::missingFileAndMissingLists()
 void TestProject::deleteKeepsFolder()
 {
     TestEnv env;
-    QVERIFY(fullAccount("Acme").save());
+    QVERIFY(fullProject("Acme").save());
     KeywordList keywords;
     keywords.setProjectName("Acme");
     keywords.add("kw");
@@ -378,7 +378,7 @@ void TestProject::deleteKeepsFolder()
 void TestProject::projectNamedKeywords()
 {
     TestEnv env;
-    QVERIFY(fullAccount("keywords").save());
+    QVERIFY(fullProject("keywords").save());
     KeywordList list;
     list.setProjectName("keywords");
     list.add("kw");
@@ -391,7 +391,7 @@ void TestProject::projectNamedKeywords()
 void TestProject::populateAddressList()
 {
     TestEnv env;
-    Project a = fullAccount("Acme");
+    Project a = fullProject("Acme");
     FakeListView view;
     view.failKey = "www.mine.example";
     a.fillAddressView(view);

@@ -1,5 +1,5 @@
 #include "foundation/HtmlText.h"
-#include "foundation/StartUp.h"
+#include "foundation/Startup.h"
 #include "foundation/UrlParts.h"
 #include "support/TestEnv.h"
 

@@ -1,6 +1,6 @@
 #include "foundation/IniValues.h"
 #include "foundation/Registry.h"
-#include "foundation/StartUp.h"
+#include "foundation/Startup.h"
 #include "lookup/EngineTable.h"
 #include "platform/AppError.h"
 #include "platform/AppPaths.h"

@@ -1,6 +1,6 @@
 #include "foundation/KeywordList.h"
 #include "foundation/Project.h"
-#include "foundation/StartUp.h"
+#include "foundation/Startup.h"
 #include "lookup/ConnectionPool.h"
 #include "lookup/EngineTable.h"
 #include "lookup/KeywordSearch.h"
@@ -33,26 +33,26 @@ struct Lookup
     TestEnv env;
     FakeSearchEngine server;
     std::shared_ptr<EngineTable> engines = std::make_shared<EngineTable>();
-    Project account;
+    Project project;
     std::shared_ptr<KeywordList> list = std::make_shared<KeywordList>();
     std::unique_ptr<LookupRun> run;
     int progress = 0;
     int completed = 0;
     int cancelled = 0;
 
-    explicit Lookup(const QString& engine = testsupport::engines::Get, int linksNum = 30)
+    explicit Lookup(const QString& engine = testsupport::engines::Get, int linksLimit = 30)
     {
         testsupport::writeTestEngineFile(server.port());
         engines->load();
-        account.setName(QStringLiteral("Shop"));
+        project.setName(QStringLiteral("Shop"));
         TrackedAddress own;
         own.setUrl(kOwn);
         TrackedAddress rival;
         rival.setUrl(kRival);
         rival.setCompetitor(true);
-        account.setAddresses(QList<TrackedAddress>{own, rival});
-        account.setLinksLimit(linksNum);
-        list->setProjectName(account.name());
+        project.setAddresses(QList<TrackedAddress>{own, rival});
+        project.setLinksLimit(linksLimit);
+        list->setProjectName(project.name());
         list->setEngine(engine);
     }
 
@@ -70,7 +70,7 @@ struct Lookup
         QObject::connect(run.get(), &LookupRun::cancelled, [this] { ++cancelled; });
         run->setKeywordList(list);
         run->setEngineTable(engines);
-        run->setProject(account);
+        run->setProject(project);
         run->prepare(batch);
         run->start();
     }
@@ -212,7 +212,7 @@ void TestLookupRun::twentyFiveKeywords()
 
 void TestLookupRun::linksLimit_data()
 {
-    QTest::addColumn<int>("linksNum");
+    QTest::addColumn<int>("linksLimit");
     QTest::addColumn<int>("requests");
     QTest::newRow("10 on pages of 10: page 1 only") << 10 << 1;
     QTest::newRow("30: three pages") << 30 << 3;
@@ -221,9 +221,9 @@ void TestLookupRun::linksLimit_data()
 
 void TestLookupRun::linksLimit()
 {
-    QFETCH(int, linksNum);
+    QFETCH(int, linksLimit);
     QFETCH(int, requests);
-    Lookup l(testsupport::engines::Get, linksNum);
+    Lookup l(testsupport::engines::Get, linksLimit);
     testsupport::serveResults(l.server, "get", 10, 5, ownAtNumber);
     l.addKeywords({"k25"});
     QVERIFY(l.runToEnd({"k25"}));
@@ -437,7 +437,7 @@ void TestLookupRun::releasedInsideItsOwnEvent()
     });
     run->setKeywordList(l.list);
     run->setEngineTable(l.engines);
-    run->setProject(l.account);
+    run->setProject(l.project);
     run->setPages(0);
     run->prepare({"k1", "k2", "k3", "k4"});
     run->start();

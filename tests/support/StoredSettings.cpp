@@ -1,7 +1,7 @@
 #include "support/StoredSettings.h"
 
 #include "foundation/Registry.h"
-#include "foundation/StartUp.h"
+#include "foundation/Startup.h"
 #include "platform/SecretBox.h"
 
 namespace testsupport {

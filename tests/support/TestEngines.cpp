@@ -1,7 +1,7 @@
 #include "support/TestEngines.h"
 
 #include "foundation/Registry.h"
-#include "foundation/StartUp.h"
+#include "foundation/Startup.h"
 #include "platform/AtomicFile.h"
 #include "platform/IniFile.h"
 

@@ -3,7 +3,7 @@
 #include "foundation/Desktop.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/Preferences.h"
-#include "foundation/StartUp.h"
+#include "foundation/Startup.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/StartUp.h"
+#include "foundation/Startup.h"
 
 #include "foundation/DealerSettings.h"
 #include "foundation/ErrorLog.h"
