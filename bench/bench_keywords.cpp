@@ -107,9 +107,9 @@ int main(int argc, char** argv)
     const auto row = [](const char* name, double a, double b) {
         std::printf("%-36s %12.2f %12.2f %8.1f\n", name, a, b, a > 0 ? b / a : 0.0);
     };
-    row("UpdateObject (one lookup run)", small.update, large.update);
-    row("SaveKeywordResults", small.save, large.save);
-    row("LoadKeywords + FillKeywordsLookupValue", small.load, large.load);
+    row("updateResult (one lookup run)", small.update, large.update);
+    row("saveResults", small.save, large.save);
+    row("load + loadResults", small.load, large.load);
     std::printf("linear cost gives a ratio of about 10\n");
     return 0;
 }
