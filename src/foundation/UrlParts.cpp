@@ -4,22 +4,25 @@
 
 namespace UrlParts {
 
+namespace {
+// The text after the first "//" (the whole text when there is none).
+QString afterSlashes(const QString& url)
+{
+    const qsizetype slashes = url.indexOf(QStringLiteral("//"));
+    return slashes >= 0 ? url.mid(slashes + 2) : url;
+}
+} // namespace
+
 QString host(const QString& url)
 {
-    QString rest = url;
-    const qsizetype slashes = rest.indexOf(QStringLiteral("//"));
-    if (slashes >= 0)
-        rest = rest.mid(slashes + 2);
+    const QString rest = afterSlashes(url);
     const qsizetype slash = rest.indexOf(u'/');
     return slash >= 0 ? rest.left(slash) : rest;
 }
 
 QString path(const QString& url)
 {
-    QString rest = url;
-    const qsizetype slashes = rest.indexOf(QStringLiteral("//"));
-    if (slashes >= 0)
-        rest = rest.mid(slashes + 2);
+    const QString rest = afterSlashes(url);
     const qsizetype slash = rest.indexOf(u'/');
     return slash < 0 ? QString() : rest.mid(slash + 1);
 }
@@ -30,9 +33,7 @@ QString folder(const QString& url)
     const qsizetype query = rest.indexOf(u'?');
     if (query >= 0)
         rest = rest.left(query) + u'.'; // a last segment with a query is a file name
-    const qsizetype slashes = rest.indexOf(QStringLiteral("//"));
-    if (slashes >= 0)
-        rest = rest.mid(slashes + 2);
+    rest = afterSlashes(rest);
     if (!rest.contains(u'/'))
         return rest;
     const QStringList segments = rest.split(u'/');
