@@ -1,4 +1,4 @@
-// Result page parser throughput: parsePage's parse (no file writes) over generated pages of
+// Result page parser throughput: parsePageText (parsePage without file writes) over generated pages of
 // 10, 100 and 1,000 items, against one raw byte scan (memmem) of the same page for a marker
 // that does not occur. Prints ratios; a linear parser keeps the first ratio roughly flat
 // and the 1,000/100 ratio near 10.
@@ -94,7 +94,7 @@ int main(int argc, char** argv)
         const double parse = bestOf(runs, [&] {
             auto k = makeParser(list);
             QString listing, fragment;
-            k->parse(page, listing, fragment);
+            k->parsePageText(page, listing, fragment);
         });
         (void)sink;
         if (items == 100)
@@ -118,7 +118,7 @@ int main(int argc, char** argv)
         encoded[n] = bestOf(3, [&] {
             auto k = makeParser(list);
             QString listing, fragment;
-            k->parse(page, listing, fragment);
+            k->parsePageText(page, listing, fragment);
         });
         out << "encoded address of " << address.size() / 1024 << " K characters: parse " << encoded[n] / 1e6
             << " ms" << Qt::endl;

@@ -4,7 +4,7 @@
 
 // The dealer and link settings: the name, e-mail address and web addresses that the about
 // window, the reports, the Help menu, the toolbar and the page optimizer show or open.
-// They come from "zenthsoft.ini" in the Windows directory, with built-in values where
+// They come from "zenthsoft.ini" in the config folder, with built-in values where
 // that file is missing or incomplete.
 class DealerSettings
 {

@@ -38,27 +38,27 @@ QStringView leftTrimBlanks(QStringView s)
 
 } // namespace
 
-QString plainText(const QString& s)
+QString plainText(const QString& html)
 {
     try {
         QString out;
-        out.reserve(s.size());
+        out.reserve(html.size());
         qsizetype pos = 0;
         while (true) {
-            const qsizetype open = s.indexOf(u'<', pos);
+            const qsizetype open = html.indexOf(u'<', pos);
             if (open < 0)
                 break;
-            out += QStringView(s).mid(pos, open - pos);
+            out += QStringView(html).mid(pos, open - pos);
             pos = open + 1;
-            const qsizetype close = s.indexOf(u'>', pos);
+            const qsizetype close = html.indexOf(u'>', pos);
             if (close < 0)
                 break; // the rest stays in the text, without its "<"
-            const QStringView tag = QStringView(s).mid(pos, close - pos);
+            const QStringView tag = QStringView(html).mid(pos, close - pos);
             const qsizetype blank = tag.indexOf(u' ');
             out += tagBreak((blank < 0 ? tag : tag.left(blank)).toString().toUpper());
             pos = close + 1;
         }
-        out += QStringView(s).mid(pos);
+        out += QStringView(html).mid(pos);
 
         out.remove(u'\r');
         if (!out.contains(u'\n'))
@@ -81,20 +81,20 @@ QString plainText(const QString& s)
     }
 }
 
-QString field(const QString& s, const QString& delimiter, int n)
+QString field(const QString& text, const QString& delimiter, int n)
 {
     if (delimiter.isEmpty())
         return {};
     qsizetype pos = 0;
     for (int i = 1; i < n; ++i) {
-        const qsizetype at = s.indexOf(delimiter, pos, Qt::CaseInsensitive);
+        const qsizetype at = text.indexOf(delimiter, pos, Qt::CaseInsensitive);
         if (at < 0)
             return {};
         // Only the delimiter's first character goes with the field, as stored texts expect.
         pos = at + 1;
     }
-    const qsizetype end = s.indexOf(delimiter, pos, Qt::CaseInsensitive);
-    return end < 0 ? s.mid(pos) : s.mid(pos, end - pos);
+    const qsizetype end = text.indexOf(delimiter, pos, Qt::CaseInsensitive);
+    return end < 0 ? text.mid(pos) : text.mid(pos, end - pos);
 }
 
 QString cleanWhitespace(const QString& text)
@@ -170,22 +170,23 @@ void readMeta(QStringView tag, QString& keywords, QString& description)
     if (parseTag(tag, attributes) != u"meta")
         return;
     const QString* content = nullptr;
-    bool ikeywords = false;
-    bool idescription = false;
+    bool namesKeywords = false;
+    bool namesDescription = false;
     for (const Attribute& a : attributes) {
         if (a.first == u"content") {
             if (!content)
                 content = &a.second;
             continue;
         }
-        ikeywords = ikeywords || a.second.contains(QLatin1String("keywords"), Qt::CaseInsensitive);
-        idescription = idescription || a.second.contains(QLatin1String("description"), Qt::CaseInsensitive);
+        namesKeywords = namesKeywords || a.second.contains(QLatin1String("keywords"), Qt::CaseInsensitive);
+        namesDescription =
+            namesDescription || a.second.contains(QLatin1String("description"), Qt::CaseInsensitive);
     }
     if (!content)
         return;
-    if (ikeywords)
+    if (namesKeywords)
         keywords = content->trimmed();
-    else if (idescription)
+    else if (namesDescription)
         description = content->trimmed();
 }
 

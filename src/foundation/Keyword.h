@@ -9,8 +9,9 @@ class Keyword
 public:
     QString text() const { return m_text; }
     void setText(const QString& v) { m_text = v; }
-    QString count() const { return m_count; }
-    void setCount(const QString& v) { m_count = v; }
+    // The engine's result count for the keyword, as the page gave it.
+    QString resultCount() const { return m_resultCount; }
+    void setResultCount(const QString& v) { m_resultCount = v; }
     // Short date of the last lookup, or "Failed".
     QString status() const { return m_status; }
     void setStatus(const QString& v) { m_status = v; }
@@ -24,9 +25,9 @@ public:
     void setLastPosition(const QString& v) { m_lastPosition = v; }
     QString change() const { return m_change; }
     void setChange(const QString& v) { m_change = v; }
-    // Ticked in the keyword window's "Show" column.
-    bool optimize() const { return m_optimize; }
-    void setOptimize(bool v) { m_optimize = v; }
+    // Ticked in the keyword window's "Show" column: a keyword the user optimizes a page for.
+    bool isOptimized() const { return m_optimized; }
+    void setOptimized(bool v) { m_optimized = v; }
 
     // An extra-hit row lists a further match of another keyword of the list (its base).
     // Such rows live only in the engine's results file, never in the keyword list file.
@@ -38,13 +39,13 @@ public:
 
 private:
     QString m_text;
-    QString m_count;
+    QString m_resultCount;
     QString m_status;
     QString m_position;
     QString m_url;
     QString m_page;
     QString m_lastPosition;
     QString m_change;
-    bool m_optimize = true;
+    bool m_optimized = true;
     QString m_extraHitOf;
 };

@@ -7,7 +7,6 @@
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
 #include "platform/NumberRules.h"
-#include "platform/PathName.h"
 #include "platform/TextCodec.h"
 #include "platform/UiServices.h"
 
@@ -102,12 +101,12 @@ int KeywordList::count() const
     return int(qsizetype(m_entries.size()) - m_holes);
 }
 
-QString KeywordList::keywordText(int position) const
+QString KeywordList::textAt(int position) const
 {
-    return item(position)->text();
+    return keywordAt(position)->text();
 }
 
-KeywordList::KeywordPtr KeywordList::item(int position) const
+KeywordList::KeywordPtr KeywordList::keywordAt(int position) const
 {
     if (position < 1 || position > count())
         throw platform::AppError(platform::err::SubscriptOutOfRange);
@@ -131,7 +130,7 @@ void KeywordList::clear()
     m_extraHits.clear();
 }
 
-void KeywordList::removeAt(int position)
+void KeywordList::removeKeywordAt(int position)
 {
     if (position < 1 || position > count())
         throw platform::AppError(platform::err::SubscriptOutOfRange);
@@ -282,7 +281,7 @@ void KeywordList::load()
                 continue;
             auto keyword = std::make_shared<Keyword>();
             keyword->setText(keywordText);
-            keyword->setOptimize(optimize != 0);
+            keyword->setOptimized(optimize != 0);
             if (!insert(keyword, -1))
                 throw platform::AppError(platform::err::DuplicateKey);
         } catch (const platform::AppError& e) {
@@ -323,7 +322,7 @@ void KeywordList::loadResults()
                 if (!insert(keyword, -1))
                     continue;
             }
-            keyword->setCount(f.at(1));
+            keyword->setResultCount(f.at(1));
             keyword->setPosition(f.at(2));
             keyword->setPage(f.at(3));
             keyword->setLastPosition(f.at(4));
@@ -351,7 +350,7 @@ bool KeywordList::save()
         if (keyword->isExtraHit())
             continue;
         text += listText(keyword->text()) +
-                (keyword->optimize() ? QStringLiteral(";-1") : QStringLiteral(";0")) + kCrLf;
+                (keyword->isOptimized() ? QStringLiteral(";-1") : QStringLiteral(";0")) + kCrLf;
     }
     const bool ok = TextFiles::save(ProjectFiles::keywordListFile(m_projectName), text);
     platform::setBusyCursor(false);
@@ -375,9 +374,9 @@ bool KeywordList::saveResults()
     text.reserve(count() * 64);
     const QChar sep = u';';
     for (const KeywordPtr& k : keywords()) {
-        text += fieldText(k->text()) + sep + fieldText(k->count()) + sep + fieldText(k->position()) + sep +
-                fieldText(k->page()) + sep + fieldText(k->lastPosition()) + sep + fieldText(k->change()) +
-                sep + fieldText(k->url()) + sep + fieldText(k->status()) + kCrLf;
+        text += fieldText(k->text()) + sep + fieldText(k->resultCount()) + sep + fieldText(k->position()) +
+                sep + fieldText(k->page()) + sep + fieldText(k->lastPosition()) + sep +
+                fieldText(k->change()) + sep + fieldText(k->url()) + sep + fieldText(k->status()) + kCrLf;
     }
     const bool ok = TextFiles::save(file, text);
     platform::setBusyCursor(false);
@@ -408,7 +407,7 @@ bool KeywordList::updateResult(const QString& text, const QString& field, const 
             return false;
         }
         if (is("Count")) {
-            keyword->setCount(value);
+            keyword->setResultCount(value);
         } else if (is("LastPos")) {
             keyword->setLastPosition(keyword->position());
             // A new lookup of this keyword starts: its further matches of earlier runs go.

@@ -28,18 +28,18 @@ public:
     int count() const;
     // Positions are 1-based, as the keyword grid counts; both throw AppError 9 outside
     // 1..count().
-    QString keywordText(int position) const;
-    KeywordPtr item(int position) const;
+    QString textAt(int position) const;
+    KeywordPtr keywordAt(int position) const;
     // The keyword with that text (letter case ignored), or null.
     KeywordPtr find(const QString& text) const;
     bool contains(const QString& text) const { return find(text) != nullptr; }
 
     void clear();
     // 1-based; throws AppError 9 outside 1..count().
-    void removeAt(int position);
+    void removeKeywordAt(int position);
     // False when no keyword has that text.
     bool remove(const QString& text);
-    // Adds a new keyword (optimize on, no results) at the end (before -1, or any value
+    // Adds a new keyword (optimized, no results) at the end (before -1, or any value
     // outside 1..count()) or before the keyword at that position. A text already present
     // (letter case ignored) or one that isValidKeyword refuses is not added; the result tells.
     bool add(const QString& text, int before = -1);
@@ -51,6 +51,7 @@ public:
     static bool isValidKeyword(const QString& text);
     // Cuts a count suffix: when the part from the last "(" to the end is at most 4
     // characters long and ends with ")", text is cut before it and the result is true.
+    // A rule of text only: the list itself knows its extra-hit rows by their mark.
     static bool stripCountSuffix(QString& text);
 
     // Replaces the list by the keywords of the project's keyword list file (no results).
@@ -96,7 +97,7 @@ private:
     mutable std::vector<Entry> m_entries;
     mutable QHash<QString, qsizetype> m_index; // folded key -> slot in m_entries
     mutable qsizetype m_holes = 0;
-    mutable QList<KeywordPtr> m_list; // Keywords() in order
+    mutable QList<KeywordPtr> m_list; // keywords() in order
     mutable bool m_listValid = true;
     QHash<QString, QList<QString>> m_extraHits; // folded base -> folded keys of its rows
 };

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QVariant>
 
 // The user settings record. Each user makes one, calls load, reads what it needs.
 class Preferences

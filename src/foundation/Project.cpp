@@ -4,18 +4,13 @@
 #include "foundation/IniValues.h"
 #include "foundation/ProjectFiles.h"
 #include "platform/AppError.h"
-#include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
-#include "platform/IniFile.h"
 #include "platform/NumberRules.h"
-#include "platform/PathName.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <algorithm>
 
 namespace {
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/AddressListView.h"
 #include "foundation/TrackedAddress.h"
 
 #include <QDate>
@@ -7,18 +8,6 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
-
-// The list view that shows a project's addresses (the main window's address list and the
-// project editor's); the window that owns it implements this.
-class AddressListView
-{
-public:
-    virtual ~AddressListView() = default;
-    virtual void clearItems() = 0;
-    // One row with key and text the address; icon "Competitor" or "Normal". May throw
-    // platform::AppError.
-    virtual void addItem(const QString& key, const QString& text, const QString& icon) = 0;
-};
 
 // A project: the addresses to look for, the engines to check, the scheduler settings and
 // the report and mail options, stored in its own project file.
@@ -63,7 +52,7 @@ public:
     void setEngineSummaryReport(bool v) { m_engineSummaryReport = v; }
     bool keywordSummaryReport() const { return m_keywordSummaryReport; }
     void setKeywordSummaryReport(bool v) { m_keywordSummaryReport = v; }
-    // "True" or "False"; the let takes a Boolean text (throws AppError 13 for another).
+    // "True" or "False"; the setter takes a Boolean text (throws AppError 13 for another).
     QString rankingDetailReport() const;
     void setRankingDetailReport(const QString& v);
     bool excludeUnranked() const { return m_excludeUnranked; }

@@ -8,7 +8,6 @@
 #include "platform/NumberRules.h"
 
 #include <QDir>
-#include <exception>
 
 namespace {
 const QString kAccounts = QStringLiteral("Accounts");

@@ -1,33 +1,12 @@
 #pragma once
 
+#include "foundation/MainWindowHost.h"
+#include "foundation/ProjectBox.h"
+
 #include <QString>
 #include <memory>
 
 class EngineTable;
-class ProjectList;
-
-// The main window's project box, as the application object fills and reads it.
-class ProjectBox
-{
-public:
-    virtual ~ProjectBox() = default;
-    virtual int count() const = 0;
-    // 0-based, as the box counts.
-    virtual QString item(int index) const = 0;
-    virtual void addItem(const QString& name) = 0;
-};
-
-// What the application object needs of the main window; the main window implements it.
-class MainWindowHost
-{
-public:
-    virtual ~MainWindowHost() = default;
-    // Hands the application object to the window, which keeps it from then on.
-    virtual void create(ProjectList* app) = 0;
-    // Loads the window; its load runs to its end inside this call.
-    virtual void load() = 0;
-    virtual ProjectBox& projectBox() = 0;
-};
 
 // The application object: moves the project list between "project.dat" and the main
 // window's project box, and carries the engine table.

@@ -8,7 +8,7 @@ namespace Registry {
 
 namespace {
 // The log lines name the store's root as the settings always have (HKEY_CURRENT_USER).
-constexpr long kCurrentUserRoot = 0x80000001L;
+constexpr qint64 kCurrentUserRoot = 0x80000001LL;
 } // namespace
 
 bool createKey(const QString& keyPath)

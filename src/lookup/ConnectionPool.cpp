@@ -15,8 +15,8 @@ ConnectionPool::ConnectionPool(QObject* parent) : QObject(parent)
 
 ConnectionPool::~ConnectionPool()
 {
-    m_unloading = true;
-    // The clients end their transfers silently; nothing is raised from here on.
+    m_releasing = true;
+    // The clients end their transfers silently; nothing is emitted from here on.
     for (auto& slot : m_slots) {
         delete slot.timeoutTimer;
         delete slot.http;
@@ -25,7 +25,7 @@ ConnectionPool::~ConnectionPool()
 
 void ConnectionPool::setConnectionCount(int n)
 {
-    if (!m_loaded)
+    if (!m_open)
         m_connections = n;
 }
 
@@ -36,13 +36,13 @@ void ConnectionPool::readSettings()
 
 void ConnectionPool::open()
 {
-    if (m_loaded)
+    if (m_open)
         return;
-    m_loaded = true;
+    m_open = true;
     try {
         readSettings();
         if (m_connections <= 0) {
-            raiseLater(0, StatusInvalidConnections, QStringLiteral("Invalid Connection Value"));
+            emitCompletedLater(0, StatusInvalidConnections, QStringLiteral("Invalid Connection Value"));
             return;
         }
         m_slots.resize(size_t(m_connections));
@@ -67,15 +67,15 @@ void ConnectionPool::open()
         m_slots.clear();
         const QString text = QStringLiteral("frmRanking_Load_Error: ") + e.description();
         ErrorLog::write(text);
-        raiseLater(0, StatusLoadError, text);
+        emitCompletedLater(0, StatusLoadError, text);
     }
 }
 
 void ConnectionPool::release()
 {
-    if (m_unloading)
+    if (m_releasing)
         return;
-    m_unloading = true;
+    m_releasing = true;
     m_cancelPoll.stop();
     for (auto& slot : m_slots) {
         slot.closeFlag = 0;
@@ -122,7 +122,7 @@ void ConnectionPool::resetConnection(int index)
 void ConnectionPool::start(int index, const QString& url, const QString& submitMethod,
                            const QString& postData)
 {
-    if (m_unloading)
+    if (m_releasing)
         return;
     ConnectionSlot* slot = slotAt(index);
     try {
@@ -150,7 +150,7 @@ void ConnectionPool::start(int index, const QString& url, const QString& submitM
         ErrorLog::write(QStringLiteral("frmRanking_Connect_Error: ") + QString::number(e.number()) +
                         QStringLiteral(" - ") + e.description() + QStringLiteral("\r\nURL: ") +
                         platform::HttpClient::loggableUrl(slot ? slot->url : url));
-        raiseStartFailureLater(index, slot ? slot->data : QString());
+        emitStartFailureLater(index, slot ? slot->data : QString());
         platform::setBusyCursor(false);
     }
 }
@@ -162,7 +162,7 @@ void ConnectionPool::onStateChanged(int index, int state)
         return;
     slot->timeoutTimer->stop();
     platform::setBusyCursor(false);
-    if (m_unloading || slot->closeFlag == 0 || slot->closeFlag == 1)
+    if (m_releasing || slot->closeFlag == 0 || slot->closeFlag == 1)
         return; // closing, or cancelled: the cancel poll reports
 
     const platform::HttpClient& http = *slot->http;
@@ -230,7 +230,7 @@ void ConnectionPool::cancel()
                         QStringLiteral(" - ") + e.description());
     }
     // cancelled must follow also when an abort failed: the poll waits for every connection.
-    if (!m_unloading)
+    if (!m_releasing)
         m_cancelPoll.start();
 }
 
@@ -245,22 +245,22 @@ void ConnectionPool::onCancelTick()
     Q_EMIT cancelled();
 }
 
-void ConnectionPool::raiseLater(int index, qint32 status, const QString& data)
+void ConnectionPool::emitCompletedLater(int index, qint32 status, const QString& data)
 {
     QMetaObject::invokeMethod(
         this,
         [this, index, status, data] {
-            if (!m_unloading)
+            if (!m_releasing)
                 Q_EMIT completed(index, status, data);
         },
         Qt::QueuedConnection);
 }
 
-void ConnectionPool::raiseStartFailureLater(int index, const QString& data)
+void ConnectionPool::emitStartFailureLater(int index, const QString& data)
 {
     const ConnectionSlot* slot = slotAt(index);
     if (!slot) {
-        raiseLater(index, StatusConnectError, data);
+        emitCompletedLater(index, StatusConnectError, data);
         return;
     }
     const quint32 serial = slot->serial;
@@ -268,7 +268,7 @@ void ConnectionPool::raiseStartFailureLater(int index, const QString& data)
         this,
         [this, index, serial, data] {
             const ConnectionSlot* slot = slotAt(index);
-            if (!m_unloading && slot && slot->serial == serial)
+            if (!m_releasing && slot && slot->serial == serial)
                 Q_EMIT completed(index, StatusConnectError, data);
         },
         Qt::QueuedConnection);

@@ -74,7 +74,7 @@ private:
         QString postData;
         qint16 closeFlag = -1; // -1 normal, 1 cancelled, 0 closing
         bool timedOut = false;
-        quint32 serial = 0; // a queued start failure is raised only while this is unchanged
+        quint32 serial = 0; // a queued start failure is emitted only while this is unchanged
         QByteArray bytes;
         platform::HttpClient* http = nullptr;
         QTimer* timeoutTimer = nullptr;
@@ -85,12 +85,12 @@ private:
     void onStateChanged(int index, int state);
     void onTimeout(int index);
     void onCancelTick();
-    void raiseLater(int index, qint32 status, const QString& data);
-    void raiseStartFailureLater(int index, const QString& data);
+    void emitCompletedLater(int index, qint32 status, const QString& data);
+    void emitStartFailureLater(int index, const QString& data);
 
     int m_connections = 0;
-    bool m_loaded = false;
-    bool m_unloading = false;
+    bool m_open = false;
+    bool m_releasing = false;
     ConnectionSettings m_settings;
     std::vector<ConnectionSlot> m_slots; // connection i is m_slots[i - 1]
     QTimer m_cancelPoll;

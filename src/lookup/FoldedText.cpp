@@ -18,30 +18,6 @@ QString FoldedText::fold(QStringView s)
     return out;
 }
 
-MarkerFinder::MarkerFinder(const QString& folded, QString foldedMarker)
-    : m_text(folded), m_marker(std::move(foldedMarker))
-{
-}
-
-qsizetype MarkerFinder::find(qsizetype from, qsizetype end)
-{
-    if (from < 0 || from > end)
-        return -1;
-    if (m_marker.isEmpty())
-        return from;
-    qsizetype pos;
-    if (m_from >= 0 && from >= m_from && (m_pos < 0 || from <= m_pos)) {
-        pos = m_pos;
-    } else {
-        pos = QStringView(m_text).indexOf(m_marker, from);
-        m_from = from;
-        m_pos = pos;
-    }
-    if (pos < 0 || pos + m_marker.size() > end)
-        return -1;
-    return pos;
-}
-
 TextSpan trimBlanks(const QString& text, TextSpan span)
 {
     while (span.begin < span.end && text.at(span.begin) == u' ')

@@ -1,7 +1,6 @@
 #include "lookup/KeywordSearch.h"
 
 #include "foundation/ErrorLog.h"
-#include "foundation/HtmlText.h"
 #include "foundation/KeywordList.h"
 #include "foundation/UrlParts.h"
 #include "lookup/ErrorText.h"
@@ -146,7 +145,7 @@ void KeywordSearch::parsePage(const QString& html, const QByteArray& rawPage)
         fragmentFile.setFileName(fragmentPath);
         openForAppend(fragmentFile);
 
-        parse(html, listing, fragment);
+        parsePageText(html, listing, fragment);
     } catch (const std::exception& e) {
         error = lookup::errorText(e);
     }
@@ -167,7 +166,7 @@ void KeywordSearch::parsePage(const QString& html, const QByteArray& rawPage)
                         QStringLiteral("Error= ") + error);
 }
 
-void KeywordSearch::parse(const QString& html, QString& listing, QString& fragment)
+void KeywordSearch::parsePageText(const QString& html, QString& listing, QString& fragment)
 {
     m_pages = increment(m_pages);
     const int page = m_pages;

@@ -72,7 +72,7 @@ public:
     // parsePage's work without any file: advances pages and linksCount, makes the keyword
     // list's updates, and appends to listing and fragment what parsePage writes to the two
     // files for this page. May throw platform::AppError.
-    void parse(const QString& html, QString& listing, QString& fragment);
+    void parsePageText(const QString& html, QString& listing, QString& fragment);
 
     // Decodes the %XX codes of an address by a fixed table; every other code is dropped.
     static QString decodeAddress(const QString& text);

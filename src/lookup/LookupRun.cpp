@@ -25,8 +25,8 @@ bool holds(const QString& a, const QString& b)
 
 QString describe(const std::exception& e)
 {
-    if (const auto* vbError = dynamic_cast<const platform::AppError*>(&e))
-        return vbError->description();
+    if (const auto* appError = dynamic_cast<const platform::AppError*>(&e))
+        return appError->description();
     return platform::errorDescription(platform::err::InvalidCall);
 }
 
@@ -98,7 +98,7 @@ void LookupRun::prepare(const QStringList& keywords)
             k->setPostData(table.postBody(i, q));
             k->setSubmitMethod(engine.submitMethod);
             k->setTrackedAddresses(m_trackedAddresses);
-            m_search.push_back({k, k->url(), false});
+            m_lookups.push_back({k, k->url(), false});
         }
     } catch (const std::exception& e) {
         ErrorLog::write(QStringLiteral("clsranking_SetVariable error:  ") + describe(e));
@@ -109,8 +109,8 @@ void LookupRun::start()
 {
     try {
         ErrorLog::write(QStringLiteral("Lookup Connect start ..."));
-        if (m_search.empty()) {
-            m_completedRaised = true;
+        if (m_lookups.empty()) {
+            m_completedEmitted = true;
             Q_EMIT completed();
             return;
         }
@@ -119,26 +119,26 @@ void LookupRun::start()
         Q_EMIT progress();
         if (!alive)
             return;
-        const int n = std::min<int>(int(m_search.size()), MaxConnections);
+        const int n = std::min<int>(int(m_lookups.size()), MaxConnections);
         m_keywordIndex.assign(n, 0);
         m_pool->setConnectionCount(n);
         m_pool->open();
         m_nextKeyword = n + 1;
         for (int i = 1; i <= n; ++i) {
-            Lookup& lookup = m_search[i - 1];
+            Lookup& lookup = m_lookups[i - 1];
             lookup.search->setLinksLimit(m_linksLimit);
             startKeyword(i, i);
         }
     } catch (const std::exception& e) {
         ErrorLog::write(QStringLiteral("clsRanking_connect_Error: ") + describe(e));
-        m_completedRaised = true;
+        m_completedEmitted = true;
         Q_EMIT completed();
     }
 }
 
 void LookupRun::startKeyword(int index, int keywordIndex)
 {
-    Lookup& lookup = m_search[keywordIndex - 1];
+    Lookup& lookup = m_lookups[keywordIndex - 1];
     KeywordSearch& k = *lookup.search;
     k.setLinksLimit(m_linksLimit);
     k.setPages(0);
@@ -192,7 +192,7 @@ void LookupRun::onPoolCompleted(int index, qint32 status, const QString& data)
         failEveryUnfinishedKeyword();
         return;
     }
-    Lookup& lookup = m_search[m_keywordIndex[index - 1] - 1];
+    Lookup& lookup = m_lookups[m_keywordIndex[index - 1] - 1];
     if (lookup.finished)
         return;
     try {
@@ -224,9 +224,9 @@ void LookupRun::finishKeyword(int index, Lookup& lookup)
     Q_EMIT progress();
     if (!alive || m_cancel || !m_pool)
         return;
-    if (m_nextKeyword > int(m_search.size())) {
-        if (m_finishedCount == int(m_search.size()) && !m_completedRaised) {
-            m_completedRaised = true;
+    if (m_nextKeyword > int(m_lookups.size())) {
+        if (m_finishedCount == int(m_lookups.size()) && !m_completedEmitted) {
+            m_completedEmitted = true;
             Q_EMIT completed();
         }
         return;
@@ -237,7 +237,7 @@ void LookupRun::finishKeyword(int index, Lookup& lookup)
 
 void LookupRun::failEveryUnfinishedKeyword()
 {
-    for (Lookup& lookup : m_search) {
+    for (Lookup& lookup : m_lookups) {
         if (lookup.finished)
             continue;
         setStatus(lookup, QStringLiteral("Failed"));
@@ -248,9 +248,9 @@ void LookupRun::failEveryUnfinishedKeyword()
         if (!alive)
             return;
     }
-    m_nextKeyword = int(m_search.size()) + 1;
-    if (!m_cancel && !m_completedRaised) {
-        m_completedRaised = true;
+    m_nextKeyword = int(m_lookups.size()) + 1;
+    if (!m_cancel && !m_completedEmitted) {
+        m_completedEmitted = true;
         Q_EMIT completed();
     }
 }

@@ -53,9 +53,9 @@ public:
     // The query text of a keyword: "seo (seo tools)" asks for "seo ", "car (2)" stays.
     static QString queryText(const QString& keyword);
 
-    // For tests: the prepared lookups and the pool.
-    int searchCount() const { return int(m_search.size()); }
-    const KeywordSearch& search(int i) const { return *m_search.at(i - 1).search; }
+    // For tests: the prepared lookups (1-based, in keyword order) and the pool.
+    int searchCount() const { return int(m_lookups.size()); }
+    const KeywordSearch& search(int i) const { return *m_lookups.at(i - 1).search; }
     ConnectionPool* pool() const { return m_pool; }
 
 Q_SIGNALS:
@@ -91,11 +91,11 @@ private:
     QList<TrackedAddress> m_trackedAddresses;
     int m_linksLimit = 0;
     int m_pages = 0;
-    std::vector<Lookup> m_search;
+    std::vector<Lookup> m_lookups;
     QPointer<ConnectionPool> m_pool;
-    std::vector<int> m_keywordIndex; // connection i works on m_search[m_keywordIndex[i - 1] - 1]
+    std::vector<int> m_keywordIndex; // connection i works on m_lookups[m_keywordIndex[i - 1] - 1]
     int m_nextKeyword = 0;
     int m_finishedCount = 0;
     bool m_cancel = false;
-    bool m_completedRaised = false;
+    bool m_completedEmitted = false;
 };

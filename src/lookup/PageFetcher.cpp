@@ -5,8 +5,6 @@
 #include "platform/HttpClient.h"
 #include "platform/UiServices.h"
 
-#include <QStringList>
-
 PageFetcher::PageFetcher(QObject* parent) : QObject(parent), m_http(new platform::HttpClient(this))
 {
     connect(m_http, &platform::HttpClient::stateChanged, this, &PageFetcher::onStateChanged);
@@ -100,7 +98,7 @@ void PageFetcher::onStateChanged(int state)
     m_timeoutTimer.stop();
     platform::setBusyCursor(false);
     if (m_closeFlag == 0)
-        return; // unloading
+        return; // releasing
     if (m_closeFlag == 1) {
         if (m_owner)
             m_owner->setDisconnected(true);

@@ -20,6 +20,8 @@ const QString kNbsp = QStringLiteral("&nbsp;");
 
 } // namespace
 
+namespace PageMarkers {
+
 // Let p be where s starts in the section (an empty s starts at its start).
 // - s missing: when e is there, the piece is the section up to and including e's first
 //   character and the section then starts at e; otherwise the piece is the whole section,
@@ -27,7 +29,7 @@ const QString kNbsp = QStringLiteral("&nbsp;");
 // - s found: e is searched after s. When found, the piece is s and what follows up to e
 //   (trimmed) and the section continues after e; otherwise the piece is s to the end
 //   (trimmed) and the section becomes that same piece.
-TextSpan PageMarkers::cutSection(const FoldedText& page, TextSpan& section, MarkerFinder& s, MarkerFinder& e)
+TextSpan cutSection(const FoldedText& page, TextSpan& section, MarkerFinder& s, MarkerFinder& e)
 {
     if (section.isEmpty())
         return {section.begin, section.begin};
@@ -51,7 +53,7 @@ TextSpan PageMarkers::cutSection(const FoldedText& page, TextSpan& section, Mark
     return piece;
 }
 
-QString PageMarkers::cutSection(QString& text, const QString& s, const QString& e)
+QString cutSection(QString& text, const QString& s, const QString& e)
 {
     qsizetype begin = -1, end = -1;
     try {
@@ -76,9 +78,10 @@ QString PageMarkers::cutSection(QString& text, const QString& s, const QString& 
     }
 }
 
+namespace {
 // When b is found: what follows it up to the next e (or to the end). Otherwise: what comes
 // before the first e (or everything). An empty e therefore ends the piece where it starts.
-QStringView PageMarkers::cut(QStringView text, QStringView folded, QStringView b, QStringView e)
+QStringView cut(QStringView text, QStringView folded, QStringView b, QStringView e)
 {
     const qsizetype pb = folded.indexOf(b);
     if (pb >= 0) {
@@ -89,8 +92,9 @@ QStringView PageMarkers::cut(QStringView text, QStringView folded, QStringView b
     const qsizetype pe = e.isEmpty() ? 0 : folded.indexOf(e);
     return pe >= 0 ? text.left(pe) : text;
 }
+} // namespace
 
-QString PageMarkers::element(QStringView text, QStringView folded, QStringView b, QStringView e)
+QString element(QStringView text, QStringView folded, QStringView b, QStringView e)
 {
     if (b.isEmpty())
         return {};
@@ -104,7 +108,7 @@ QString PageMarkers::element(QStringView text, QStringView folded, QStringView b
     return part;
 }
 
-QString PageMarkers::matchCount(QStringView text, QStringView folded, QStringView b, QStringView e)
+QString matchCount(QStringView text, QStringView folded, QStringView b, QStringView e)
 {
     if (b.isEmpty())
         return {};
@@ -120,7 +124,7 @@ QString PageMarkers::matchCount(QStringView text, QStringView folded, QStringVie
     return part;
 }
 
-QString PageMarkers::element(const QString& text, const QString& b, const QString& e)
+QString element(const QString& text, const QString& b, const QString& e)
 {
     try {
         const QString folded = FoldedText::fold(text);
@@ -131,7 +135,7 @@ QString PageMarkers::element(const QString& text, const QString& b, const QStrin
     }
 }
 
-QString PageMarkers::matchCount(const QString& text, const QString& b, const QString& e)
+QString matchCount(const QString& text, const QString& b, const QString& e)
 {
     try {
         const QString folded = FoldedText::fold(text);
@@ -141,3 +145,5 @@ QString PageMarkers::matchCount(const QString& text, const QString& b, const QSt
         return {};
     }
 }
+
+} // namespace PageMarkers

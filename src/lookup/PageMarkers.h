@@ -1,28 +1,26 @@
 #pragma once
 
 #include "lookup/FoldedText.h"
+#include "lookup/MarkerFinder.h"
 
 #include <QString>
 #include <QStringView>
 
 // The marker cuts that take result pages apart. Every search ignores letter case.
-class PageMarkers
-{
-public:
-    // Cuts one piece out of text and moves text past it (see the .cpp for the exact rules).
-    static QString cutSection(QString& text, const QString& s, const QString& e);
-    // The text between b and e, as plain text without quotes and "&nbsp;"; "" when b is empty.
-    static QString element(const QString& text, const QString& b, const QString& e);
-    // The engine's result count text between b and e (only what follows "of").
-    static QString matchCount(const QString& text, const QString& b, const QString& e);
+namespace PageMarkers {
 
-    // The same cuts over a page whose letter case was folded once. section is a span of
-    // page; s and e find their folded markers in page.folded().
-    static TextSpan cutSection(const FoldedText& page, TextSpan& section, MarkerFinder& s, MarkerFinder& e);
-    // text and folded are the same piece in both forms; b and e are folded markers.
-    static QString element(QStringView text, QStringView folded, QStringView b, QStringView e);
-    static QString matchCount(QStringView text, QStringView folded, QStringView b, QStringView e);
+// Cuts one piece out of text and moves text past it (see the .cpp for the exact rules).
+QString cutSection(QString& text, const QString& s, const QString& e);
+// The text between b and e, as plain text without quotes and "&nbsp;"; "" when b is empty.
+QString element(const QString& text, const QString& b, const QString& e);
+// The engine's result count text between b and e (only what follows "of").
+QString matchCount(const QString& text, const QString& b, const QString& e);
 
-private:
-    static QStringView cut(QStringView text, QStringView folded, QStringView b, QStringView e);
-};
+// The same cuts over a page whose letter case was folded once. section is a span of
+// page; s and e find their folded markers in page.folded().
+TextSpan cutSection(const FoldedText& page, TextSpan& section, MarkerFinder& s, MarkerFinder& e);
+// text and folded are the same piece in both forms; b and e are folded markers.
+QString element(QStringView text, QStringView folded, QStringView b, QStringView e);
+QString matchCount(QStringView text, QStringView folded, QStringView b, QStringView e);
+
+} // namespace PageMarkers

@@ -6,7 +6,8 @@ namespace platform {
 
 // The program folder: $XDG_DATA_HOME/zenthal-orvanta (created when missing).
 QString dataRoot();
-// The folder that stands in for the Windows directory, always ending in "/".
+// The config folder (engine definitions, dealer settings, domain list, settings store),
+// always ending in "/".
 QString configDir();
 // Read-only installed defaults (engine definitions, templates, help page).
 QString installedDataDir();

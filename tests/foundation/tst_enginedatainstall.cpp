@@ -9,7 +9,7 @@
 
 using testsupport::TestEnv;
 
-// The default engine definitions file reaches the Windows-directory folder at first start.
+// The default engine definitions file reaches the config folder at first start.
 class TestEngineDataInstall : public QObject
 {
     Q_OBJECT

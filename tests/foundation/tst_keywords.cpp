@@ -76,8 +76,8 @@ void TestKeywords::listKeysIgnoreCaseAndKeepOrder()
 
     const auto fresh = list.find("shoes");
     QVERIFY(fresh);
-    QVERIFY(fresh->optimize());
-    QVERIFY(fresh->count().isEmpty() && fresh->position().isEmpty() && fresh->status().isEmpty() &&
+    QVERIFY(fresh->isOptimized());
+    QVERIFY(fresh->resultCount().isEmpty() && fresh->position().isEmpty() && fresh->status().isEmpty() &&
             fresh->change().isEmpty() && fresh->lastPosition().isEmpty());
 
     auto first = std::make_shared<Keyword>();
@@ -90,16 +90,16 @@ void TestKeywords::listKeysIgnoreCaseAndKeepOrder()
     QVERIFY(list.remove("SHOES"));
     QVERIFY(!list.remove("shoes"));
     QCOMPARE(list.count(), 3);
-    QCOMPARE(list.keywordText(2), QStringLiteral("clogs"));
-    list.removeAt(1);
+    QCOMPARE(list.textAt(2), QStringLiteral("clogs"));
+    list.removeKeywordAt(1);
     QCOMPARE(texts(list), QStringList({"clogs", "boots"}));
     QCOMPARE(list.find("BOOTS")->text(), QStringLiteral("boots"));
     QVERIFY(list.add("shoes", 1));
     QCOMPARE(texts(list), QStringList({"shoes", "clogs", "boots"}));
-    QCOMPARE(list.find("clogs"), list.item(2));
+    QCOMPARE(list.find("clogs"), list.keywordAt(2));
     bool thrown = false;
     try {
-        list.keywordText(4);
+        list.textAt(4);
     } catch (const platform::AppError& e) {
         thrown = e.number() == platform::err::SubscriptOutOfRange;
     }
@@ -192,8 +192,8 @@ void TestKeywords::unknownKeywordIsAppended()
     QVERIFY(!list.updateResult("bad;one", "Count", "1"));
     QCOMPARE(texts(list), QStringList({"a", "new one", "placed"}));
     const auto added = list.find("new one");
-    QVERIFY(added->count().isEmpty());
-    QVERIFY(added->optimize());
+    QVERIFY(added->resultCount().isEmpty());
+    QVERIFY(added->isOptimized());
     QVERIFY(!added->isExtraHit());
     const auto placed = list.find("placed");
     QCOMPARE(placed->position(), QStringLiteral("4"));
@@ -304,7 +304,7 @@ void TestKeywords::keywordListFileFormat()
     list.setProjectName("Acme");
     list.add("a");
     list.add("b");
-    list.find("b")->setOptimize(false);
+    list.find("b")->setOptimized(false);
     QVERIFY(list.save());
     QCOMPARE(TestEnv::readFile(env.path("Projects/Acme/Keywords.dat")), QByteArray("a;-1\r\nb;0\r\n\r\n"));
 
@@ -331,8 +331,8 @@ void TestKeywords::loadSkipsBadLinesOnly()
     list.add("kept only without a file");
     list.load();
     QCOMPARE(texts(list), QStringList({"first one", "a;b", "last"}));
-    QVERIFY(list.find("first one")->optimize());
-    QVERIFY(!list.find("a;b")->optimize());
+    QVERIFY(list.find("first one")->isOptimized());
+    QVERIFY(!list.find("a;b")->isOptimized());
     const QString log = env.log();
     QCOMPARE(log.count("frmAutoBidetting_LoadKeywords error : Type mismatch"), 2);
     QCOMPARE(log.count("frmAutoBidetting_LoadKeywords error : This key is already associated"), 1);
@@ -386,8 +386,8 @@ void TestKeywords::resultsFileLinesIgnored()
     list.add("seven");
     list.loadResults();
     QCOMPARE(texts(list), QStringList({"kw", "seven", "KW(1)"}));
-    QCOMPARE(list.find("kw")->count(), QStringLiteral("10"));
-    QVERIFY(list.find("seven")->count().isEmpty());
+    QCOMPARE(list.find("kw")->resultCount(), QStringLiteral("10"));
+    QVERIFY(list.find("seven")->resultCount().isEmpty());
     QCOMPARE(list.find("kw(1)")->position(), QStringLiteral("4"));
     QCOMPARE(list.find("kw(1)")->status(), QStringLiteral("s"));
 

@@ -1,5 +1,4 @@
 #include "foundation/HtmlText.h"
-#include "foundation/Startup.h"
 #include "foundation/UrlParts.h"
 #include "support/TestEnv.h"
 
@@ -12,10 +11,10 @@ class TestText : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void stripHtml_data();
-    void stripHtml();
-    void parseString_data();
-    void parseString();
+    void plainText_data();
+    void plainText();
+    void field_data();
+    void field();
     void addressParts_data();
     void addressParts();
     void metaTags_data();
@@ -24,7 +23,7 @@ private Q_SLOTS:
     void bodyText();
 };
 
-void TestText::stripHtml_data()
+void TestText::plainText_data()
 {
     QTest::addColumn<QString>("html");
     QTest::addColumn<QString>("text");
@@ -57,14 +56,14 @@ void TestText::stripHtml_data()
                                       << "Bold Text";
 }
 
-void TestText::stripHtml()
+void TestText::plainText()
 {
     QFETCH(QString, html);
     QFETCH(QString, text);
     QCOMPARE(HtmlText::plainText(html), text);
 }
 
-void TestText::parseString_data()
+void TestText::field_data()
 {
     QTest::addColumn<QString>("s");
     QTest::addColumn<QString>("delim");
@@ -84,7 +83,7 @@ void TestText::parseString_data()
                                                                    << "::" << 2 << ":b";
 }
 
-void TestText::parseString()
+void TestText::field()
 {
     QFETCH(QString, s);
     QFETCH(QString, delim);

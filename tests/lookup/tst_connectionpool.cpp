@@ -96,7 +96,7 @@ private Q_SLOTS:
     void disconnectWhenIdleStillCancels();
     void reconnectAfterCancel();
     void destroyingBusyPoolRaisesNothing();
-    void unloadFromCompletedHandler();
+    void releaseFromCompletedHandler();
     void invalidConnections_data();
     void invalidConnections();
     void startFailuresAreReported_data();
@@ -322,7 +322,7 @@ void TestConnectionPool::destroyingBusyPoolRaisesNothing()
     QCOMPARE(events, 0);
 }
 
-void TestConnectionPool::unloadFromCompletedHandler()
+void TestConnectionPool::releaseFromCompletedHandler()
 {
     TestEnv env;
     FakeSearchEngine engine;

@@ -3,7 +3,6 @@
 #include "foundation/Startup.h"
 #include "lookup/EngineTable.h"
 #include "platform/AppError.h"
-#include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "support/TestEngines.h"
 #include "support/TestEnv.h"
@@ -90,24 +89,24 @@ const std::map<QString, Accessor>& accessors()
 
 // Evaluates one check of a table row: "count", "names", "index|Name", "url|Name|keyword",
 // "post|i|keyword", "log", or "<accessor>|i". A trapped error reads "error <number>".
-QString probe(const EngineTable& engine, const QString& expr, const TestEnv& env)
+QString probe(const EngineTable& table, const QString& expr, const TestEnv& env)
 {
     const QStringList p = expr.split(u'|');
     try {
         if (p[0] == QLatin1String("count"))
-            return QString::number(engine.count());
+            return QString::number(table.count());
         if (p[0] == QLatin1String("index"))
-            return QString::number(engine.indexOf(p.value(1)));
+            return QString::number(table.indexOf(p.value(1)));
         if (p[0] == QLatin1String("url"))
-            return engine.queryUrl(p.value(1), p.value(2));
+            return table.queryUrl(p.value(1), p.value(2));
         if (p[0] == QLatin1String("post"))
-            return engine.postBody(p.value(1).toInt(), p.value(2));
+            return table.postBody(p.value(1).toInt(), p.value(2));
         if (p[0] == QLatin1String("log"))
             return env.log().trimmed();
         const auto it = accessors().find(p[0]);
         if (it == accessors().end())
             return QStringLiteral("unknown check ") + p[0];
-        return it->second(engine, p.value(1).toInt());
+        return it->second(table, p.value(1).toInt());
     } catch (const platform::AppError& e) {
         return QStringLiteral("error %1").arg(e.number());
     }
@@ -318,24 +317,24 @@ void TestEngineTable::engineFiles()
         platform::IniFile::clearCache();
     };
 
-    EngineTable engine;
+    EngineTable table;
     put(file);
-    bool loaded = engine.load();
+    bool loaded = table.load();
     if (!reload.isEmpty()) {
         QVERIFY2(loaded, "the first file of a reload row must load");
         put(reload);
-        loaded = engine.load();
+        loaded = table.load();
     }
     QCOMPARE(loaded, result);
 
-    const auto col = engine.marketEngineNames();
+    const auto col = table.marketEngineNames();
     if (names.isEmpty()) {
         QVERIFY(!col.has_value());
     } else {
         QVERIFY(col.has_value());
         QCOMPARE(*col, names);
     }
-    QCOMPARE(engine.count(), int(names.size()));
+    QCOMPARE(table.count(), int(names.size()));
 
     QCOMPARE(env.messages().shown.size(), messages);
     for (const auto& m : env.messages().shown) {
@@ -348,7 +347,7 @@ void TestEngineTable::engineFiles()
     for (const QString& check : checks) {
         const QString expr = check.section(QStringLiteral(" => "), 0, 0);
         const QString expected = check.section(QStringLiteral(" => "), 1);
-        QCOMPARE(probe(engine, expr, env), expected);
+        QCOMPARE(probe(table, expr, env), expected);
     }
 }
 
@@ -458,26 +457,26 @@ void TestEngineTable::fieldsReadTheirOwnKey()
           << "PerPage=-7";
     TestEnv::writeFile(startup::engineDataFile,
                        ("[Markets]\n1=All\n[All]\n1=Every Key\n" + section("Every Key", lines)).toUtf8());
-    EngineTable engine;
-    QVERIFY(engine.load());
-    QCOMPARE(engine.count(), 1);
-    QCOMPARE(accessors().at(accessor)(engine, 1), expected);
+    EngineTable table;
+    QVERIFY(table.load());
+    QCOMPARE(table.count(), 1);
+    QCOMPARE(accessors().at(accessor)(table, 1), expected);
 }
 
 void TestEngineTable::installedDefaultFile()
 {
     TestEnv env;
     QVERIFY(startup::installEngineDataFile());
-    EngineTable engine;
-    QVERIFY(engine.load());
+    EngineTable table;
+    QVERIFY(table.load());
     QCOMPARE(env.messages().shown.size(), 0);
     QCOMPARE(env.log(), QString());
-    QVERIFY(engine.count() >= 4);
+    QVERIFY(table.count() >= 4);
 
     bool sawPost = false;
-    for (int i = 1; i <= engine.count(); ++i) {
-        const QString name = engine.engine(i).name;
-        const Engine& r = engine.engine(i);
+    for (int i = 1; i <= table.count(); ++i) {
+        const QString name = table.engine(i).name;
+        const Engine& r = table.engine(i);
         const QUrl home(r.engineUrl);
         QVERIFY2(home.scheme() == QLatin1String("https") && !home.host().isEmpty(), qPrintable(name));
         // The main window refuses a home page whose first "." or "://" comes too early.
@@ -487,11 +486,11 @@ void TestEngineTable::installedDefaultFile()
                                       r.endTitle, r.beginUrl, r.endUrl})
             QVERIFY2(!marker.isEmpty(), qPrintable(name));
 
-        const QString url = engine.queryUrl(name, QStringLiteral("red shoes"));
+        const QString url = table.queryUrl(name, QStringLiteral("red shoes"));
         QVERIFY2(QUrl(url, QUrl::StrictMode).isValid(), qPrintable(url));
         if (r.submitMethod == QLatin1String("POST")) {
             sawPost = true;
-            QVERIFY2(engine.postBody(i, QStringLiteral("red shoes")).contains(QLatin1String("q=red%20shoes")),
+            QVERIFY2(table.postBody(i, QStringLiteral("red shoes")).contains(QLatin1String("q=red%20shoes")),
                      qPrintable(name));
         } else {
             QVERIFY2(url.contains(QLatin1String("red+shoes")), qPrintable(url));
@@ -523,19 +522,19 @@ void TestEngineTable::testEngineTemplate()
     QCOMPARE(path, startup::engineDataFile);
     QVERIFY(!TestEnv::readFile(path).contains("@PORT@"));
 
-    EngineTable engine;
-    QVERIFY(engine.load());
+    EngineTable table;
+    QVERIFY(table.load());
     namespace te = testsupport::engines;
-    QCOMPARE(*engine.marketEngineNames(), (QStringList{"Local|" + te::Get, "Local|" + te::Post,
-                                                       "Local|" + te::Shared, "Local Two|" + te::Shared}));
-    QCOMPARE(engine.queryUrl(te::Get, QStringLiteral("red shoes")),
+    QCOMPARE(*table.marketEngineNames(), (QStringList{"Local|" + te::Get, "Local|" + te::Post,
+                                                      "Local|" + te::Shared, "Local Two|" + te::Shared}));
+    QCOMPARE(table.queryUrl(te::Get, QStringLiteral("red shoes")),
              QStringLiteral("http://127.0.0.1:45678/get/search?q=red+shoes&lang=en"));
-    QCOMPARE(engine.queryUrl(te::Post, QStringLiteral("red shoes")),
+    QCOMPARE(table.queryUrl(te::Post, QStringLiteral("red shoes")),
              QStringLiteral("http://127.0.0.1:45678/post/search"));
-    QCOMPARE(engine.postBody(engine.indexOf(te::Post), QStringLiteral("red shoes")),
+    QCOMPARE(table.postBody(table.indexOf(te::Post), QStringLiteral("red shoes")),
              QStringLiteral("q=red%20shoes&lang=en%20us"));
-    for (int i = 1; i <= engine.count(); ++i) {
-        const Engine& r = engine.engine(i);
+    for (int i = 1; i <= table.count(); ++i) {
+        const Engine& r = table.engine(i);
         for (const QString& marker : {r.key, r.resultStartString, r.resultEndString, r.sectionStart,
                                       r.sectionEnd, r.beginTitle, r.endTitle, r.beginUrl, r.endUrl,
                                       r.beginMatches, r.endMatches, r.nextPage1, r.nextPage2, r.nextPage3})

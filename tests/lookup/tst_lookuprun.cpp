@@ -176,7 +176,7 @@ void TestLookupRun::twentyFiveKeywords()
         QCOMPARE(k->status(), today());
         QCOMPARE(k->position(), QString::number(i));
         QCOMPARE(k->page(), QString::number((i - 1) / 10 + 1));
-        QCOMPARE(k->count(), QStringLiteral("56789"));
+        QCOMPARE(k->resultCount(), QStringLiteral("56789"));
         QCOMPARE(k->url(), QStringLiteral("http://www.myshop.com/k%1").arg(i));
         QCOMPARE(k->change(), QStringLiteral("%1+").arg(i));
     }
@@ -404,7 +404,7 @@ void TestLookupRun::statusUnderTheListsText()
 
 void TestLookupRun::releasedInsideItsOwnEvent_data()
 {
-    QTest::addColumn<int>("releaseAt"); // the Progress event that releases the run; 0: Completed
+    QTest::addColumn<int>("releaseAt"); // the progress signal that releases the run; 0: completed
     QTest::newRow("Completed") << 0;
     QTest::newRow("Progress at the start") << 1;
     QTest::newRow("Progress of a finished keyword") << 2;

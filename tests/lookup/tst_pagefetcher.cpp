@@ -57,7 +57,7 @@ private Q_SLOTS:
     void disconnectBeforeStartFailureIsReported();
     void endingBusyFetcherCallsNobody_data();
     void endingBusyFetcherCallsNobody();
-    void unloadFromProcessData();
+    void releaseFromPageFetched();
     void startFailureIsLoggedAndReported();
     void addressHelpers_data();
     void addressHelpers();
@@ -254,16 +254,16 @@ void TestPageFetcher::disconnectBeforeStartFailureIsReported()
 
 void TestPageFetcher::endingBusyFetcherCallsNobody_data()
 {
-    QTest::addColumn<bool>("unload");
+    QTest::addColumn<bool>("release");
     QTest::addColumn<QString>("path");
     QTest::newRow("deleted while a transfer runs") << false << "/hang";
-    QTest::newRow("unloaded while a transfer runs") << true << "/hang";
-    QTest::newRow("unloaded between tries") << true << "/empty";
+    QTest::newRow("released while a transfer runs") << true << "/hang";
+    QTest::newRow("released between tries") << true << "/empty";
 }
 
 void TestPageFetcher::endingBusyFetcherCallsNobody()
 {
-    QFETCH(bool, unload);
+    QFETCH(bool, release);
     QFETCH(QString, path);
     FakeSearchEngine engine;
     engine.route("/hang", FakeReply::hang());
@@ -276,7 +276,7 @@ void TestPageFetcher::endingBusyFetcherCallsNobody()
     if (path == QStringLiteral("/empty"))
         QTRY_VERIFY(engine.held() == 0);
     QVERIFY(fetcher->busy());
-    if (unload)
+    if (release)
         fetcher->release();
     else
         delete fetcher.data();
@@ -288,7 +288,7 @@ void TestPageFetcher::endingBusyFetcherCallsNobody()
     QVERIFY(owner.disconnected.isEmpty());
 }
 
-void TestPageFetcher::unloadFromProcessData()
+void TestPageFetcher::releaseFromPageFetched()
 {
     FakeSearchEngine engine;
     engine.route("/", FakeReply::page("done"));

@@ -118,11 +118,11 @@ void TestProxy::accessType()
     const QString url = engine.url("/search?q=proxy+test");
     QString text;
     if (pool) {
-        ConnectionPool ranking;
-        ranking.setConnectionCount(1);
-        ranking.open();
-        QSignalSpy completed(&ranking, &ConnectionPool::completed);
-        ranking.start(1, url, QStringLiteral("GET"));
+        ConnectionPool pool;
+        pool.setConnectionCount(1);
+        pool.open();
+        QSignalSpy completed(&pool, &ConnectionPool::completed);
+        pool.start(1, url, QStringLiteral("GET"));
         QVERIFY(completed.wait(8000));
         const int status = completed.at(0).at(1).toInt();
         // A refusal by the proxy is a failure, never a page.

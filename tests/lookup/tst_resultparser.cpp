@@ -88,7 +88,8 @@ struct Lookup
     {
         QStringList out;
         for (const auto& kw : list->keywords())
-            out << QStringList{kw->text(), kw->position(), kw->url(), kw->page(), kw->count()}.join(u'|');
+            out << QStringList{kw->text(), kw->position(), kw->url(), kw->page(), kw->resultCount()}.join(
+                u'|');
         return out;
     }
 };
@@ -123,8 +124,8 @@ class TestResultParser : public QObject
 private Q_SLOTS:
     void findSection_data();
     void findSection();
-    void rankingElement_data();
-    void rankingElement();
+    void element_data();
+    void element();
     void decodeAddress_data();
     void decodeAddress();
     void parsePage_data();
@@ -210,7 +211,7 @@ void TestResultParser::findSection()
     QCOMPARE(text, rest);
 }
 
-void TestResultParser::rankingElement_data()
+void TestResultParser::element_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("b");
@@ -254,7 +255,7 @@ void TestResultParser::rankingElement_data()
                                        << "about 1,200,000";
 }
 
-void TestResultParser::rankingElement()
+void TestResultParser::element()
 {
     QFETCH(QString, text);
     QFETCH(QString, b);
@@ -591,7 +592,7 @@ void TestResultParser::rawPageKeptAsReceived()
 
 void TestResultParser::outsideNamesStayInTheirFolders_data()
 {
-    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("project");
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("keyword");
     QTest::newRow("keyword climbing up") << "Shop"
@@ -610,18 +611,18 @@ void TestResultParser::outsideNamesStayInTheirFolders_data()
 
 void TestResultParser::outsideNamesStayInTheirFolders()
 {
-    QFETCH(QString, account);
+    QFETCH(QString, project);
     QFETCH(QString, engine);
     QFETCH(QString, keyword);
     TestEnv env;
     Lookup lookup(engines::Get, engine, keyword);
-    lookup.k.setProjectName(account);
+    lookup.k.setProjectName(project);
     lookup.k.parsePage(page(item("A", "http://a.example/")));
     QCOMPARE(env.log(), QString());
 
     const QString list = ResultFiles::listingFile(engine, keyword);
-    const QString pageFile = ResultFiles::pageFile(account, engine, keyword, 1);
-    const QString fragment = ResultFiles::fragmentFile(account, engine, keyword);
+    const QString pageFile = ResultFiles::pageFile(project, engine, keyword, 1);
+    const QString fragment = ResultFiles::fragmentFile(project, engine, keyword);
     QCOMPARE(TestEnv::readFile(list), QByteArray("http://a.example/;#A;#1\r\n"));
     QVERIFY(QFileInfo::exists(pageFile));
     QVERIFY(QFileInfo::exists(fragment));

@@ -22,11 +22,11 @@ class TestPlatform : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void runTimeInStr_data();
-    void runTimeInStr();
-    void runTimeVal_data();
-    void runTimeVal();
-    void runTimeConversions();
+    void textPosition_data();
+    void textPosition();
+    void leadingNumber_data();
+    void leadingNumber();
+    void numberConversions();
     void textDecoding();
     void iniReadRules();
     void iniWriteInPlace();
@@ -44,7 +44,7 @@ private Q_SLOTS:
     void projectFileDates();
 };
 
-void TestPlatform::runTimeInStr_data()
+void TestPlatform::textPosition_data()
 {
     QTest::addColumn<int>("start");
     QTest::addColumn<QString>("s");
@@ -65,7 +65,7 @@ void TestPlatform::runTimeInStr_data()
                                     << "a" << false << 0;
 }
 
-void TestPlatform::runTimeInStr()
+void TestPlatform::textPosition()
 {
     QFETCH(int, start);
     QFETCH(QString, s);
@@ -76,7 +76,7 @@ void TestPlatform::runTimeInStr()
              expected);
 }
 
-void TestPlatform::runTimeVal_data()
+void TestPlatform::leadingNumber_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("expected");
@@ -92,14 +92,14 @@ void TestPlatform::runTimeVal_data()
     QTest::newRow("comma ends") << "1,5" << 1.0;
 }
 
-void TestPlatform::runTimeVal()
+void TestPlatform::leadingNumber()
 {
     QFETCH(QString, text);
     QFETCH(double, expected);
     QCOMPARE(NumberRules::leadingNumber(text), expected);
 }
 
-void TestPlatform::runTimeConversions()
+void TestPlatform::numberConversions()
 {
     QVERIFY(NumberRules::toBool("TRUE"));
     QVERIFY(!NumberRules::toBool("false"));

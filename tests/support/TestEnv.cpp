@@ -1,6 +1,5 @@
 #include "support/TestEnv.h"
 
-#include "foundation/Desktop.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/Preferences.h"
 #include "foundation/Startup.h"

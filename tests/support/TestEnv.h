@@ -77,7 +77,7 @@ public:
     TestEnv& operator=(const TestEnv&) = delete;
 
     QString dataRoot() const;  // the program folder
-    QString configDir() const; // the Windows-directory stand-in, ending in "/"
+    QString configDir() const; // the config folder, ending in "/"
     QString path(const QString& relative) const { return dataRoot() + u'/' + relative; }
 
     // The error log's whole text ("" when there is none).
