@@ -44,7 +44,7 @@ void initGlobals()
 
 void trimErrorLog()
 {
-    const QString path = platform::resolveCaseInsensitive(platform::dataRoot(), QStringLiteral("Error.log"));
+    const QString path = ErrorLog::path();
     const QFileInfo info(path);
     if (info.exists() && info.size() > 32000) {
         ErrorLog::close();
