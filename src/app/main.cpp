@@ -1,4 +1,5 @@
 #include "foundation/Startup.h"
+#include "mainwindow/AppIcon.h"
 #include "platform/ui/QtServices.h"
 
 #include <QApplication>
@@ -8,6 +9,9 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zenthal-orvanta"));
     QApplication::setApplicationDisplayName(startup::appTitle);
+    // Desktops match the running program to its installed entry and icon by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("zenthal-orvanta"));
+    QApplication::setWindowIcon(appicon::icon());
     platform::ui::installQtServices();
 
     const int status = startup::run();
