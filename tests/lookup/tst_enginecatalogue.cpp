@@ -116,6 +116,9 @@ QList<CatalogueCase> cases()
          "1|https://shoes.example/archive/red-2019|1"},
         {"International|Yahoo", "International", "Yahoo", "yahoo.html", yahooItems("/red"), "469,000,000",
          kYahooNext, "de.wikipedia.org", yahooFound},
+        // The layout of the older saved page: the heading holds the link and has no span.
+        {"Yahoo, link inside the heading", "International", "Yahoo", "yahoo-titlelink.html",
+         yahooItems("/red"), "469,000,000", kYahooNext, "de.wikipedia.org", yahooFound},
         {"United States|Yahoo", "United States", "Yahoo", "yahoo.html", yahooItems("/red"), "469,000,000",
          kYahooNext, "de.wikipedia.org", yahooFound},
         {"United Kingdom|Yahoo (UK)", "United Kingdom", "Yahoo (UK)", "yahoo-uk.html", yahooItems("/uk/red"),
