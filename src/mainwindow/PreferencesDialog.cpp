@@ -71,7 +71,7 @@ PreferencesDialog::PreferencesDialog(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs, 1);
     layout->addLayout(buttons);
-    resize(520, 480);
+    resize(520, 420);
 
     connect(m_okButton, &QPushButton::clicked, this, &PreferencesDialog::onOk);
     connect(m_cancelButton, &QPushButton::clicked, this, &PreferencesDialog::reject);
