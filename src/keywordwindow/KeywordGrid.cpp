@@ -40,10 +40,7 @@ public:
     {
     }
 
-    int rowCount(const QModelIndex& parent = {}) const override
-    {
-        return parent.isValid() ? 0 : int(m_rows.size());
-    }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_rowCount; }
     int columnCount(const QModelIndex& parent = {}) const override
     {
         return parent.isValid() ? 0 : int(m_headers.size());
@@ -53,7 +50,7 @@ public:
     {
         if (!index.isValid())
             return {};
-        const Cell& cell = m_rows[size_t(index.row())][size_t(index.column())];
+        const Cell& cell = this->cell(index.row(), index.column());
         const bool check = index.column() == m_checkColumn;
         switch (role) {
         case Qt::DisplayRole:
@@ -75,7 +72,7 @@ public:
         if (!index.isValid())
             return false;
         const bool check = index.column() == m_checkColumn;
-        Cell& cell = m_rows[size_t(index.row())][size_t(index.column())];
+        Cell& cell = this->cell(index.row(), index.column());
         if (check && role == Qt::CheckStateRole) {
             if (!m_grid->allowEdit(index.row(), index.column()))
                 return false;
@@ -110,8 +107,11 @@ public:
         return {};
     }
 
-    Cell& cell(int row, int column) { return m_rows[size_t(row)][size_t(column)]; }
-    const Cell& cell(int row, int column) const { return m_rows[size_t(row)][size_t(column)]; }
+    Cell& cell(int row, int column) { return m_cells[size_t(row) * m_headers.size() + size_t(column)]; }
+    const Cell& cell(int row, int column) const
+    {
+        return m_cells[size_t(row) * m_headers.size() + size_t(column)];
+    }
 
     void changed(int row, int column)
     {
@@ -124,29 +124,34 @@ public:
     void clearRows()
     {
         beginResetModel();
-        m_rows.clear();
+        m_cells.clear();
+        m_rowCount = 0;
         endResetModel();
     }
 
     int addRow()
     {
-        const int row = int(m_rows.size());
-        if (m_filling) {
-            m_rows.emplace_back(m_headers.size());
-        } else {
+        // One flat block of cells: a row costs no allocation of its own.
+        const int row = m_rowCount;
+        if (!m_filling)
             beginInsertRows({}, row, row);
-            m_rows.emplace_back(m_headers.size());
+        m_cells.resize(m_cells.size() + m_headers.size());
+        ++m_rowCount;
+        if (!m_filling)
             endInsertRows();
-        }
         return row;
     }
 
     void removeRow(int row)
     {
         beginRemoveRows({}, row, row);
-        m_rows.erase(m_rows.begin() + row);
+        const auto first = m_cells.begin() + qsizetype(size_t(row) * m_headers.size());
+        m_cells.erase(first, first + qsizetype(m_headers.size()));
+        --m_rowCount;
         endRemoveRows();
     }
+
+    void reserve(int rows) { m_cells.reserve(size_t(rows) * m_headers.size()); }
 
     void beginFill()
     {
@@ -171,7 +176,7 @@ public:
     void setAlignment(int column, Qt::Alignment a)
     {
         m_alignment[size_t(column)] = a;
-        if (!m_rows.empty())
+        if (m_rowCount > 0)
             Q_EMIT dataChanged(index(0, column), index(rowCount() - 1, column));
     }
     Qt::Alignment alignment(int column) const { return m_alignment[size_t(column)]; }
@@ -181,7 +186,8 @@ private:
     KeywordGrid* m_grid;
     std::vector<QString> m_headers;
     std::vector<Qt::Alignment> m_alignment;
-    std::vector<std::vector<Cell>> m_rows;
+    std::vector<Cell> m_cells; // row by row
+    int m_rowCount = 0;
     int m_checkColumn = -1;
     bool m_filling = false;
 };
@@ -245,6 +251,11 @@ void KeywordGrid::removeRow(int row)
 void KeywordGrid::beginFill()
 {
     m_model->beginFill();
+}
+
+void KeywordGrid::reserveRows(int count)
+{
+    m_model->reserve(count);
 }
 
 void KeywordGrid::endFill()

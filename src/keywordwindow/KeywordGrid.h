@@ -34,6 +34,8 @@ public:
     // Many rows added between these two calls cost one view update.
     void beginFill();
     void endFill();
+    // Room for this many keyword rows in all, so that filling does not move the cells.
+    void reserveRows(int count);
 
     // Row 0 gives the header text.
     QString text(int row, int position) const;

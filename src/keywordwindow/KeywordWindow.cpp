@@ -151,7 +151,6 @@ KeywordWindow::KeywordWindow(QWidget* parent)
     m_resultList->setMouseTracking(true);
     m_resultList->viewport()->setMouseTracking(true);
     m_resultList->viewport()->installEventFilter(this);
-    m_resultList->installEventFilter(this);
     m_grid->installEventFilter(this);
 
     m_splitter->addWidget(m_grid);
@@ -334,6 +333,7 @@ void KeywordWindow::populateKeywords()
         int selectRow = -1;
         const QString wanted = fold(m_lookupKeyword);
         m_grid->beginFill();
+        m_grid->reserveRows(m_keywords->count());
         for (const KeywordList::KeywordPtr& keyword : m_keywords->keywords()) {
             if (!keyword->isOptimized() && !m_showAll)
                 continue;
@@ -652,7 +652,7 @@ bool KeywordWindow::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Resize) {
         if (watched == m_grid)
             layoutColumns();
-        else if (watched == m_resultList)
+        else if (watched == m_resultList->viewport())
             layoutResultColumns();
     } else if (event->type() == QEvent::MouseMove && watched == m_resultList->viewport()) {
         setCursorBusy(false);
@@ -668,9 +668,17 @@ void KeywordWindow::layoutColumns()
         const int w = m_grid->width() - kGridWidthMargin;
         if (w <= 0)
             return;
-        for (int c = 0; c < ColumnCount; ++c)
-            m_grid->setColumnWidthAt(columnPosition(Column(c)),
-                                     roundEven(w * kWidthShares[size_t(c)] / 30.0));
+        // A share never squeezes a column below its header text (nor Status and Counts below
+        // a date's width); a narrow window scrolls instead.
+        const QFontMetrics metrics = m_grid->horizontalHeader()->fontMetrics();
+        const int dateWidth = metrics.horizontalAdvance(QStringLiteral("00/00/0000"));
+        for (int c = 0; c < ColumnCount; ++c) {
+            int least = metrics.horizontalAdvance(headerTexts()[size_t(c)]) + 16;
+            if (c == StatusColumn || c == CountsColumn)
+                least = std::max(least, dateWidth + 16);
+            const int share = roundEven(w * kWidthShares[size_t(c)] / 30.0);
+            m_grid->setColumnWidthAt(columnPosition(Column(c)), std::max(share, least));
+        }
     } catch (const std::exception& e) {
         logError(QStringLiteral("Resize_Error: "), e);
     }
@@ -678,7 +686,8 @@ void KeywordWindow::layoutColumns()
 
 void KeywordWindow::layoutResultColumns()
 {
-    const int w = m_resultList->viewport()->width();
+    // The shares divide what "#" leaves, so the three columns fit without scrolling.
+    const int w = m_resultList->viewport()->width() - kNumberColumnWidth;
     m_resultList->setColumnWidth(0, kNumberColumnWidth);
     m_resultList->setColumnWidth(1, roundEven(w * 3 / 5.0));
     m_resultList->setColumnWidth(2, roundEven(w * 2 / 5.0));
