@@ -27,6 +27,7 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QUrl>
 #include <functional>
@@ -324,6 +325,7 @@ private Q_SLOTS:
     void deleteKeyAndPopUp();
     void resultListing_data();
     void resultListing();
+    void hostileKeywordStaysInResults();
     void resultColours_data();
     void resultColours();
     void doubleClick_data();
@@ -481,6 +483,10 @@ void TestKeywordWindow::scrollTip()
     bar->setSliderPosition(0);
     QCOMPARE(g.scrollTipText(), QStringLiteral("keyword 5"));
     bar->setSliderDown(false);
+    // A keyword that reads like markup is shown as typed.
+    g.setScrollTipText(QStringLiteral("<b>bold</b>"));
+    QVERIFY(QToolTip::isVisible());
+    QVERIFY(QToolTip::text().contains(QStringLiteral("&lt;b&gt;bold&lt;/b&gt;")));
 }
 
 void TestKeywordWindow::showFilter()
@@ -689,6 +695,26 @@ void TestKeywordWindow::resultListing()
     QTreeWidget* list = f.window->resultList();
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         QCOMPARE(list->topLevelItem(i)->text(0), QString::number(i + 1));
+}
+
+void TestKeywordWindow::hostileKeywordStaysInResults()
+{
+    Fixture f;
+    const QString hostile = QStringLiteral("../../escape");
+    f.writeKeywords({hostile + QStringLiteral(";-1")});
+    // Where a path joined from the name would lead: outside the Results folder.
+    const QString outside = QDir(ResultFiles::resultsFolder()).filePath(f.engine() + "/" + hostile + ".dat");
+    TestEnv::writeFile(outside, "http://evil.example/;#Outside;#1\r\n");
+    QVERIFY(!QDir::cleanPath(outside).startsWith(ResultFiles::resultsFolder()));
+    f.open();
+    f.grid().selectRow(1);
+    QVERIFY(f.listedTitles().isEmpty());
+    // The keyword's own listing lies inside the Results folder and is shown.
+    const QString inside = ResultFiles::listingFile(f.engine(), hostile);
+    QVERIFY(QDir::cleanPath(inside).startsWith(ResultFiles::resultsFolder() + "/"));
+    TestEnv::writeFile(inside, "http://a.com/;#Inside;#1\r\n");
+    f.window->showRanking();
+    QCOMPARE(f.listedTitles(), QStringList{"Inside"});
 }
 
 void TestKeywordWindow::resultColours_data()
