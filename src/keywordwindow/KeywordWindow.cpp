@@ -873,7 +873,9 @@ void KeywordWindow::releaseRun()
     m_run = nullptr;
     disconnect(run, nullptr, this, nullptr);
     run->releasePool();
-    // The run may be inside one of its own events; it goes once that has returned.
+    // The run may be inside one of its own events; it goes once that has returned, also
+    // when the window itself goes meanwhile.
+    run->setParent(nullptr);
     run->deleteLater();
 }
 
