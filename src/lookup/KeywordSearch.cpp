@@ -8,7 +8,6 @@
 #include "lookup/PageMarkers.h"
 #include "lookup/ResultFiles.h"
 #include "platform/AppError.h"
-#include "platform/AtomicFile.h"
 #include "platform/NumberRules.h"
 #include "platform/TextCodec.h"
 #include "platform/TextRules.h"
@@ -85,18 +84,6 @@ QString listingField(QString s)
     return s;
 }
 
-void makeFolder(const QString& path)
-{
-    if (path.isEmpty() || !QDir().mkpath(path))
-        throw AppError(platform::err::PathFileAccess);
-}
-
-void openForAppend(QFile& file)
-{
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw AppError(platform::err::PathFileAccess);
-}
-
 void removeFile(const QString& path)
 {
     if (QFileInfo::exists(path) && !QFile::remove(path))
@@ -125,14 +112,8 @@ void KeywordSearch::parsePage(const QString& html, const QByteArray& rawPage)
         const QString fragmentPath = ResultFiles::fragmentFile(m_projectName, m_engineName, m_keyword);
         if (listPath.isEmpty() || pagePath.isEmpty() || fragmentPath.isEmpty())
             throw AppError(platform::err::BadFileName);
-        makeFolder(ResultFiles::resultsFolder());
-        makeFolder(QFileInfo(listPath).absolutePath());
-        makeFolder(ResultFiles::reportsFolder());
-        makeFolder(QFileInfo(pagePath).absolutePath());
 
-        QByteArray pageBytes = rawPage.isEmpty() ? platform::encodeText(html) : rawPage;
-        pageBytes += "\r\n";
-        if (!platform::writeFileAtomically(pagePath, pageBytes))
+        if (!ResultFiles::writePage(pagePath, rawPage.isEmpty() ? platform::encodeText(html) : rawPage))
             throw AppError(platform::err::PathFileAccess);
 
         if (m_pages == 0) {
@@ -141,9 +122,9 @@ void KeywordSearch::parsePage(const QString& html, const QByteArray& rawPage)
             removeFile(fragmentPath);
         }
         listFile.setFileName(listPath);
-        openForAppend(listFile);
         fragmentFile.setFileName(fragmentPath);
-        openForAppend(fragmentFile);
+        if (!ResultFiles::openForAppend(listFile) || !ResultFiles::openForAppend(fragmentFile))
+            throw AppError(platform::err::PathFileAccess);
 
         parsePageText(html, listing, fragment);
     } catch (const std::exception& e) {
@@ -154,7 +135,7 @@ void KeywordSearch::parsePage(const QString& html, const QByteArray& rawPage)
         if (!file.isOpen() || text.isEmpty())
             return;
         const QByteArray bytes = platform::encodeText(text);
-        if ((file.write(bytes) != bytes.size() || !file.flush()) && error.isEmpty())
+        if (file.write(bytes) != bytes.size() && error.isEmpty())
             error = platform::errorDescription(platform::err::DeviceIo);
     };
     append(listFile, listing);

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QTest>
 
@@ -585,9 +586,16 @@ void TestResultParser::rawPageKeptAsReceived()
     Lookup lookup;
     const QByteArray raw =
         "<html><meta charset=windows-1252>caf\xe9 " + page(item("A", "http://a/")).toLatin1();
+    // An older, longer snapshot of the same page leaves nothing behind.
+    const QString path = ResultFiles::pageFile(QStringLiteral("Shop"), engines::Get, kKeyword, 1);
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(raw.size() * 3, 'o'));
+    old.close();
     lookup.k.parsePage(platform::decodeText(raw), raw);
-    QCOMPARE(TestEnv::readFile(ResultFiles::pageFile(QStringLiteral("Shop"), engines::Get, kKeyword, 1)),
-             raw + "\r\n");
+    QCOMPARE(TestEnv::readFile(path), raw + "\r\n");
+    QCOMPARE(env.log(), QString());
 }
 
 void TestResultParser::outsideNamesStayInTheirFolders_data()
