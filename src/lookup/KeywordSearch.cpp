@@ -8,6 +8,7 @@
 #include "lookup/PageMarkers.h"
 #include "lookup/ResultFiles.h"
 #include "platform/AppError.h"
+#include "platform/HttpClient.h"
 #include "platform/NumberRules.h"
 #include "platform/TextCodec.h"
 #include "platform/TextRules.h"
@@ -410,28 +411,51 @@ QString KeywordSearch::decodeAddress(const QString& text)
 
 QString KeywordSearch::nextPageUrl(const QString& html)
 {
-    try {
-        QString page = html;
-        // "EndOfSetting" never occurs in a page: the text runs from the result start to the end.
-        const QString text =
-            PageMarkers::cutSection(page, m_engine.resultStartString, QStringLiteral("EndOfSetting"));
+    return nextPageUrl(FoldedText(html));
+}
 
-        int p = TextRules::position(int(m_engine.nextPage1.size()), text, m_engine.nextPage1,
-                                    Qt::CaseInsensitive);
+QString KeywordSearch::nextPageUrl(const FoldedText& page)
+{
+    try {
+        // "EndOfSetting" never occurs in a page: the text runs from the result start to the end.
+        MarkerFinder resultStart(page.folded(), FoldedText::fold(m_engine.resultStartString));
+        MarkerFinder endOfSetting(page.folded(), QStringLiteral("endofsetting"));
+        TextSpan whole{0, page.size()};
+        const TextSpan text = PageMarkers::cutSection(page, whole, resultStart, endOfSetting);
+        const QStringView folded = QStringView(page.folded()).mid(text.begin, text.size());
+
+        // 1-based positions in text, 0 when absent, as the rules count.
+        const auto position = [&](qsizetype from, const QString& marker) -> qsizetype {
+            if (from > folded.size())
+                return 0;
+            if (marker.isEmpty())
+                return from + 1;
+            const qsizetype at = folded.indexOf(FoldedText::fold(marker), from);
+            return at < 0 ? 0 : at + 1;
+        };
+        // NextPage1 is searched from the position of its own length; an empty one has no
+        // valid start.
+        if (m_engine.nextPage1.isEmpty())
+            throw AppError(platform::err::InvalidCall);
+        qsizetype p = position(m_engine.nextPage1.size() - 1, m_engine.nextPage1);
         if (p == 0 && !m_engine.nextPage2.isEmpty())
-            p = TextRules::position(text, m_engine.nextPage2, Qt::CaseInsensitive);
+            p = position(0, m_engine.nextPage2);
         if (p == 0 && !m_engine.nextPage3.isEmpty())
-            p = TextRules::position(text, m_engine.nextPage3, Qt::CaseInsensitive);
+            p = position(0, m_engine.nextPage3);
         if (m_engine.nextPage4.isEmpty())
             m_engine.nextPage4 = QStringLiteral("href=");
 
         QString link;
         if (p > 0) {
-            const QString before = text.left(p - 1);
-            const int q = TextRules::lastPosition(before, m_engine.nextPage4, Qt::CaseInsensitive);
-            if (q > 0) {
-                link = before.mid(q - 1 + m_engine.nextPage4.size());
-                link = link.trimmed();
+            const QStringView before = folded.left(p - 1);
+            const QString linkMarker = FoldedText::fold(m_engine.nextPage4);
+            const qsizetype q = before.lastIndexOf(linkMarker);
+            if (q >= 0) {
+                const qsizetype from = text.begin + q + linkMarker.size();
+                link = QStringView(page.text())
+                           .mid(from, before.size() - q - linkMarker.size())
+                           .trimmed()
+                           .toString();
                 if (const qsizetype blank = link.indexOf(u' '); blank >= 0)
                     link.truncate(blank);
                 if (const qsizetype gt = link.indexOf(u'>'); gt >= 0)
@@ -491,6 +515,9 @@ QString KeywordSearch::nextPageUrl(const QString& html)
             if (link.mid(7, end - 7).endsWith(QLatin1String(":80")))
                 link.remove(end - 3, 3);
         }
+        // An address without a host would only cost a request that cannot start.
+        if (!platform::HttpClient::isWebAddress(link))
+            return {};
         return link;
     } catch (const std::exception& e) {
         ErrorLog::write(QStringLiteral("getNextURL_Error:") + lookup::errorText(e));

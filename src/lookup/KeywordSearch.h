@@ -8,6 +8,7 @@
 #include <QString>
 #include <memory>
 
+class FoldedText;
 class KeywordList;
 
 // The lookup state of one keyword on one engine within a run: its request, the engine's
@@ -66,8 +67,11 @@ public:
     // tracked addresses in the keyword list. rawPage, when given, is what the page file keeps
     // (the bytes as received); otherwise the text is stored as UTF-8. Errors are logged.
     void parsePage(const QString& html, const QByteArray& rawPage = {});
-    // The address of the next result page, or "" when there is none.
+    // The address of the next result page, or "" when there is none (also when the link
+    // found is no http or https address with a host).
     QString nextPageUrl(const QString& html);
+    // The same over a page whose letter case is folded already (the one parsePage read).
+    QString nextPageUrl(const FoldedText& page);
 
     // parsePage's work without any file: advances pages and linksCount, makes the keyword
     // list's updates, and appends to listing and fragment what parsePage writes to the two

@@ -87,9 +87,9 @@ void HttpClient::start(bool post, const QByteArray& body)
 {
     if (m_state != StateIdle)
         throw AppError(err::InvalidCall);
-    const QUrl url(m_url.trimmed(), QUrl::TolerantMode);
-    if (!url.isValid() || !isWebScheme(url))
+    if (!isWebAddress(m_url))
         throw AppError(err::InvalidCall);
+    const QUrl url(m_url.trimmed(), QUrl::TolerantMode);
 
     m_status = 0;
     m_outcome = Outcome::None;
@@ -245,6 +245,12 @@ void HttpClient::deliverEnd()
         return;
     m_state = StateIdle;
     Q_EMIT stateChanged(m_state);
+}
+
+bool HttpClient::isWebAddress(const QString& url)
+{
+    const QUrl parsed(url.trimmed(), QUrl::TolerantMode);
+    return parsed.isValid() && isWebScheme(parsed);
 }
 
 QString HttpClient::loggableUrl(const QString& url)

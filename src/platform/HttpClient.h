@@ -89,6 +89,9 @@ public:
     qint64 maxBodyBytes() const { return m_maxBodyBytes; }
     void setMaxBodyBytes(qint64 bytes) { m_maxBodyBytes = bytes; }
 
+    // Whether a request of url may start: an http or https address with a host.
+    static bool isWebAddress(const QString& url);
+
     // The address with any user:password part removed, for the log.
     static QString loggableUrl(const QString& url);
 

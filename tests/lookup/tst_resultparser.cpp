@@ -747,9 +747,19 @@ void TestResultParser::nextPage_data()
         << "http://real.example/p?x=1"
         << "";
     QTest::newRow("Yahoo: a full address after the *")
-        << "Yahoo Web" << shoes << "<p>x</p><a href=\"/r/**http://real.example/p\">Next</a>" << nx
-        << "*http://real.example/p"
+        << "Yahoo Web" << shoes << "<p>x</p><a href=\"/r/**http://real.example/p\">Next</a>" << nx << ""
         << "";
+    // An address without a host would only cost a failing request.
+    QTest::newRow("scheme and no host") << g << shoes << "<p>x</p><a href=http:<>Next</a>" << nx << ""
+                                        << "";
+    QTest::newRow("one slash after the scheme")
+        << g << shoes << "<p>x</p><a href=\"http:/127.0.0.1:80/x\">Next</a>" << nx << ""
+        << "";
+    QTest::newRow("three slashes after the scheme")
+        << g << shoes << "<p>x</p><a href=\"https:///x\">Next</a>" << nx << ""
+        << "";
+    QTest::newRow("scheme only") << g << shoes << "<p>x</p><a href=\"http://\">Next</a>" << nx << ""
+                                 << "";
     QTest::newRow("Yahoo rule only for Yahoo")
         << g << shoes << "<p>x</p><a href=\"/r/*http://real.example/p\">Next</a>" << nx
         << "http://h.example/r/*http://real.example/p"
