@@ -7,6 +7,7 @@
 #include "lookup/FoldedText.h"
 #include "lookup/PageMarkers.h"
 #include "lookup/ResultFiles.h"
+#include "lookup/TextSearch.h"
 #include "platform/AppError.h"
 #include "platform/HttpClient.h"
 #include "platform/NumberRules.h"
@@ -101,6 +102,12 @@ void KeywordSearch::setKeywordList(std::shared_ptr<KeywordList> list)
 
 void KeywordSearch::parsePage(const QString& html, const QByteArray& rawPage)
 {
+    parsePage(FoldedText(html), rawPage);
+}
+
+void KeywordSearch::parsePage(const FoldedText& text, const QByteArray& rawPage)
+{
+    const QString& html = text.text();
     QFile listFile;
     QFile fragmentFile;
     QString listing;
@@ -127,7 +134,7 @@ void KeywordSearch::parsePage(const QString& html, const QByteArray& rawPage)
         if (!ResultFiles::openForAppend(listFile) || !ResultFiles::openForAppend(fragmentFile))
             throw AppError(platform::err::PathFileAccess);
 
-        parsePageText(html, listing, fragment);
+        parsePageText(text, listing, fragment);
     } catch (const std::exception& e) {
         error = lookup::errorText(e);
     }
@@ -150,11 +157,15 @@ void KeywordSearch::parsePage(const QString& html, const QByteArray& rawPage)
 
 void KeywordSearch::parsePageText(const QString& html, QString& listing, QString& fragment)
 {
+    parsePageText(FoldedText(html), listing, fragment);
+}
+
+void KeywordSearch::parsePageText(const FoldedText& text, QString& listing, QString& fragment)
+{
     m_pages = increment(m_pages);
     const int page = m_pages;
     const QString pageText = QString::number(page);
 
-    const FoldedText text(html);
     if (page == 1) {
         fragment += QStringLiteral("<table  border =0 width = 100% cellspacing=0 cellpadding=0>"
                                    "<tr bgcolor=#c12457><td><b><font color=#FFFFFF  face=arial size=2>"
@@ -261,9 +272,10 @@ void KeywordSearch::parsePageText(const QString& html, QString& listing, QString
             const QString foldedAddress = FoldedText::fold(address);
             for (qsizetype i = 0; i < tracked.size(); ++i) {
                 QString matched;
-                if (foldedAddress.contains(trackedFolded[i]) || trackedFolded[i].contains(foldedAddress))
+                if (TextSearch::contains(foldedAddress, trackedFolded[i]) ||
+                    TextSearch::contains(trackedFolded[i], foldedAddress))
                     matched = address;
-                else if (itemFolded.contains(trackedFolded[i]))
+                else if (TextSearch::contains(itemFolded, trackedFolded[i]))
                     matched = tracked[i];
                 else
                     continue;
@@ -430,7 +442,7 @@ QString KeywordSearch::nextPageUrl(const FoldedText& page)
                 return 0;
             if (marker.isEmpty())
                 return from + 1;
-            const qsizetype at = folded.indexOf(FoldedText::fold(marker), from);
+            const qsizetype at = TextSearch::indexOf(folded, FoldedText::fold(marker), from);
             return at < 0 ? 0 : at + 1;
         };
         // NextPage1 is searched from the position of its own length; an empty one has no

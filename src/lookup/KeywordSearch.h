@@ -67,6 +67,8 @@ public:
     // tracked addresses in the keyword list. rawPage, when given, is what the page file keeps
     // (the bytes as received); otherwise the text is stored as UTF-8. Errors are logged.
     void parsePage(const QString& html, const QByteArray& rawPage = {});
+    // The same for a page folded once, which nextPageUrl can then search again.
+    void parsePage(const FoldedText& page, const QByteArray& rawPage = {});
     // The address of the next result page, or "" when there is none (also when the link
     // found is no http or https address with a host).
     QString nextPageUrl(const QString& html);
@@ -77,6 +79,7 @@ public:
     // list's updates, and appends to listing and fragment what parsePage writes to the two
     // files for this page. May throw platform::AppError.
     void parsePageText(const QString& html, QString& listing, QString& fragment);
+    void parsePageText(const FoldedText& page, QString& listing, QString& fragment);
 
     // Decodes the %XX codes of an address by a fixed table; every other code is dropped.
     static QString decodeAddress(const QString& text);

@@ -5,6 +5,7 @@
 #include "foundation/Project.h"
 #include "lookup/ConnectionPool.h"
 #include "lookup/EngineTable.h"
+#include "lookup/FoldedText.h"
 #include "lookup/KeywordSearch.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
@@ -158,13 +159,15 @@ void LookupRun::setStatus(const Lookup& lookup, const QString& value)
 bool LookupRun::continueWithPage(int index, Lookup& lookup, const QString& data)
 {
     KeywordSearch& k = *lookup.search;
-    k.parsePage(data, m_pool ? m_pool->replyBytes(index) : QByteArray());
+    // Folded once for the parse and the next-page search.
+    const FoldedText page(data);
+    k.parsePage(page, m_pool ? m_pool->replyBytes(index) : QByteArray());
     if (m_cancel || !(k.linksCount() < m_linksLimit && k.linksCount() > k.lastLinksCount()))
         return false;
     k.setLastLinksCount(k.linksCount());
     QString next;
     if (!k.url().contains(QLatin1String("espotting"))) {
-        next = k.nextPageUrl(data);
+        next = k.nextPageUrl(page);
         if (!next.isEmpty() && next.contains(QLatin1String("anzwers")))
             next.replace(QLatin1String("b=200"), QStringLiteral("b=%1").arg(k.linksCount() + 1));
     } else {
