@@ -83,6 +83,12 @@ public:
     // that a partial page is never taken for a reply.
     QString replyText() const { return m_text; }
     QByteArray replyBytes() const { return m_body; }
+    // Drops the reply's text and bytes (kept otherwise until the next request).
+    void releaseReply()
+    {
+        m_body = QByteArray();
+        m_text = QString();
+    }
     // Why the transfer failed, for the log; "" after a whole reply.
     QString errorText() const { return m_errorText; }
 
