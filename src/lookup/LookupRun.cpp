@@ -110,6 +110,10 @@ void LookupRun::start()
 {
     try {
         ErrorLog::write(QStringLiteral("Lookup Connect start ..."));
+        // The date and number format are read once for the whole run.
+        m_today = platform::shortDate(platform::Clock::today());
+        if (m_keywords)
+            m_keywords->beginRun();
         if (m_lookups.empty()) {
             m_completedEmitted = true;
             Q_EMIT completed();
@@ -209,7 +213,7 @@ void LookupRun::onPoolCompleted(int index, qint32 status, const QString& data)
         } else {
             if (continueWithPage(index, lookup, data))
                 return;
-            setStatus(lookup, platform::shortDate(platform::Clock::today()));
+            setStatus(lookup, m_today);
         }
     } catch (const std::exception& e) {
         // The keyword ends as failed and the run goes on, so completed still comes.
