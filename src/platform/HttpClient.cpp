@@ -151,7 +151,7 @@ void HttpClient::send(const QString& url, bool post, const QByteArray& body)
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024L);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 64L * 1024L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpClient::onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
@@ -206,6 +206,14 @@ size_t HttpClient::onBody(char* data, size_t size, size_t count, void* client)
         self->m_outcome = Outcome::TooLarge;
         self->m_errorText = QStringLiteral("Reply larger than %1 bytes").arg(self->m_maxBodyBytes);
         return 0; // curl ends the transfer with a write error
+    }
+    if (self->m_body.isEmpty()) {
+        // One block of the announced size, rather than a chain of ever larger copies.
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(self->m_transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) ==
+                CURLE_OK &&
+            length > 0 && length <= self->m_maxBodyBytes)
+            self->m_body.reserve(qsizetype(length));
     }
     self->m_body.append(data, qsizetype(bytes));
     return bytes;
