@@ -4,8 +4,10 @@
 
 #include <QHash>
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // A project's keyword list, bound to one project (projectName) and one engine (engine),
@@ -76,6 +78,9 @@ public:
     // keyword: this is how the result parser files second and later matches.
     // "LastPos" drops the keyword's extra-hit rows of earlier runs.
     bool updateResult(const QString& text, const QString& field, const QString& value);
+    // A lookup run starts: today's date that new rows carry and the number format of position
+    // changes are read afresh once, then kept for the run's rows.
+    void beginRun();
 
 private:
     static QString fold(const QString& s) { return s.toCaseFolded(); }
@@ -84,6 +89,8 @@ private:
     void removeSlot(qsizetype slot);
     void compact() const;
     void dropExtraHits(const QString& foldedBase);
+    const QString& todayText();
+    const QLocale& numberLocale();
     QString projectFolder() const;
     // The project folder exists (made when missing); logs label with "Path not found" when not.
     bool hasProjectFolder(const QString& label) const;
@@ -105,4 +112,7 @@ private:
     mutable bool m_listValid = true;
     QHash<QString, QList<QString>> m_extraHits; // folded base -> folded keys of its rows
     bool m_listUnreadable = false;
+    // Read on first use after beginRun (or ever).
+    QString m_today;
+    std::optional<QLocale> m_locale;
 };
