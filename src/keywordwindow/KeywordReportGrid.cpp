@@ -1,0 +1,18 @@
+#include "keywordwindow/KeywordReportGrid.h"
+
+#include "keywordwindow/KeywordGrid.h"
+
+int KeywordReportGrid::rows() const
+{
+    return m_grid.rows();
+}
+
+int KeywordReportGrid::columns() const
+{
+    return m_grid.columns();
+}
+
+QString KeywordReportGrid::text(int row, int position) const
+{
+    return m_grid.text(row, position);
+}
