@@ -1,4 +1,5 @@
 #include "foundation/Startup.h"
+#include "mainwindow/MainWindow.h"
 #include "platform/ui/QtServices.h"
 
 #include <QApplication>
@@ -8,13 +9,15 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zenthal-orvanta"));
     QApplication::setApplicationDisplayName(startup::appTitle);
+    // Dialogs and the about box may close while the main window sits in the tray: only
+    // the main window's unload ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
     platform::ui::installQtServices();
 
-    const int status = startup::run();
+    MainWindow window;
+    QObject::connect(&window, &MainWindow::unloaded, &app, &QApplication::quit, Qt::QueuedConnection);
+    const int status = startup::run(window);
     if (status != 0)
         return status;
-    // The program runs as long as one of its windows is open.
-    if (QApplication::topLevelWidgets().isEmpty())
-        return 0;
     return app.exec();
 }
