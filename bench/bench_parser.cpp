@@ -106,13 +106,14 @@ int main(int argc, char** argv)
     }
     out << "1000-item time / 100-item time: " << parse1000 / parse100 << Qt::endl;
 
-    // One item whose address is nothing but distinct %-codes: decoding must stay linear too.
+    // One item whose address is nothing but %-codes, malformed and well-formed ones in turn:
+    // decoding must stay linear too.
     double encoded[2] = {0, 0};
     const int codes[2] = {2000, 20000};
     for (int n = 0; n < 2; ++n) {
         QString address = QStringLiteral("http://www.site.example/");
         for (int i = 0; i < codes[n]; ++i)
-            address += u'%' + QString(QChar(char16_t(0x4e00 + i))) + u'x';
+            address += u'%' + QString(QChar(char16_t(0x4e00 + i))) + QStringLiteral("x%E4%B8%80%2F");
         const QString page = QStringLiteral("<ol id=results><li class=g><h3>Encoded</h3><a href=\"") +
                              address + QStringLiteral("\">x</a></li></ol>");
         encoded[n] = bestOf(3, [&] {

@@ -1,5 +1,7 @@
 #include "foundation/Startup.h"
+#include "mainwindow/AppIcon.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/SplashScreenService.h"
 #include "platform/ui/QtServices.h"
 
 #include <QApplication>
@@ -9,10 +11,14 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zenthal-orvanta"));
     QApplication::setApplicationDisplayName(startup::appTitle);
+    // Desktops match the running program to its installed entry and icon by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("zenthal-orvanta"));
+    QApplication::setWindowIcon(appicon::icon());
     // Dialogs and the about box may close while the main window sits in the tray: only
     // the main window's unload ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     platform::ui::installQtServices();
+    platform::ui::setSplash(std::make_shared<SplashScreenService>());
 
     MainWindow window;
     QObject::connect(&window, &MainWindow::unloaded, &app, &QApplication::quit, Qt::QueuedConnection);

@@ -10,6 +10,7 @@
 #include "platform/TextCodec.h"
 #include "platform/UiServices.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -265,8 +266,15 @@ void KeywordList::load()
         return;
     }
     const QString file = ProjectFiles::keywordListFile(m_projectName);
-    if (!QFileInfo(file).isFile())
+    m_listUnreadable = false;
+    const QFileInfo info(file);
+    if (!info.exists() && !info.isSymLink())
         return;
+    if (!info.isFile() || !QFile(file).open(QIODevice::ReadOnly)) {
+        m_listUnreadable = true;
+        logError(label, platform::err::PathFileAccess);
+        return;
+    }
     clear();
     const QString text = TextFiles::read(file);
     for (const QString& line : platform::splitLines(text)) {
@@ -338,6 +346,10 @@ void KeywordList::loadResults()
 bool KeywordList::save()
 {
     static const QString label = QStringLiteral("clsKeywords_SaveKeywords");
+    if (m_listUnreadable) {
+        logError(label, platform::err::PathFileAccess);
+        return false;
+    }
     if (m_projectName.isEmpty()) {
         logError(label, platform::err::BadFileName);
         return false;
@@ -360,6 +372,10 @@ bool KeywordList::save()
 bool KeywordList::saveResults()
 {
     static const QString label = QStringLiteral("clsKeywords_SaveKeywordResults");
+    if (m_listUnreadable) {
+        logError(label, platform::err::PathFileAccess);
+        return false;
+    }
     if (m_projectName.isEmpty())
         return false;
     const QString file = ProjectFiles::resultsFile(m_projectName, m_engine);

@@ -57,6 +57,10 @@ public:
     // Replaces the list by the keywords of the project's keyword list file (no results).
     // Bad or repeated lines are skipped and logged; the rest loads.
     void load();
+    // The last load found a keyword list file that it could not read. Until a load reads
+    // it, save() and saveResults() write nothing (logged), so the file is never replaced
+    // by a list that lacks its keywords.
+    bool isListUnreadable() const { return m_listUnreadable; }
     // Copies the engine's last results into the list and re-creates the extra-hit rows.
     void loadResults();
     // Writes the keyword list file (extra-hit rows left out). Returns whether it worked.
@@ -100,4 +104,5 @@ private:
     mutable QList<KeywordPtr> m_list; // keywords() in order
     mutable bool m_listValid = true;
     QHash<QString, QList<QString>> m_extraHits; // folded base -> folded keys of its rows
+    bool m_listUnreadable = false;
 };

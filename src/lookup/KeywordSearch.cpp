@@ -16,11 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QRegularExpression>
 #include <QUrl>
-#include <algorithm>
-#include <unordered_map>
 #include <vector>
 
 using platform::AppError;
@@ -314,112 +311,100 @@ void KeywordSearch::parsePageText(const QString& html, QString& listing, QString
 
 namespace {
 
-// A code of up to three folded characters, packed with its length.
-quint64 codeKey(QStringView folded)
+int hexValue(QChar c)
 {
-    quint64 key = 0;
-    for (const QChar c : folded)
-        key = key << 16 | c.unicode();
-    return key | quint64(folded.size()) << 48;
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+// The bytes of a run of %XX codes: each well-formed UTF-8 sequence becomes its character,
+// every other byte the character of the same number (as the page's own Latin-1 would).
+void appendDecodedBytes(QString& out, const std::vector<quint8>& bytes)
+{
+    const size_t n = bytes.size();
+    for (size_t i = 0; i < n;) {
+        const quint8 lead = bytes[i];
+        int length = 0;
+        char32_t code = 0;
+        char32_t least = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            code = lead & 0x1F;
+            least = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            code = lead & 0x0F;
+            least = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            code = lead & 0x07;
+            least = 0x10000;
+        }
+        bool valid = length > 0 && i + size_t(length) <= n;
+        for (int k = 1; valid && k < length; ++k) {
+            const quint8 next = bytes[i + size_t(k)];
+            if ((next & 0xC0) != 0x80)
+                valid = false;
+            else
+                code = code << 6 | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and code points past Unicode are no UTF-8.
+        if (valid && (code < least || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF))
+            valid = false;
+        if (valid) {
+            if (code >= 0x10000) {
+                out += QChar::highSurrogate(code);
+                out += QChar::lowSurrogate(code);
+            } else {
+                out += QChar(char16_t(code));
+            }
+            i += size_t(length);
+        } else {
+            out += QChar(char16_t(lead));
+            ++i;
+        }
+    }
 }
 
 } // namespace
 
 QString KeywordSearch::decodeAddress(const QString& text)
 {
-    static const QHash<quint64, QChar> table = [] {
-        const std::pair<const char*, char16_t> codes[] = {
-            {"%7E", u'~'}, {"%2E", u'.'},  {"%2D", u'-'}, {"%21", u'!'}, {"%23", u'#'},  {"%24", u'$'},
-            {"%25", u'%'}, {"%5E", u'^'},  {"%26", u'&'}, {"%28", u'('}, {"%29", u')'},  {"%2B", u'+'},
-            {"%60", u'`'}, {"%3D", u'='},  {"%7B", u'{'}, {"%7D", u'}'}, {"%7C", u'|'},  {"%5B", u'['},
-            {"%5D", u']'}, {"%5C", u'\\'}, {"%5F", u'_'}, {"%3A", u':'}, {"%27", u'\''}, {"%3B", u';'},
-            {"%3C", u'<'}, {"%3E", u'>'},  {"%3F", u'?'}, {"%2C", u','}, {"%2F", u'/'},
-        };
-        QHash<quint64, QChar> t;
-        for (const auto& [code, c] : codes)
-            t.insert(codeKey(FoldedText::fold(QString::fromLatin1(code))), QChar(c));
-        return t;
-    }();
     try {
-        // Each pass takes the code at the first "%" and replaces every occurrence of it at
-        // once (not looking at what the pass itself produced), until no "%" is left. The
-        // characters live in a linked list by their first index, and each code's places are
-        // kept by code, so a pass touches only its own occurrences: the work stays near
-        // linear however many different codes the text holds.
-        const qsizetype n = text.size();
         if (!text.contains(u'%'))
             return text;
-        QString chars = text;
-        QString folded = FoldedText::fold(text);
-        std::vector<qsizetype> next(static_cast<size_t>(n)), prev(static_cast<size_t>(n));
-        std::vector<char> alive(static_cast<size_t>(n), 1);
-        std::vector<quint64> keyOf(static_cast<size_t>(n), 0);
-        std::unordered_map<quint64, std::vector<qsizetype>> places;
-        for (qsizetype i = 0; i < n; ++i) {
-            next[i] = i + 1; // n: none
-            prev[i] = i - 1; // -1: none
-        }
-        auto index = [&](qsizetype i) {
-            if (chars[i] != u'%')
-                return;
-            QString code(folded[i]);
-            for (qsizetype j = next[i]; code.size() < 3 && j < n; j = next[j])
-                code += folded[j];
-            keyOf[i] = codeKey(code);
-            places[keyOf[i]].push_back(i);
-        };
-        auto unlink = [&](qsizetype i) {
-            alive[i] = 0;
-            if (prev[i] >= 0)
-                next[prev[i]] = next[i];
-            if (next[i] < n)
-                prev[next[i]] = prev[i];
-        };
-        for (qsizetype i = 0; i < n; ++i)
-            index(i);
-
-        // No pass puts a "%" before the first one, so the first "%" only moves forward.
-        for (qsizetype first = 0;;) {
-            while (first < n && !(alive[first] && chars[first] == u'%'))
-                ++first;
-            if (first >= n)
-                break;
-            const quint64 key = keyOf[first];
-            const int length = int(key >> 48);
-            const auto found = table.constFind(key);
-            std::vector<qsizetype> at = std::move(places[key]);
-            places[key].clear();
-            std::sort(at.begin(), at.end());
-            at.erase(std::unique(at.begin(), at.end()), at.end());
-            for (const qsizetype i : at) {
-                // Gone with an earlier occurrence, or a place whose code has changed since.
-                if (!alive[i] || chars[i] != u'%' || keyOf[i] != key)
-                    continue;
-                qsizetype j = next[i];
-                for (int c = 1; c < length && j < n; ++c) {
-                    const qsizetype after = next[j];
-                    unlink(j);
-                    j = after;
-                }
-                const qsizetype before = prev[i];
-                if (found != table.constEnd()) {
-                    chars[i] = *found;
-                    folded[i] = FoldedText::fold(QString(*found)).at(0);
-                    index(i);
-                } else {
-                    unlink(i);
-                }
-                // The codes that started up to two characters before now read other characters.
-                for (qsizetype q = before, c = 0; q >= 0 && c < 2; q = prev[q], ++c)
-                    index(q);
-            }
-        }
+        // One pass: what a code gives is never looked at again, so "%252F" gives "%2F".
+        const qsizetype n = text.size();
         QString out;
         out.reserve(n);
-        for (qsizetype i = 0; i < n; ++i) {
-            if (alive[i])
-                out += chars[i];
+        std::vector<quint8> run;
+        auto flush = [&] {
+            appendDecodedBytes(out, run);
+            run.clear();
+        };
+        for (qsizetype i = 0; i < n;) {
+            if (text[i] == u'%' && i + 2 < n) {
+                const int high = hexValue(text[i + 1]);
+                const int low = hexValue(text[i + 2]);
+                // Control characters stay encoded: a line break in an address would split
+                // the listing line it is written to.
+                if (high >= 0 && low >= 0 && !(high < 2 || (high == 7 && low == 15))) {
+                    run.push_back(quint8(high << 4 | low));
+                    i += 3;
+                    continue;
+                }
+            }
+            flush();
+            out += text[i];
+            ++i;
         }
+        flush();
         return out;
     } catch (const std::exception& e) {
         ErrorLog::write(QStringLiteral("clsSearchKeyword_DecodeHTMLString error: ") + lookup::errorText(e));

@@ -74,7 +74,9 @@ public:
     // files for this page. May throw platform::AppError.
     void parsePageText(const QString& html, QString& listing, QString& fragment);
 
-    // Decodes the %XX codes of an address by a fixed table; every other code is dropped.
+    // Decodes every well-formed %XX of an address in one pass (runs of codes as UTF-8 where
+    // they form it, else byte for byte). A "%" that starts no code, and the codes of control
+    // characters, stay as they are.
     static QString decodeAddress(const QString& text);
 
 private:

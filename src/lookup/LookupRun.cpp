@@ -78,6 +78,16 @@ QString LookupRun::queryText(const QString& keyword)
     return q;
 }
 
+QStringList LookupRun::finishedKeywords() const
+{
+    QStringList out;
+    for (const Lookup& lookup : m_lookups) {
+        if (lookup.finished)
+            out.append(lookup.search->keyword());
+    }
+    return out;
+}
+
 void LookupRun::prepare(const QStringList& keywords)
 {
     try {

@@ -50,6 +50,9 @@ public:
     // Releases the pool; safe while requests run (they end without any event).
     void releasePool();
 
+    // The batch texts whose lookup has ended (found, not found or "Failed"), in batch order.
+    QStringList finishedKeywords() const;
+
     // The query text of a keyword: "seo (seo tools)" asks for "seo ", "car (2)" stays.
     static QString queryText(const QString& keyword);
 

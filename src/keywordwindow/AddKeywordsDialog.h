@@ -1,0 +1,97 @@
+#pragma once
+
+#include "foundation/Project.h"
+#include "lookup/PageFetcher.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+
+// The dialog behind the keyword window's add command. It collects keywords three ways:
+// typed one per line, from a text file with a chosen separator, or from the meta keywords
+// of a web page, which it fetches itself. It changes no keyword list: it ends with an
+// outcome (actionType) and the text or file name that its opener reads before deleting it.
+//
+// Calling order: setNewKeywords, setProject, prepare, then open(); the opener reads the
+// outcome when finished(actionType) arrives (0 when closed through the window frame).
+class AddKeywordsDialog : public QDialog, public PageFetcher::Owner
+{
+    Q_OBJECT
+
+public:
+    enum Action { NoAction = 0, OkAction = 1, CancelAction = 2, ImportAction = 3 };
+
+    explicit AddKeywordsDialog(QWidget* parent = nullptr);
+    ~AddKeywordsDialog() override;
+
+    // When set, the Import button is disabled.
+    bool updateStatus() const { return m_updateStatus; }
+    void setUpdateStatus(bool value);
+    qint32 actionType() const { return m_actionType; }
+    void setActionType(qint32 value) { m_actionType = value; }
+    // After Import: the chosen file's full name.
+    QString importFileName() const { return m_importFileName; }
+    void setImportFileName(const QString& value) { m_importFileName = value; }
+    // The separator the import asks for: a picked entry or what the user typed.
+    QString separator() const;
+    // In: the text prepare() puts into the typing box. Out (after OK): the typed keywords,
+    // then the fetched ones, one per line.
+    QString newKeywords() const { return m_newKeywords; }
+    void setNewKeywords(const QString& value) { m_newKeywords = value; }
+    // The project whose tracked addresses fill the web-site box.
+    const Project& project() const { return m_project; }
+    void setProject(const Project& project) { m_project = project; }
+
+    // Fills the web-site box, the typing box and the separator list.
+    void prepare();
+    // Starts fetching the page named in the web-site box.
+    void getWebSite();
+
+    // PageFetcher::Owner
+    void pageFetched(int status, const QString& page) override;
+    void setDisconnected(bool value) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void load();
+    void enableButtons();
+    void onOk();
+    void onCancel();
+    void onImport();
+    void onGetClicked();
+    // Back to idle: "&Get", no status text, OK enabled, default pointer.
+    void endFetch();
+    // Ends the fetcher of an earlier fetch: nothing of it reaches the dialog any more.
+    void releaseFetcher();
+    bool isFetching() const;
+
+    QTabWidget* m_tabs;
+    QPlainTextEdit* m_keywordsEdit;
+    QComboBox* m_separatorBox;
+    QPushButton* m_importButton;
+    QComboBox* m_siteBox;
+    QPushButton* m_getButton;
+    QCheckBox* m_appendBox;
+    QListWidget* m_fetchedList;
+    QPushButton* m_okButton;
+    QPushButton* m_cancelButton;
+    QLabel* m_statusLabel;
+
+    bool m_updateStatus = false;
+    qint32 m_actionType = NoAction;
+    QString m_importFileName;
+    QString m_newKeywords;
+    Project m_project;
+    QPointer<PageFetcher> m_fetcher;
+};

@@ -1,0 +1,173 @@
+#include "mainwindow/TrayIcon.h"
+
+#include "foundation/Startup.h"
+#include "mainwindow/AppIcon.h"
+#include "mainwindow/TrayHost.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QWidget>
+
+namespace {
+
+std::function<bool()>& trayProbe()
+{
+    static std::function<bool()> probe;
+    return probe;
+}
+
+} // namespace
+
+TrayIcon::TrayIcon(TrayHost& host, QObject* parent) : QObject(parent), m_host(host)
+{
+    // A menu without a parent widget: the tray shows it on its own.
+    m_menu = new QMenu;
+    m_menu->setObjectName(QStringLiteral("trayMenu"));
+    m_menu->setTitle(QStringLiteral("PopUp"));
+    QAction* open = m_menu->addAction(QStringLiteral("O&pen"));
+    QAction* about = m_menu->addAction(QStringLiteral("&About Zenthal Palvero"));
+    m_menu->addSeparator();
+    QAction* exit = m_menu->addAction(QStringLiteral("&Exit"));
+    m_menu->setDefaultAction(about);
+    connect(open, &QAction::triggered, this, [this] { runItem(OpenItem); });
+    connect(about, &QAction::triggered, this, [this] { runItem(AboutItem); });
+    connect(exit, &QAction::triggered, this, [this] { runItem(ExitItem); });
+    connect(m_menu, &QMenu::aboutToShow, this, &TrayIcon::updateMenuState);
+
+    m_toolTipText = startup::appTitle;
+}
+
+TrayIcon::~TrayIcon()
+{
+    unload();
+    delete m_menu;
+}
+
+void TrayIcon::load()
+{
+    if (m_loaded || m_unloaded)
+        return;
+    m_icon = new QSystemTrayIcon(appicon::icon(), this);
+    m_icon->setContextMenu(m_menu);
+    connect(m_icon, &QSystemTrayIcon::activated, this, &TrayIcon::onActivated);
+    setToolTipText(m_toolTipText);
+    m_icon->show();
+    m_loaded = true;
+}
+
+void TrayIcon::unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    m_menu->hide();
+    if (m_icon) {
+        m_icon->hide();
+        delete m_icon;
+        m_icon = nullptr;
+    }
+    m_loaded = false;
+}
+
+void TrayIcon::setToolTipText(const QString& text)
+{
+    m_toolTipText = text;
+    if (m_icon)
+        m_icon->setToolTip(text.left(TipLength));
+}
+
+bool TrayIcon::isShownInTray() const
+{
+    if (!m_loaded || !m_icon || !m_icon->isVisible())
+        return false;
+    const auto& probe = trayProbe();
+    return probe ? probe() : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+int TrayIcon::codeFor(QSystemTrayIcon::ActivationReason reason)
+{
+    switch (reason) {
+    case QSystemTrayIcon::Trigger:
+    case QSystemTrayIcon::DoubleClick:
+        return LeftDoubleClick;
+    case QSystemTrayIcon::Context:
+        return RightUp;
+    default:
+        return Other;
+    }
+}
+
+void TrayIcon::onActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    onIcon(codeFor(reason));
+}
+
+void TrayIcon::onIcon(int code)
+{
+    if (code == LeftDoubleClick) {
+        runItem(OpenItem);
+    } else if (code == RightUp) {
+        // Most trays show the context menu themselves; show it where one did not.
+        if (!m_menu->isVisible()) {
+            updateMenuState();
+            m_menu->popup(QCursor::pos());
+        }
+    }
+}
+
+void TrayIcon::runItem(int index)
+{
+    if (m_unloaded || modalOpen())
+        return;
+    switch (index) {
+    case OpenItem:
+        openMainWindow();
+        break;
+    case AboutItem:
+        m_host.showAbout();
+        break;
+    case ExitItem:
+        m_host.requestExit();
+        break;
+    default:
+        break;
+    }
+}
+
+void TrayIcon::openMainWindow()
+{
+    QWidget* window = m_host.trayWindow();
+    if (!window)
+        return;
+    // Shown and not minimised: nothing to bring back.
+    if (window->isVisible() && !window->isMinimized())
+        return;
+    openWindow(window);
+}
+
+void TrayIcon::openWindow(QWidget* window)
+{
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
+}
+
+void TrayIcon::updateMenuState()
+{
+    const bool enabled = !modalOpen();
+    for (QAction* action : m_menu->actions())
+        if (!action->isSeparator())
+            action->setEnabled(enabled);
+}
+
+bool TrayIcon::modalOpen()
+{
+    return QApplication::activeModalWidget() != nullptr;
+}
+
+void TrayIcon::setSystemTrayProbe(std::function<bool()> probe)
+{
+    trayProbe() = std::move(probe);
+}

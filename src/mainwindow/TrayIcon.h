@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QSystemTrayIcon>
+#include <functional>
+
+class QAction;
+class QMenu;
+class QWidget;
+class TrayHost;
+
+// The program's icon in the desktop's tray, with its menu: Open brings the main window
+// back, About shows the about box (the menu's default item), Exit closes the main window,
+// which asks first. While a modal dialog or message box is open the tray's commands do
+// nothing: acting under it would pull the window away from the dialog's caller.
+class TrayIcon : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Mouse notification codes, as the icon's handler receives them.
+    enum Code {
+        Move = 0,
+        LeftDown = 1,
+        LeftUp = 2,
+        LeftDoubleClick = 3,
+        RightDown = 4,
+        RightUp = 5,
+        RightDoubleClick = 6,
+        Other = -1
+    };
+    // Menu items by number; 3 is the separator.
+    enum Item { OpenItem = 1, AboutItem = 2, ExitItem = 4 };
+
+    static constexpr int TipLength = 63;
+
+    explicit TrayIcon(TrayHost& host, QObject* parent = nullptr);
+    ~TrayIcon() override;
+
+    // Places the icon, with the application title as its tip.
+    void load();
+    // Removes the icon; later calls do nothing.
+    void unload();
+    bool isLoaded() const { return m_loaded; }
+
+    QString toolTipText() const { return m_toolTipText; }
+    // The tip keeps the text; the icon shows its first 63 characters.
+    void setToolTipText(const QString& text);
+
+    // True only while the icon is really in a tray: the desktop offers one and the icon is
+    // shown. Only then may the main window hide itself there.
+    bool isShownInTray() const;
+
+    // The code a Qt activation stands for: a double click and a single click (all that
+    // some trays send) are a left double click, the context request a right release.
+    static int codeFor(QSystemTrayIcon::ActivationReason reason);
+    // Answers one notification: a left double click opens the window, a right release
+    // shows the menu; every other code is ignored.
+    void onIcon(int code);
+    // Runs menu item number index.
+    void runItem(int index);
+    // Brings the window back in normal size, in front and active.
+    static void openWindow(QWidget* window);
+
+    QMenu* menu() const { return m_menu; }
+    QSystemTrayIcon* systemTrayIcon() const { return m_icon; }
+
+    // Whether the desktop offers a tray; tests replace it. An empty function restores
+    // QSystemTrayIcon::isSystemTrayAvailable.
+    static void setSystemTrayProbe(std::function<bool()> probe);
+
+private:
+    void onActivated(QSystemTrayIcon::ActivationReason reason);
+    void updateMenuState();
+    void openMainWindow();
+    static bool modalOpen();
+
+    TrayHost& m_host;
+    QMenu* m_menu; // owned: a menu without a parent widget
+    QSystemTrayIcon* m_icon = nullptr;
+    QString m_toolTipText;
+    bool m_loaded = false;
+    bool m_unloaded = false;
+};
