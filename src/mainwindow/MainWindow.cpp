@@ -9,10 +9,16 @@
 #include "foundation/Startup.h"
 #include "foundation/TextList.h"
 #include "foundation/WindowPlacement.h"
+#include "keywordwindow/KeywordWindow.h"
 #include "lookup/EngineTable.h"
+#include "mainwindow/AboutDialog.h"
+#include "mainwindow/DomainListEditor.h"
 #include "mainwindow/LeftPanel.h"
 #include "mainwindow/ModalDialogs.h"
+#include "mainwindow/PreferencesDialog.h"
+#include "mainwindow/ProjectEditor.h"
 #include "mainwindow/SavedWindowPosition.h"
+#include "mainwindow/TrayIcon.h"
 #include "platform/AppError.h"
 #include "platform/AppPaths.h"
 #include "platform/NumberRules.h"
@@ -25,6 +31,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QProgressBar>
 #include <QScreen>
@@ -46,12 +53,6 @@ const QString kKeywordCount = QStringLiteral("KeywordCount");
 const QString kAutoRun = QStringLiteral("AutoRun");
 const QString kSupportEmail = QStringLiteral(ZO_SUPPORT_EMAIL);
 const QSize kDesignSize(960, 680);
-
-std::function<bool()>& trayAvailability()
-{
-    static std::function<bool()> value;
-    return value;
-}
 
 QString nodeKey(const QTreeWidgetItem* node)
 {
@@ -122,11 +123,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 }
 
 MainWindow::~MainWindow() = default;
-
-void MainWindow::setTrayAvailability(std::function<bool()> available)
-{
-    trayAvailability() = std::move(available);
-}
 
 void MainWindow::buildStatusBar()
 {
@@ -209,6 +205,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::MouseMove) {
         // Ends an hourglass that a command left behind.
         platform::setBusyCursor(false);
+    } else if (event->type() == QEvent::Close && m_menuBid && watched == m_menuBid->parentWidget()) {
+        unloadKeywordWindow(m_menuBid);
     } else if (watched == m_leftPanel->projectBox() && event->type() == QEvent::MouseButtonDblClick) {
         if (m_leftPanel->projectBox()->count() > 0)
             fileItemClick(2);
@@ -370,14 +368,14 @@ void MainWindow::applySchedulerSetting(bool fromConfiguration)
     if (prefs.schedulerEnabled()) {
         m_schedulerTimer.start();
         if (!fromConfiguration) {
-            setPanelText(kAutoRun, QStringLiteral("Scheduler On"));
+            setStatusText(kAutoRun, QStringLiteral("Scheduler On"));
         } else if (panelText(kAutoRun).compare(QStringLiteral("Scheduler off"), Qt::CaseInsensitive) == 0) {
-            setPanelText(kAutoRun, QStringLiteral("Scheduler On"));
+            setStatusText(kAutoRun, QStringLiteral("Scheduler On"));
             showAutoRunState();
         }
     } else {
         m_schedulerTimer.stop();
-        setPanelText(kAutoRun, QStringLiteral("Scheduler off"));
+        setStatusText(kAutoRun, QStringLiteral("Scheduler off"));
     }
 }
 
@@ -385,19 +383,35 @@ void MainWindow::applySchedulerSetting(bool fromConfiguration)
 
 bool MainWindow::trayShown() const
 {
-    if (trayAvailability())
-        return trayAvailability()();
-    return m_trayLoaded && QSystemTrayIcon::isSystemTrayAvailable();
+    return m_tray && m_tray->isShownInTray();
+}
+
+bool MainWindow::isTrayLoaded() const
+{
+    return m_tray && m_tray->isLoaded();
 }
 
 void MainWindow::loadTrayWindow()
 {
-    m_trayLoaded = true;
+    if (!m_tray)
+        m_tray = new TrayIcon(*this, this);
+    m_tray->load();
 }
 
 void MainWindow::unloadTrayWindow()
 {
-    m_trayLoaded = false;
+    if (m_tray)
+        m_tray->unload();
+}
+
+void MainWindow::showAbout()
+{
+    openAbout();
+}
+
+void MainWindow::requestExit()
+{
+    close();
 }
 
 void MainWindow::changeEvent(QEvent* event)
@@ -432,10 +446,7 @@ void MainWindow::openWindow()
 {
     if (isVisible() && !isMinimized())
         return;
-    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    showNormal();
-    raise();
-    activateWindow();
+    TrayIcon::openWindow(this);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -510,13 +521,13 @@ QString MainWindow::panelText(const QString& key) const
     return label ? label->text() : QString();
 }
 
-void MainWindow::setPanelText(const QString& key, const QString& text)
+void MainWindow::setStatusText(const QString& key, const QString& text)
 {
     if (QLabel* label = statusPanel(key))
         label->setText(text);
 }
 
-void MainWindow::setPanelVisible(const QString& key, bool visible)
+void MainWindow::setStatusVisible(const QString& key, bool visible)
 {
     if (key == kProgress)
         m_progressBar->setVisible(visible);
@@ -534,9 +545,34 @@ void MainWindow::setProjectBoxEnabled(bool enabled)
     m_leftPanel->projectBox()->setEnabled(enabled);
 }
 
-void MainWindow::setMenuItemEnabled(Menu menu, int index, bool enabled)
+void MainWindow::setMenuItemEnabled(KeywordWindowHost::Menu menu, int index, bool enabled)
 {
-    m_commands->setItemEnabled(menu, index, enabled);
+    switch (menu) {
+    case KeywordWindowHost::Menu::File:
+        m_commands->setItemEnabled(Menu::File, index, enabled);
+        break;
+    case KeywordWindowHost::Menu::Keywords:
+        m_commands->setItemEnabled(Menu::Keywords, index, enabled);
+        break;
+    case KeywordWindowHost::Menu::View:
+        m_commands->setItemEnabled(Menu::Show, index, enabled);
+        break;
+    case KeywordWindowHost::Menu::Run:
+        m_commands->setItemEnabled(Menu::LookUp, index, enabled);
+        break;
+    case KeywordWindowHost::Menu::Report:
+        m_commands->setItemEnabled(Menu::Report, index, enabled);
+        break;
+    }
+}
+
+void MainWindow::setViewItemChecked(int index, bool checked)
+{
+    if (checked) {
+        checkShowItem(index);
+    } else if (QAction* a = m_commands->item(Menu::Show, index)) {
+        a->setChecked(false);
+    }
 }
 
 void MainWindow::checkShowItem(int index)
@@ -551,6 +587,21 @@ void MainWindow::setProgressRange(int minimum, int maximum)
     m_progressBar->setRange(minimum, maximum);
 }
 
+int MainWindow::progressMinimum() const
+{
+    return m_progressBar->minimum();
+}
+
+int MainWindow::progressMaximum() const
+{
+    return m_progressBar->maximum();
+}
+
+int MainWindow::progressValue() const
+{
+    return m_progressBar->value();
+}
+
 void MainWindow::setProgressValue(int value)
 {
     m_progressBar->setValue(value);
@@ -561,9 +612,9 @@ void MainWindow::setProgressVisible(bool visible)
     m_progressBar->setVisible(visible);
 }
 
-void MainWindow::popupKeywordsMenu(const QPoint& globalPos)
+void MainWindow::popUpKeywordsMenu(const QPoint& globalPosition)
 {
-    m_commands->menu(Menu::Keywords)->popup(globalPos);
+    m_commands->menu(Menu::Keywords)->popup(globalPosition);
 }
 
 // --- project box, engine tree, address list ----------------------------------------------
@@ -681,7 +732,40 @@ void MainWindow::nodeClick(QTreeWidgetItem* node)
 
 void MainWindow::menuBid()
 {
-    // The keyword window opens here once the keyword window library is linked in.
+    try {
+        if (m_leftPanel->projectBox()->count() == 0 || projectBoxText().isEmpty())
+            return;
+        if (!m_menuBid) {
+            auto* window = new KeywordWindow;
+            window->setHost(this);
+            window->setEngineTable(m_engineTable);
+            window->setProject(m_project);
+            window->setEngineName(m_engineName);
+            connect(window, &KeywordWindow::completed, this, &MainWindow::onMenuBidCompleted);
+            QMdiSubWindow* sub = m_mdiArea->addSubWindow(window);
+            // Closing the child unloads it first, so that a running lookup stops and the
+            // column order is kept.
+            sub->installEventFilter(this);
+            m_menuBid = window;
+            window->load();
+            sub->showMaximized();
+            return;
+        }
+        if (m_menuBid->projectName().compare(projectBoxText(), Qt::CaseInsensitive) == 0 &&
+            m_menuBid->engineName().compare(m_engineName, Qt::CaseInsensitive) == 0) {
+            m_menuBid->setProject(m_project);
+            m_menuBid->highlightResultUrls();
+            return;
+        }
+        if (!m_menuBid->isOnline()) {
+            m_menuBid->setEngineTable(m_engineTable);
+            m_menuBid->setProject(m_project);
+            m_menuBid->setEngineName(m_engineName);
+            m_menuBid->resetForm();
+        }
+    } catch (const platform::AppError& e) {
+        logError(QStringLiteral("frmMain_MenuBid error:  "), e);
+    }
 }
 
 void MainWindow::onEngineTreeMenu(const QPoint& pos)
@@ -755,7 +839,27 @@ void MainWindow::addressMenuClick(int index)
 
 void MainWindow::showUrlPosition()
 {
-    // Marks the rows of the keyword window's result list once that window is linked in.
+    try {
+        QTreeWidgetItem* selected = m_leftPanel->addressList()->currentItem();
+        if (!selected)
+            return;
+        const QString address = selected->text(0).trimmed();
+        if (!m_menuBid)
+            return;
+        // No yield per row: a keyword window retargeted meanwhile would empty the list
+        // under the walk.
+        QTreeWidget* results = m_menuBid->resultList();
+        for (int i = 0; i < results->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* row = results->topLevelItem(i);
+            const QString url = row->text(2);
+            if (url.trimmed().contains(address, Qt::CaseInsensitive) ||
+                address.contains(url, Qt::CaseInsensitive))
+                row->setSelected(true);
+        }
+        results->viewport()->update();
+    } catch (const platform::AppError& e) {
+        logError(QStringLiteral("frmMain_ShowURLPosition error:  "), e);
+    }
 }
 
 // --- menus and toolbar ---------------------------------------------------------------------
@@ -850,7 +954,7 @@ void MainWindow::reportItemClick(int index)
     if (index >= 1 && index <= 3) {
         if (!hasKeywordWindow())
             return;
-        setPanelText(kDescription, QStringLiteral("Please wait while generating reports ..."));
+        setStatusText(kDescription, QStringLiteral("Please wait while generating reports ..."));
         setProgressVisible(true);
         platform::setBusyCursor(true);
         if (!m_reportsFresh && m_project) {
@@ -861,7 +965,7 @@ void MainWindow::reportItemClick(int index)
         if (index <= 2 && m_project)
             createHtmlReportIndex(m_project->name());
         forwardReport(index);
-        setPanelText(kDescription, QString());
+        setStatusText(kDescription, QString());
         // The hourglass stays until the next mouse move over the window.
     } else if (index == 5) {
         showSendReport();
@@ -1054,45 +1158,102 @@ void MainWindow::updateUi()
 
 // --- the visible keyword window ------------------------------------------------------------
 
+KeywordWindow* MainWindow::keywordWindow() const
+{
+    return m_menuBid;
+}
+
 bool MainWindow::hasKeywordWindow() const
 {
-    return false;
+    return !m_menuBid.isNull();
 }
 
 bool MainWindow::keywordWindowOnline() const
 {
-    return false;
+    return m_menuBid && m_menuBid->isOnline();
 }
 
 bool MainWindow::scheduledWindowOnline() const
 {
-    // The scheduler's hidden window comes with the scheduler.
-    return false;
+    return m_autoBid && m_autoBid->isOnline();
 }
 
-void MainWindow::forwardKeywords(int) {}
+void MainWindow::forwardKeywords(int index)
+{
+    if (m_menuBid)
+        m_menuBid->keywordsMenuItemClicked(index);
+}
 
-void MainWindow::forwardShow(int) {}
+void MainWindow::forwardShow(int index)
+{
+    if (m_menuBid)
+        m_menuBid->showMenuItemClicked(index);
+}
 
-void MainWindow::forwardRun(int) {}
+void MainWindow::forwardRun(int index)
+{
+    if (m_menuBid)
+        m_menuBid->runMenuItemClicked(index);
+}
 
-void MainWindow::forwardReport(int) {}
+void MainWindow::forwardReport(int index)
+{
+    if (m_menuBid)
+        m_menuBid->reportMenuItemClicked(index);
+}
 
-void MainWindow::unloadKeywordWindows() {}
+void MainWindow::unloadKeywordWindows()
+{
+    unloadKeywordWindow(m_autoBid);
+    unloadKeywordWindow(m_menuBid);
+}
+
+void MainWindow::unloadKeywordWindow(QPointer<KeywordWindow>& slot)
+{
+    KeywordWindow* window = slot;
+    if (!window)
+        return;
+    slot = nullptr;
+    window->unload();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
+        sub->removeEventFilter(this);
+        sub->deleteLater();
+    } else {
+        window->deleteLater();
+    }
+}
 
 // --- dialogs -------------------------------------------------------------------------------
 
-void MainWindow::openProjectEditor(std::shared_ptr<Project>, bool, std::function<void(bool)> done)
+void MainWindow::openProjectEditor(std::shared_ptr<Project> project, bool isNew,
+                                   std::function<void(bool cancelled)> done)
 {
-    done(true);
+    QStringList names;
+    if (isNew) {
+        for (int i = 0; i < m_leftPanel->projectBox()->count(); ++i)
+            names.append(m_leftPanel->projectBox()->itemText(i));
+    }
+    auto* editor = new ProjectEditor(std::move(project), m_engineTable, names, this);
+    ModalDialogs::open(editor, [editor, done = std::move(done)](int) {
+        const bool cancelled = editor->cancelled();
+        editor->deleteLater();
+        done(cancelled);
+    });
 }
 
 void MainWindow::openPreferences(std::function<void()> done)
 {
-    done();
+    auto* dialog = new PreferencesDialog(this);
+    ModalDialogs::open(dialog, [dialog, done = std::move(done)](int) {
+        dialog->deleteLater();
+        done();
+    });
 }
 
-void MainWindow::openAbout() {}
+void MainWindow::openAbout()
+{
+    AboutDialog::openFor(this);
+}
 
 // --- members that later work fills ---------------------------------------------------------
 

@@ -3,15 +3,19 @@
 #include "foundation/MainWindowHost.h"
 #include "foundation/ProjectBox.h"
 #include "foundation/ReportSignature.h"
+#include "keywordwindow/KeywordWindowHost.h"
 #include "mainwindow/CommandBar.h"
+#include "mainwindow/TrayHost.h"
 
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <memory>
 
 class EngineTable;
+class KeywordWindow;
 class LeftPanel;
 class Project;
 class ProjectList;
@@ -20,11 +24,12 @@ class QMdiArea;
 class QProgressBar;
 class QSplitter;
 class QTreeWidgetItem;
+class TrayIcon;
 
 // The program's main window: the project box, engine tree and tracked-address list on the
 // left, the keyword windows in the client area, the menus, toolbar and status bar. It is
 // the application object's host: the start-up hands it the project list and loads it.
-class MainWindow : public QMainWindow, public MainWindowHost
+class MainWindow : public QMainWindow, public MainWindowHost, public KeywordWindowHost, public TrayHost
 {
     Q_OBJECT
 
@@ -39,9 +44,25 @@ public:
     void load() override;
     ProjectBox& projectBox() override;
 
-    // Whether a tray icon is shown, so that minimising may hide the window. Tests replace
-    // it; nullptr restores the real test.
-    static void setTrayAvailability(std::function<bool()> available);
+    // KeywordWindowHost
+    QString projectBoxText() const override;
+    void setProjectBoxEnabled(bool enabled) override;
+    void setMenuItemEnabled(KeywordWindowHost::Menu menu, int index, bool enabled) override;
+    void setViewItemChecked(int index, bool checked) override;
+    void setStatusText(const QString& key, const QString& text) override;
+    void setStatusVisible(const QString& key, bool visible) override;
+    void setProgressRange(int minimum, int maximum) override;
+    int progressMinimum() const override;
+    int progressMaximum() const override;
+    int progressValue() const override;
+    void setProgressValue(int value) override;
+    void setProgressVisible(bool visible) override;
+    void popUpKeywordsMenu(const QPoint& globalPosition) override;
+
+    // TrayHost
+    QWidget* trayWindow() override { return this; }
+    void showAbout() override;
+    void requestExit() override;
 
     // Parts, for the keyword window and for tests.
     CommandBar* commands() const { return m_commands; }
@@ -51,18 +72,11 @@ public:
     QProgressBar* progressBar() const { return m_progressBar; }
     QLabel* statusPanel(const QString& key) const;
     QString panelText(const QString& key) const;
-    void setPanelText(const QString& key, const QString& text);
-    void setPanelVisible(const QString& key, bool visible);
-    QString projectBoxText() const;
-    void setProjectBoxEnabled(bool enabled);
-    void setMenuItemEnabled(Menu menu, int index, bool enabled);
     // Ticks one of the two Show items and clears the other.
     void checkShowItem(int index);
-    void setProgressRange(int minimum, int maximum);
-    void setProgressValue(int value);
-    void setProgressVisible(bool visible);
-    // The Keywords menu as a pop-up at a global position.
-    void popupKeywordsMenu(const QPoint& globalPos);
+    // The visible keyword window, once an engine was chosen.
+    KeywordWindow* keywordWindow() const;
+    TrayIcon* trayIcon() const { return m_tray; }
 
     std::shared_ptr<Project> displayedProject() const { return m_project; }
     std::shared_ptr<EngineTable> engineTable() const { return m_engineTable; }
@@ -73,7 +87,7 @@ public:
     bool allEnginesRunning() const { return m_allEngines; }
     bool stopAllRequested() const { return m_stopAll; }
     bool schedulerRunning() const { return m_schedulerTimer.isActive(); }
-    bool isTrayLoaded() const { return m_trayLoaded; }
+    bool isTrayLoaded() const;
 
     // Commands, as the menus, the toolbar and the tray reach them (1-based item indices).
     void fileItemClick(int index);
@@ -156,6 +170,7 @@ private:
     void forwardRun(int index);
     void forwardReport(int index);
     void unloadKeywordWindows();
+    void unloadKeywordWindow(QPointer<KeywordWindow>& slot);
 
     // Dialogs of the File and Help menus.
     void openProjectEditor(std::shared_ptr<Project> project, bool isNew,
@@ -193,6 +208,10 @@ private:
     QProgressBar* m_progressBar = nullptr;
     QHash<QString, QLabel*> m_panels;
 
+    QPointer<KeywordWindow> m_menuBid;
+    QPointer<KeywordWindow> m_autoBid;
+    TrayIcon* m_tray = nullptr;
+
     QTimer m_trayTimer;
     QTimer m_schedulerTimer;
     QTimer m_nextTimer;
@@ -202,7 +221,6 @@ private:
     QString m_helpFile;
     bool m_loaded = false;
     bool m_settingNode = false;
-    bool m_trayLoaded = false;
     bool m_unloaded = false;
     bool m_autoRunBusy = false;
     int m_autoAccountIndex = 0;

@@ -3,12 +3,14 @@
 #include "foundation/Project.h"
 #include "foundation/Registry.h"
 #include "foundation/Startup.h"
+#include "keywordwindow/KeywordWindow.h"
 #include "lookup/EngineTable.h"
 #include "mainwindow/CommandBar.h"
 #include "mainwindow/LeftPanel.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/ModalDialogs.h"
 #include "mainwindow/SavedWindowPosition.h"
+#include "mainwindow/TrayIcon.h"
 #include "platform/AppPaths.h"
 #include "platform/UiServices.h"
 #include "support/StoredSettings.h"
@@ -20,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMenu>
 #include <QProgressBar>
 #include <QScreen>
@@ -156,12 +159,12 @@ public:
         if (!firstRun)
             testsupport::setPreference(QStringLiteral("Version"), startup::versionText());
         platform::ui::setSplash(splash);
-        MainWindow::setTrayAvailability([this] { return trayShown; });
+        TrayIcon::setSystemTrayProbe([this] { return trayShown; });
     }
     ~Program()
     {
         ModalDialogs::setAnswerer(nullptr);
-        MainWindow::setTrayAvailability(nullptr);
+        TrayIcon::setSystemTrayProbe(nullptr);
         platform::ui::setSplash(nullptr);
     }
 
@@ -255,7 +258,8 @@ void TestMainWindow::startWithProject()
     QCOMPARE(p.start(), 0);
     MainWindow& w = p.window();
     QVERIFY(w.isVisible());
-    QCOMPARE(w.windowTitle(), QStringLiteral("Zenthal Orvanta"));
+    // The maximised keyword window adds its caption.
+    QCOMPARE(w.windowTitle(), QStringLiteral("Zenthal Orvanta - [Shop - E2]"));
     QCOMPARE(p.box()->currentText(), QStringLiteral("Shop"));
     QCOMPARE(treeText(p.tree()), QStringList({"Alpha[E2]", "Search Engines[E3]"}));
     QCOMPARE(p.tree()->currentItem()->text(0), QStringLiteral("E2"));
@@ -603,8 +607,9 @@ void TestMainWindow::marketClickAndSameNode()
     useEngineFile(kEngineFile);
     writeProjects({{"Shop", {"E1", "E3"}, {}}});
     QCOMPARE(p.start(), 0);
-    // With no keyword window, a node click leaves the keyword commands disabled.
-    QVERIFY(!p.commands()->isItemEnabled(Menu::LookUp, 5));
+    // The user closes the keyword window; the main window forgets it.
+    p.window().mdiArea()->closeAllSubWindows();
+    QVERIFY(!p.window().keywordWindow());
     p.commands()->setItemEnabled(Menu::LookUp, 5, true);
     // The same node again does nothing (no command-state update).
     p.tree()->setCurrentItem(nullptr);
@@ -614,8 +619,11 @@ void TestMainWindow::marketClickAndSameNode()
     p.tree()->setCurrentItem(findNode(p.tree(), "Search Engines"));
     QCOMPARE(p.window().engineName(), QString());
     QVERIFY(!p.commands()->isItemEnabled(Menu::LookUp, 5));
+    // An engine opens a new keyword window on it.
     p.tree()->setCurrentItem(findNode(p.tree(), "E3"));
     QCOMPARE(p.window().engineName(), QStringLiteral("E3"));
+    QVERIFY(p.window().keywordWindow());
+    QCOMPARE(p.window().keywordWindow()->engineName(), QStringLiteral("E3"));
 }
 
 // --- address list -----------------------------------------------------------------------------
@@ -782,6 +790,8 @@ void TestMainWindow::commandStateWithoutKeywordWindow()
     useEngineFile(kEngineFile);
     writeProjects({{"Shop", {"E1"}, {}}});
     QCOMPARE(p.start(), 0);
+    p.window().mdiArea()->closeAllSubWindows();
+    p.tree()->setCurrentItem(p.tree()->topLevelItem(0));
     CommandBar* c = p.commands();
     struct Expect
     {
