@@ -1,30 +1,40 @@
 #include "foundation/DealerSettings.h"
 #include "foundation/IniValues.h"
 #include "foundation/Project.h"
+#include "foundation/ProjectFiles.h"
 #include "foundation/Registry.h"
 #include "foundation/Startup.h"
 #include "keywordwindow/KeywordWindow.h"
 #include "lookup/EngineTable.h"
 #include "mainwindow/CommandBar.h"
+#include "mainwindow/DomainListEditor.h"
 #include "mainwindow/LeftPanel.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/ModalDialogs.h"
+#include "mainwindow/ProjectEditor.h"
 #include "mainwindow/SavedWindowPosition.h"
 #include "mainwindow/TrayIcon.h"
 #include "platform/AppPaths.h"
 #include "platform/UiServices.h"
+#include "support/FakeSearchEngine.h"
+#include "support/ResultPages.h"
 #include "support/StoredSettings.h"
+#include "support/TestEngines.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -200,6 +210,57 @@ void useEngineFile(const QByteArray& bytes)
     TestEnv::writeFile(startup::engineDataFile, bytes);
 }
 
+template <typename T> T* child(QWidget* parent, const char* name)
+{
+    T* found = parent->findChild<T*>(QLatin1String(name));
+    if (!found)
+        qFatal("no child %s", name);
+    return found;
+}
+
+void click(QWidget* parent, const char* name)
+{
+    QTest::mouseClick(child<QPushButton>(parent, name), Qt::LeftButton);
+}
+
+// Fills the project editor as a user would: a name (new projects), one address through
+// the domain list editor, engines ticked; then OK.
+void fillProjectEditor(QDialog* dialog, const QString& name, const QString& address,
+                       const QStringList& engines)
+{
+    auto* editor = qobject_cast<ProjectEditor*>(dialog);
+    QVERIFY(editor);
+    if (!name.isEmpty())
+        child<QLineEdit>(editor, "nameEdit")->insert(name);
+    if (!address.isEmpty()) {
+        click(editor, "addUrlButton");
+        DomainListEditor* domains = editor->domainListEditor();
+        QVERIFY(domains);
+        QTest::keyClicks(child<QLineEdit>(domains, "domainEdit"), address);
+        click(domains, "addButton");
+        const auto found =
+            child<QTreeWidget>(domains, "domainList")->findItems(address, Qt::MatchFixedString);
+        QVERIFY(!found.isEmpty());
+        found.first()->setCheckState(0, Qt::Checked);
+        click(domains, "okButton");
+    }
+    auto* tree = child<QTreeWidget>(editor, "engineTree");
+    for (const QString& engine : engines) {
+        const auto nodes = tree->findItems(engine, Qt::MatchExactly | Qt::MatchRecursive);
+        QVERIFY(!nodes.isEmpty());
+        nodes.first()->setCheckState(0, Qt::Checked);
+    }
+    click(editor, "okButton");
+}
+
+QString ownAtNumber(const QString& keyword, int position)
+{
+    // Keywords "k3" find the shop at position 3.
+    const int wanted = keyword.mid(1).toInt();
+    return position == wanted ? QStringLiteral("http://www.myshop.example/%1").arg(keyword)
+                              : QStringLiteral("http://www.site%1.example/").arg(position);
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -240,6 +301,16 @@ private Q_SLOTS:
     void helpMenu();
     void toolbarLinks();
 
+    void newProject();
+    void editProject();
+    void projectCommandsRefusedWhileOnline();
+    void menuBidCreateSameRetarget();
+    void showCheckMark();
+    void showPosition();
+    void reportsKeepHourglassUntilMouseMove();
+    void lookUpAllEndToEnd();
+    void stopFromToolbar();
+    void trayExitAsks();
     void deleteProject();
     void deleteActsOnProjectAsked();
 
@@ -284,7 +355,7 @@ void TestMainWindow::startWithoutProject()
     bool editorBeforeWindow = false;
     bool splashClosedFirst = false;
     ModalDialogs::setAnswerer([&](QDialog* dialog) {
-        editorBeforeWindow = !p.window().isVisible();
+        editorBeforeWindow = qobject_cast<ProjectEditor*>(dialog) && !p.window().isVisible();
         splashClosedFirst = p.splash->events.last() == QStringLiteral("close");
         dialog->reject();
     });
@@ -297,8 +368,8 @@ void TestMainWindow::startWithoutProject()
     QVERIFY(!p.env().cursor().busy);
     // Cancel still writes the (empty) project list.
     QCOMPARE(IniValues::read(platform::dataFile("project.dat"), "Accounts", "Last"), QStringLiteral("0"));
-    Q_UNUSED(editorBeforeWindow);
-    Q_UNUSED(splashClosedFirst);
+    QVERIFY(editorBeforeWindow);
+    QVERIFY(splashClosedFirst);
 }
 
 void TestMainWindow::startFirstRun()
@@ -1061,6 +1132,307 @@ void TestMainWindow::withoutTrayStaysMinimised()
     QTest::qWait(500);
     QVERIFY(w.isVisible());
     QVERIFY(w.isMinimized());
+}
+
+// --- with the keyword window -------------------------------------------------------------
+
+void TestMainWindow::newProject()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Alpha", {"E1"}, {{"a.example", false}}}});
+    QCOMPARE(p.start(), 0);
+    // Cancel adds nothing, yet the list is written.
+    QFile::remove(platform::dataFile("project.dat"));
+    ModalDialogs::setAnswerer([](QDialog* d) { d->reject(); });
+    p.commands()->item(Menu::File, 1)->trigger();
+    QCOMPARE(p.box()->count(), 1);
+    QCOMPARE(projectListFile(), QStringList{"Alpha"});
+
+    ModalDialogs::setAnswerer([](QDialog* d) { fillProjectEditor(d, "Beta", "www.beta.example", {"E3"}); });
+    p.commands()->buttonAction("NewAccount")->trigger();
+    QCOMPARE(p.box()->count(), 2);
+    QCOMPARE(p.box()->currentText(), QStringLiteral("Beta"));
+    QCOMPARE(treeText(p.tree()), QStringList{"Search Engines[E3]"});
+    QCOMPARE(p.addresses()->topLevelItem(0)->text(0), QStringLiteral("www.beta.example"));
+    QCOMPARE(p.window().keywordWindow()->projectName(), QStringLiteral("Beta"));
+    QCOMPARE(p.window().keywordWindow()->engineName(), QStringLiteral("E3"));
+    QCOMPARE(projectListFile(), QStringList({"Alpha", "Beta"}));
+    QVERIFY(QFileInfo::exists(p.env().path("Projects/Beta/Beta.dat")));
+}
+
+void TestMainWindow::editProject()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Alpha", {"E3"}, {{"a.example", false}}}, {"Beta", {"E2"}, {}}});
+    QCOMPARE(p.start(), 0);
+    QCOMPARE(p.window().keywordWindow()->engineName(), QStringLiteral("E3"));
+    ModalDialogs::setAnswerer([](QDialog* d) { fillProjectEditor(d, QString(), QString(), {"E1"}); });
+    // The toolbar's drop-down entry, as the File item.
+    p.commands()->dropDownEntry("NewAccount", 2)->trigger();
+    QCOMPARE(p.box()->count(), 2);
+    QCOMPARE(p.box()->currentText(), QStringLiteral("Alpha"));
+    QCOMPARE(treeText(p.tree()), QStringList({"Alpha[E1]", "Search Engines[E3]"}));
+    // The first engine is selected again and the keyword window follows it.
+    QCOMPARE(p.window().keywordWindow()->engineName(), QStringLiteral("E1"));
+    Project stored;
+    stored.setName("Alpha");
+    stored.load();
+    QCOMPARE(stored.engines()->size(), 2);
+    QCOMPARE(projectListFile(), QStringList({"Alpha", "Beta"}));
+}
+
+// A search engine whose replies wait until the test lets them go.
+struct HangingLookup
+{
+    testsupport::FakeSearchEngine server;
+    void setUp(Program& p, const QStringList& keywords)
+    {
+        testsupport::writeTestEngineFile(server.port());
+        server.route("/get/search", testsupport::FakeReply::hang());
+        writeProjects({{"Shop",
+                        {testsupport::engines::Get, testsupport::engines::Post},
+                        {{"www.myshop.example", false}}},
+                       {"Other", {testsupport::engines::Get}, {{"other.example", false}}}});
+        QStringList lines;
+        for (const QString& k : keywords)
+            lines.append(k + QStringLiteral(";-1"));
+        TestEnv::writeFile(ProjectFiles::keywordListFile("Shop"), (lines.join("\r\n") + "\r\n").toUtf8());
+        QCOMPARE(p.start(), 0);
+    }
+};
+
+void TestMainWindow::projectCommandsRefusedWhileOnline()
+{
+    Program p;
+    HangingLookup lookup;
+    lookup.setUp(p, {"k1", "k2"});
+    int dialogs = 0;
+    ModalDialogs::setAnswerer([&](QDialog* d) {
+        ++dialogs;
+        d->reject();
+    });
+    p.commands()->item(Menu::LookUp, 2)->trigger();
+    QVERIFY(p.window().keywordWindow()->isOnline());
+    QVERIFY(!p.box()->isEnabled());
+    for (int i : {1, 2, 3})
+        p.window().fileItemClick(i);
+    QCOMPARE(dialogs, 0);
+    QVERIFY(p.env().messages().shown.isEmpty());
+    // Another engine node snaps back while the lookup runs.
+    QTreeWidgetItem* get = p.tree()->currentItem();
+    p.tree()->setCurrentItem(findNode(p.tree(), testsupport::engines::Post));
+    QCOMPARE(p.tree()->currentItem(), get);
+    QCOMPARE(p.window().engineName(), testsupport::engines::Get);
+    QCOMPARE(p.window().keywordWindow()->engineName(), testsupport::engines::Get);
+    QCOMPARE(projectListFile(), QStringList({"Shop", "Other"}));
+    p.commands()->item(Menu::LookUp, 5)->trigger();
+    QVERIFY(p.window().stopAllRequested());
+    QTRY_VERIFY(!p.window().keywordWindow()->isOnline());
+    QCOMPARE(p.window().panelText("Description"), QStringLiteral("stop"));
+}
+
+void TestMainWindow::menuBidCreateSameRetarget()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects(
+        {{"Alpha", {"E1", "E2"}, {{"a.example", false}}}, {"Beta", {"E1"}, {{"b.example", false}}}});
+    QCOMPARE(p.start(), 0);
+    // Created on the first engine, shown maximised in the client area.
+    KeywordWindow* window = p.window().keywordWindow();
+    QVERIFY(window);
+    QCOMPARE(p.window().mdiArea()->subWindowList().size(), 1);
+    QVERIFY(p.window().mdiArea()->subWindowList().first()->isMaximized());
+    QCOMPARE(window->projectName(), QStringLiteral("Alpha"));
+    QCOMPARE(window->engineName(), QStringLiteral("E1"));
+    std::shared_ptr<Project> shown = window->project();
+    // The same project chosen again: the same window gets the fresh project object.
+    Q_EMIT p.box()->activated(0);
+    QCOMPARE(p.window().keywordWindow(), window);
+    QVERIFY(window->project() != shown);
+    QCOMPARE(window->project(), p.window().displayedProject());
+    // Another engine and another project retarget the one window.
+    p.tree()->setCurrentItem(findNode(p.tree(), "E2"));
+    QCOMPARE(window->engineName(), QStringLiteral("E2"));
+    p.box()->setCurrentIndex(1);
+    Q_EMIT p.box()->activated(1);
+    QCOMPARE(p.window().keywordWindow(), window);
+    QCOMPARE(window->projectName(), QStringLiteral("Beta"));
+    QCOMPARE(window->engineName(), QStringLiteral("E1"));
+    QCOMPARE(p.window().mdiArea()->subWindowList().size(), 1);
+}
+
+void TestMainWindow::showCheckMark()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Alpha", {"E1"}, {{"a.example", false}}}});
+    TestEnv::writeFile(ProjectFiles::keywordListFile("Alpha"), "ticked;-1\r\nplain;0\r\n");
+    QCOMPARE(p.start(), 0);
+    QAction* all = p.commands()->item(Menu::Show, 1);
+    QAction* optimized = p.commands()->item(Menu::Show, 2);
+    KeywordWindow* window = p.window().keywordWindow();
+    // The keyword window's load ticks "Show Optimized Keywords".
+    QVERIFY(!all->isChecked());
+    QVERIFY(optimized->isChecked());
+    QCOMPARE(p.window().panelText("KeywordCount"), QStringLiteral("1 keywords"));
+    all->trigger();
+    QVERIFY(all->isChecked());
+    QVERIFY(!optimized->isChecked());
+    QVERIFY(window->isShowingAll());
+    QCOMPARE(p.window().panelText("KeywordCount"), QStringLiteral("2 keywords"));
+    // The ticked item again, from the menu or the toolbar button: nothing happens.
+    p.window().setStatusText("KeywordCount", "unchanged");
+    all->trigger();
+    p.commands()->buttonAction("Show")->trigger();
+    QVERIFY(all->isChecked());
+    QCOMPARE(p.window().panelText("KeywordCount"), QStringLiteral("unchanged"));
+    // The drop-down's second entry moves the mark back.
+    p.commands()->dropDownEntry("Show", 2)->trigger();
+    QVERIFY(!all->isChecked());
+    QVERIFY(optimized->isChecked());
+    QVERIFY(!window->isShowingAll());
+    QCOMPARE(p.window().panelText("KeywordCount"), QStringLiteral("1 keywords"));
+}
+
+void TestMainWindow::showPosition()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Alpha", {"E1"}, {{"shop.example", false}}}});
+    TestEnv::writeFile(ProjectFiles::keywordListFile("Alpha"), "boots;-1\r\n");
+    QCOMPARE(p.start(), 0);
+    QTreeWidget* results = p.window().keywordWindow()->resultList();
+    const QStringList urls{"http://www.shop.example/a", "http://other.example/", "example",
+                           "http://SHOP.example"};
+    for (int i = 0; i < urls.size(); ++i)
+        new QTreeWidgetItem(results, {QString::number(i + 1), "title", urls[i]});
+    results->setSelectionMode(QAbstractItemView::MultiSelection);
+    // No address selected: nothing.
+    p.window().addressMenuClick(1);
+    QVERIFY(results->selectedItems().isEmpty());
+    p.addresses()->setCurrentItem(p.addresses()->topLevelItem(0));
+    p.commands()->addressMenu()->actions().first()->trigger();
+    QList<bool> selected;
+    for (int i = 0; i < results->topLevelItemCount(); ++i)
+        selected.append(results->topLevelItem(i)->isSelected());
+    // The address inside the result's, or the result's inside the address.
+    QCOMPARE(selected, QList<bool>({true, false, true, true}));
+}
+
+void TestMainWindow::reportsKeepHourglassUntilMouseMove()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Alpha", {"E1"}, {{"a.example", false}}}});
+    TestEnv::writeFile(ProjectFiles::keywordListFile("Alpha"), "boots;-1\r\n");
+    QCOMPARE(p.start(), 0);
+    p.window().setStatusText("Description", "before");
+    p.commands()->item(Menu::Report, 2)->trigger();
+    QCOMPARE(p.window().panelText("Description"), QString());
+    QVERIFY(p.env().cursor().busy);
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(p.tree()->viewport(), &move);
+    QVERIFY(!p.env().cursor().busy);
+}
+
+void TestMainWindow::lookUpAllEndToEnd()
+{
+    Program p;
+    testsupport::FakeSearchEngine server;
+    testsupport::writeTestEngineFile(server.port());
+    testsupport::serveResults(server, "get", 10, 1, ownAtNumber);
+    server.setLatency(150);
+    writeProjects({{"Shop", {testsupport::engines::Get}, {{"www.myshop.example", false}}}});
+    TestEnv::writeFile(ProjectFiles::keywordListFile("Shop"), "k1;-1\r\nk3;-1\r\nk9;0\r\n");
+    QCOMPARE(p.start(), 0);
+    MainWindow& w = p.window();
+    CommandBar* c = p.commands();
+    QCOMPARE(w.panelText("KeywordCount"), QStringLiteral("2 keywords"));
+    QVERIFY(!c->isItemEnabled(Menu::LookUp, 5));
+    QVERIFY(!c->buttonAction("Stop")->isEnabled());
+    QVERIFY(!w.progressBar()->isVisible());
+
+    for (int round = 0; round < 2; ++round) {
+        if (round == 0)
+            c->item(Menu::LookUp, 2)->trigger();
+        else
+            c->dropDownEntry("LookUp", 2)->trigger();
+        // Running: Stop on, the other lookups off, the bar up to its keywords plus one.
+        QVERIFY(c->isItemEnabled(Menu::LookUp, 5));
+        QVERIFY(c->buttonAction("Stop")->isEnabled());
+        QVERIFY(!c->isItemEnabled(Menu::LookUp, 2));
+        QVERIFY(!c->buttonAction("LookUp")->isEnabled());
+        QVERIFY(!c->isItemEnabled(Menu::File, 1));
+        QVERIFY(!c->buttonAction("NewAccount")->isEnabled());
+        QVERIFY(w.progressBar()->isVisible());
+        QCOMPARE(w.progressBar()->maximum(), 4);
+        QTRY_COMPARE(w.panelText("Description"),
+                     QStringLiteral("Please wait while retrieving search results from the internet ..."));
+        QTRY_COMPARE_WITH_TIMEOUT(w.panelText("Description"), QStringLiteral("Look up completed"), 10000);
+        QVERIFY(!c->isItemEnabled(Menu::LookUp, 5));
+        QVERIFY(!c->buttonAction("Stop")->isEnabled());
+        QVERIFY(c->isItemEnabled(Menu::LookUp, 2));
+        QVERIFY(c->buttonAction("LookUp")->isEnabled());
+        QVERIFY(c->buttonAction("NewAccount")->isEnabled());
+        QVERIFY(!w.progressBar()->isVisible());
+        QCOMPARE(w.panelText("KeywordCount"), QStringLiteral("2 keywords"));
+    }
+    // Every keyword, the unticked one included, was looked up each time.
+    QCOMPARE(server.requestCount("/get/search"), 6);
+    const QByteArray results =
+        TestEnv::readFile(ProjectFiles::resultsFile("Shop", testsupport::engines::Get));
+    QVERIFY(results.contains("k3"));
+}
+
+void TestMainWindow::stopFromToolbar()
+{
+    Program p;
+    HangingLookup lookup;
+    lookup.setUp(p, {"k1", "k2"});
+    CommandBar* c = p.commands();
+    c->dropDownEntry("LookUp", 2)->trigger();
+    QTRY_VERIFY(lookup.server.hangingCount() > 0);
+    QVERIFY(c->buttonAction("Stop")->isEnabled());
+    c->buttonAction("Stop")->trigger();
+    QVERIFY(!c->isItemEnabled(Menu::LookUp, 5));
+    QVERIFY(!c->buttonAction("Stop")->isEnabled());
+    QTRY_COMPARE(p.window().panelText("Description"), QStringLiteral("stop"));
+    QVERIFY(!p.window().keywordWindow()->isOnline());
+    QVERIFY(c->buttonAction("LookUp")->isEnabled());
+}
+
+void TestMainWindow::trayExitAsks()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Alpha", {"E1"}, {{"a.example", false}}}});
+    QCOMPARE(p.start(), 0);
+    TrayIcon* tray = p.window().trayIcon();
+    QVERIFY(tray && tray->isLoaded());
+    QSignalSpy unloaded(&p.window(), &MainWindow::unloaded);
+    tray->runItem(TrayIcon::ExitItem);
+    QCOMPARE(p.env().messages().shown.size(), 1);
+    QCOMPARE(p.env().messages().shown[0].title, QStringLiteral("Exit Vellicor"));
+    QVERIFY(tray->isLoaded());
+    QCOMPARE(unloaded.size(), 0);
+    // While a dialog of the window is open the tray does nothing.
+    QPointer<QDialog> open;
+    ModalDialogs::setAnswerer([&](QDialog* d) { open = d; });
+    p.commands()->item(Menu::File, 6)->trigger();
+    QVERIFY(open);
+    tray->runItem(TrayIcon::ExitItem);
+    QCOMPARE(p.env().messages().shown.size(), 1);
+    open->reject();
+    // Yes ends the program and takes the icon away.
+    p.env().messages().answers.enqueue(platform::mb::AnswerYes);
+    tray->runItem(TrayIcon::ExitItem);
+    QCOMPARE(unloaded.size(), 1);
+    QVERIFY(!tray->isLoaded());
+    QVERIFY(!p.window().isVisible());
 }
 
 QTEST_MAIN(TestMainWindow)
