@@ -12,6 +12,7 @@
 #include "keywordwindow/KeywordWindow.h"
 #include "lookup/EngineTable.h"
 #include "mainwindow/AboutDialog.h"
+#include "mainwindow/AppIcon.h"
 #include "mainwindow/DomainListEditor.h"
 #include "mainwindow/LeftPanel.h"
 #include "mainwindow/ModalDialogs.h"
@@ -88,6 +89,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(startup::appTitle);
+    setWindowIcon(appicon::icon());
     resize(kDesignSize);
 
     m_commands = new CommandBar(this);
@@ -743,6 +745,7 @@ void MainWindow::menuBid()
             window->setEngineName(m_engineName);
             connect(window, &KeywordWindow::completed, this, &MainWindow::onMenuBidCompleted);
             QMdiSubWindow* sub = m_mdiArea->addSubWindow(window);
+            sub->setWindowIcon(appicon::icon());
             // Closing the child unloads it first, so that a running lookup stops and the
             // column order is kept.
             sub->installEventFilter(this);
