@@ -311,6 +311,7 @@ private Q_SLOTS:
     void lookUpAllEndToEnd();
     void stopFromToolbar();
     void trayExitAsks();
+    void closeDuringLookup();
     void deleteProject();
     void deleteActsOnProjectAsked();
 
@@ -681,6 +682,8 @@ void TestMainWindow::marketClickAndSameNode()
     // The user closes the keyword window; the main window forgets it.
     p.window().mdiArea()->closeAllSubWindows();
     QVERIFY(!p.window().keywordWindow());
+    // Unloaded on the way: it kept its column order.
+    QCOMPARE(pref("ColumOrder"), QStringLiteral("0,1,2,3,4,5,6,7,8"));
     p.commands()->setItemEnabled(Menu::LookUp, 5, true);
     // The same node again does nothing (no command-state update).
     p.tree()->setCurrentItem(nullptr);
@@ -1110,7 +1113,8 @@ void TestMainWindow::trayHidesAndOpens()
     QCOMPARE(p.start(), 0);
     MainWindow& w = p.window();
     w.showMinimized();
-    QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 1000);
+    // The first tick comes after 100 ms.
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 600);
     QVERIFY(!w.isMinimized());
     w.openWindow();
     QVERIFY(w.isVisible());
@@ -1433,6 +1437,25 @@ void TestMainWindow::trayExitAsks()
     QCOMPARE(unloaded.size(), 1);
     QVERIFY(!tray->isLoaded());
     QVERIFY(!p.window().isVisible());
+}
+
+void TestMainWindow::closeDuringLookup()
+{
+    Program p;
+    HangingLookup lookup;
+    lookup.setUp(p, {"k1", "k2"});
+    p.commands()->item(Menu::LookUp, 2)->trigger();
+    QTRY_VERIFY(lookup.server.hangingCount() > 0);
+    QPointer<KeywordWindow> window = p.window().keywordWindow();
+    p.closeWithYes();
+    // The keyword window stopped its lookup and went with the main window.
+    QVERIFY(!p.window().keywordWindow());
+    QTRY_VERIFY(!window);
+    const int requests = lookup.server.requestCount();
+    lookup.server.release();
+    QTest::qWait(200);
+    QCOMPARE(lookup.server.requestCount(), requests);
+    QCOMPARE(pref("ColumOrder"), QStringLiteral("0,1,2,3,4,5,6,7,8"));
 }
 
 QTEST_MAIN(TestMainWindow)
