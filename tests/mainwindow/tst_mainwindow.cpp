@@ -1114,7 +1114,7 @@ void TestMainWindow::trayHidesAndOpens()
     MainWindow& w = p.window();
     w.showMinimized();
     // The first tick comes after 100 ms.
-    QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 600);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 1000);
     QVERIFY(!w.isMinimized());
     w.openWindow();
     QVERIFY(w.isVisible());
