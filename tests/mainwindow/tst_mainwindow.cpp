@@ -11,6 +11,7 @@
 #include "mainwindow/LeftPanel.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/ModalDialogs.h"
+#include "mainwindow/PreferencesDialog.h"
 #include "mainwindow/ProjectEditor.h"
 #include "mainwindow/SavedWindowPosition.h"
 #include "mainwindow/TrayIcon.h"
@@ -312,6 +313,8 @@ private Q_SLOTS:
     void stopFromToolbar();
     void trayExitAsks();
     void closeDuringLookup();
+    void reporter();
+    void configuration();
     void deleteProject();
     void deleteActsOnProjectAsked();
 
@@ -1456,6 +1459,68 @@ void TestMainWindow::closeDuringLookup()
     QTest::qWait(200);
     QCOMPARE(lookup.server.requestCount(), requests);
     QCOMPARE(pref("ColumOrder"), QStringLiteral("0,1,2,3,4,5,6,7,8"));
+}
+
+void TestMainWindow::reporter()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Alpha", {"E1"}, {{"a.example", false}}}});
+    QCOMPARE(p.start(), 0);
+    // Empty settings: the dealer's values and the program's title.
+    const DealerSettings& dealer = *startup::dealerSettings;
+    ReportSignature r = p.window().reporter();
+    QCOMPARE(r.company(), dealer.dealerName());
+    QCOMPARE(r.name(), QStringLiteral("Zenthal Orvanta"));
+    QCOMPARE(r.email(), dealer.dealerEmail());
+    QCOMPARE(r.url(), dealer.dealerUrl());
+    QCOMPARE(r.logoUrl(), QString());
+    QCOMPARE(r.tutorialPage(), dealer.tutorialUrl());
+    // The preferences command rebuilds it from what the dialog stored.
+    ModalDialogs::setAnswerer([](QDialog* d) {
+        testsupport::setPreference("CompanyName", "Ann's Shop");
+        testsupport::setPreference("ReporterName", "Ann");
+        testsupport::setPreference("Email", "ann@shop.example");
+        testsupport::setPreference("WebSite", "http://shop.example");
+        testsupport::setPreference("LogoURL", "http://shop.example/logo.png");
+        testsupport::setPreference("LogoPosition", "Bottom");
+        d->accept();
+    });
+    p.commands()->item(Menu::File, 6)->trigger();
+    r = p.window().reporter();
+    QCOMPARE(r.company(), QStringLiteral("Ann's Shop"));
+    QCOMPARE(r.name(), QStringLiteral("Ann"));
+    QCOMPARE(r.email(), QStringLiteral("ann@shop.example"));
+    QCOMPARE(r.url(), QStringLiteral("http://shop.example"));
+    QCOMPARE(r.logoUrl(), QStringLiteral("http://shop.example/logo.png"));
+    QCOMPARE(r.logoPosition(), QStringLiteral("Bottom"));
+}
+
+void TestMainWindow::configuration()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Alpha", {"E1"}, {{"a.example", false}}}});
+    QCOMPARE(p.start(), 0);
+    MainWindow& w = p.window();
+    QCOMPARE(w.panelText("AutoRun"), QStringLiteral("Scheduler On"));
+    QString scheduler = "False";
+    ModalDialogs::setAnswerer([&](QDialog* d) {
+        QVERIFY(qobject_cast<PreferencesDialog*>(d));
+        testsupport::setPreference("SchedlerEnable", scheduler);
+        d->reject();
+    });
+    w.fileItemClick(6);
+    QCOMPARE(w.panelText("AutoRun"), QStringLiteral("Scheduler off"));
+    QVERIFY(!w.schedulerRunning());
+    scheduler = "True";
+    w.fileItemClick(6);
+    QCOMPARE(w.panelText("AutoRun"), QStringLiteral("Scheduler On"));
+    QVERIFY(w.schedulerRunning());
+    // Already on: the text is left to the scheduler.
+    w.setStatusText("AutoRun", "Next LookUp: 01/02/2027");
+    w.fileItemClick(6);
+    QCOMPARE(w.panelText("AutoRun"), QStringLiteral("Next LookUp: 01/02/2027"));
 }
 
 QTEST_MAIN(TestMainWindow)
