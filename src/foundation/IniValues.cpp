@@ -21,13 +21,34 @@ QString read(const QString& file, const QString& section, const QString& key)
     return value ? trimNull(*value) : QString();
 }
 
+namespace {
+
+bool logRefusal(const QString& error)
+{
+    ErrorLog::write(QStringLiteral("modCommon_WriteIni error:  ") + error);
+    return false;
+}
+
+} // namespace
+
 bool write(const QString& file, const QString& section, const QString& key, const QString& value)
 {
     QString error;
     if (platform::IniFile::write(file, section, key, value, &error))
         return true;
-    ErrorLog::write(QStringLiteral("modCommon_WriteIni error:  ") + error);
-    return false;
+    return logRefusal(error);
+}
+
+bool Batch::write(const QString& section, const QString& key, const QString& value)
+{
+    QString error;
+    return m_edit.write(section, key, value, &error) || logRefusal(error);
+}
+
+bool Batch::commit()
+{
+    QString error;
+    return m_edit.commit(&error) || logRefusal(error);
 }
 
 bool isTrueText(const QString& text)

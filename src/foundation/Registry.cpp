@@ -4,6 +4,8 @@
 #include "platform/AppError.h"
 #include "platform/RegistryStore.h"
 
+#include <QStringList>
+
 namespace Registry {
 
 namespace {
@@ -34,10 +36,19 @@ QString value(const QString& keyPath, const QString& name, const QString& defaul
 
 bool setValue(const QString& keyPath, const QString& name, const QString& text)
 {
+    return setValues(keyPath, {{name, text}});
+}
+
+bool setValues(const QString& keyPath, const QList<QPair<QString, QString>>& values)
+{
     if (!platform::RegistryStore::keyExists(keyPath))
         return true;
-    if (platform::RegistryStore::setValue(keyPath, name, text))
+    if (platform::RegistryStore::setValues(keyPath, values))
         return true;
+    QStringList names;
+    for (const auto& value : values)
+        names.append(value.first);
+    const QString name = names.join(QStringLiteral(", "));
     // The value's text is never logged: it may be a secret.
     ErrorLog::write(QStringLiteral("RegistryAPI_SetRegistryValue:  ") +
                     platform::errorDescription(platform::err::PathFileAccess) + QStringLiteral("\r\n") +

@@ -39,6 +39,9 @@ private Q_SLOTS:
     void pathComponents_data();
     void pathComponents();
     void atomicWriteKeepsOldFileOnFailure();
+    void atomicWriteKeepsPermissions();
+    void iniEditMatchesSingleWrites_data();
+    void iniEditMatchesSingleWrites();
     void webAddresses_data();
     void webAddresses();
     void projectFileDates();
@@ -339,6 +342,74 @@ void TestPlatform::atomicWriteKeepsOldFileOnFailure()
     QVERIFY(platform::childPath(env.dataRoot(), "").isEmpty());
     QVERIFY(platform::safeName(QString(300, u'k')).toUtf8().size() <= 240);
     QVERIFY(platform::safeName(QString(300, u'k')) != platform::safeName(QString(301, u'k')));
+}
+
+void TestPlatform::atomicWriteKeepsPermissions()
+{
+    TestEnv env;
+    const QString file = env.path("modes/file.txt");
+    QVERIFY(platform::writeFileAtomically(file, "one", nullptr,
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QVERIFY(platform::writeFileAtomically(file, "two"));
+    QCOMPARE(QFile::permissions(file) & 0x0FFF, QFileDevice::ReadUser | QFileDevice::WriteUser);
+    QCOMPARE(TestEnv::readFile(file), QByteArray("two"));
+    // A link is followed: the file it names is replaced and the link stays.
+    QVERIFY(QFile::link(file, env.path("modes/link.txt")));
+    QVERIFY(platform::writeFileAtomically(env.path("modes/link.txt"), "three"));
+    QVERIFY(QFileInfo(env.path("modes/link.txt")).isSymLink());
+    QCOMPARE(TestEnv::readFile(file), QByteArray("three"));
+}
+
+void TestPlatform::iniEditMatchesSingleWrites_data()
+{
+    // Steps: "w section key value", "k section key" (remove key), "s section" (remove section).
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("new file") << QByteArray()
+                              << QStringList{"w A k1 one", "w A k2 two", "w B x y", "w a K1 uno"};
+    QTest::newRow("in place, comments kept")
+        << QByteArray("; top\r\n[Sec]\r\nkey=old\r\n;key=comment\r\nother=1\r\n\r\n[Next]\r\nz=9\r\n")
+        << QStringList{"w sec KEY new", "w Sec added 2", "w Next z 10", "w New n 1"};
+    QTest::newRow("duplicates: first wins") << QByteArray("[S]\r\na=1\r\na=2\r\n[S]\r\nb=3\r\n")
+                                            << QStringList{"w S a x", "w S b y", "k S a", "w S a z"};
+    QTest::newRow("removals") << QByteArray("[S]\r\na=1\r\nb=2\r\n[T]\r\nc=3\r\n[S]\r\nd=4\r\n")
+                              << QStringList{"k S b", "s S", "w S d 5", "k T missing", "s Missing"};
+    QTest::newRow("blank lines before next section")
+        << QByteArray("[S]\r\na=1\r\n\r\n\r\n[T]\r\n") << QStringList{"w S b 2", "w S c 3", "w T d 4"};
+    QTest::newRow("lines before any section")
+        << QByteArray("loose=1\r\n\r\n") << QStringList{"w S a 1", "w S b 2"};
+}
+
+void TestPlatform::iniEditMatchesSingleWrites()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, steps);
+    TestEnv env;
+    const QString one = env.path("one.ini");
+    const QString batch = env.path("batch.ini");
+    if (!before.isEmpty()) {
+        TestEnv::writeFile(one, before);
+        TestEnv::writeFile(batch, before);
+    }
+    platform::IniFile::clearCache();
+    platform::IniFile::Edit edit(batch);
+    for (const QString& step : steps) {
+        const QStringList f = step.split(u' ');
+        if (f[0] == "w") {
+            QVERIFY(platform::IniFile::write(one, f[1], f[2], f[3]));
+            QVERIFY(edit.write(f[1], f[2], f[3]));
+        } else if (f[0] == "k") {
+            QVERIFY(platform::IniFile::removeKey(one, f[1], f[2]));
+            edit.removeKey(f[1], f[2]);
+        } else {
+            QVERIFY(platform::IniFile::removeSection(one, f[1]));
+            edit.removeSection(f[1]);
+        }
+    }
+    // Nothing reaches the file before the commit.
+    QCOMPARE(QFileInfo::exists(batch) ? TestEnv::readFile(batch) : QByteArray(), before);
+    QVERIFY(edit.commit());
+    QCOMPARE(TestEnv::readFile(batch), TestEnv::readFile(one));
 }
 
 void TestPlatform::webAddresses_data()
