@@ -1,7 +1,9 @@
-// Scale of whole-file saves with their size: a project save at 500 and 5,000 tracked
-// addresses. Linear cost shows as a ratio of about 10.
+// Scale of whole-file saves and of long path names with their size: a project save at 500
+// and 5,000 tracked addresses, and the path component of a 10,000 and a 100,000 character
+// name. Linear cost shows as a ratio of about 10.
 #include "foundation/Project.h"
 #include "platform/IniFile.h"
+#include "platform/PathName.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -40,6 +42,12 @@ double projectSave(int n)
     return timeIt([&] { p.save(); });
 }
 
+double longName(int n)
+{
+    const QString name(n, QChar(0x4E2D));
+    return timeIt([&] { platform::safeName(name); });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -51,6 +59,7 @@ int main(int argc, char** argv)
         std::printf("%-36s %12.2f %12.2f %8.1f\n", name, a, b, a > 0 ? b / a : 0.0);
     };
     row("project save, 500 / 5,000 addresses", projectSave(500), projectSave(5000));
+    row("path component, 10,000 / 100,000 CJK", longName(10000), longName(100000));
     std::printf("linear cost gives a ratio of about 10\n");
     return 0;
 }

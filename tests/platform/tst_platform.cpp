@@ -11,6 +11,7 @@
 #include "platform/UiServices.h"
 #include "support/TestEnv.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
@@ -38,6 +39,8 @@ private Q_SLOTS:
     void secretRoundTrip();
     void pathComponents_data();
     void pathComponents();
+    void longAndOddNames_data();
+    void longAndOddNames();
     void atomicWriteKeepsOldFileOnFailure();
     void atomicWriteKeepsPermissions();
     void iniEditMatchesSingleWrites_data();
@@ -323,6 +326,78 @@ void TestPlatform::pathComponents()
     TestEnv env;
     const QString child = platform::childPath(env.dataRoot() + "/Results", name, ".dat");
     QCOMPARE(QFileInfo(child).absolutePath(), QDir::cleanPath(env.dataRoot() + "/Results"));
+}
+
+namespace {
+
+// The cut of long names as earlier versions made it (one character at a time), for names
+// without lone surrogates: files stored under those names must still be found.
+QString earlierLongName(const QString& name, const QString& encoded)
+{
+    if (encoded.toUtf8().size() <= 240)
+        return encoded;
+    const QString hash = QString::fromLatin1(
+        QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(12));
+    QString cut = encoded;
+    while (cut.toUtf8().size() > 240 - 13)
+        cut.chop(1);
+    if (!cut.isEmpty() && cut.back().isHighSurrogate())
+        cut.chop(1);
+    return cut + u'~' + hash;
+}
+
+} // namespace
+
+void TestPlatform::longAndOddNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("encodedWhole"); // the name encoded, before any cut; "" when odd
+    const QString cjk = QString(300, QChar(0x4E2D));
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80").repeated(70);
+    QTest::newRow("ascii 300") << QString(300, u'k') << QString(300, u'k');
+    QTest::newRow("cjk 300") << cjk << cjk;
+    QTest::newRow("emoji pairs") << emoji << emoji;
+    QTest::newRow("one short of a pair") << QString(226, u'a') + emoji << QString(226, u'a') + emoji;
+    QTest::newRow("escapes at the cut") << QString(100, u'/') << QString("%2F").repeated(100);
+    QTest::newRow("cjk 10000") << QString(10000, QChar(0x4E2D)) << QString(10000, QChar(0x4E2D));
+    QTest::newRow("exactly 240") << QString(80, QChar(0x4E2D)) << QString(80, QChar(0x4E2D));
+    QTest::newRow("241 bytes") << QString(80, QChar(0x4E2D)) + u'x' << QString(80, QChar(0x4E2D)) + u'x';
+    QString lone(200, QChar(0xD800));
+    QTest::newRow("lone high surrogates") << lone << QString();
+    QTest::newRow("lone low surrogates") << QString(90, QChar(0xDC00)) << QString();
+    QTest::newRow("one lone surrogate") << QString("a") + QChar(0xDC00) + "b" << QString();
+    QTest::newRow("high at the end") << QString(100, u'x') + QChar(0xD83D) << QString();
+    QTest::newRow("dot") << "."
+                         << "%2E";
+    QTest::newRow("dot dot") << ".."
+                             << "%2E%2E";
+    QTest::newRow("dots and blanks") << QString(". . ").repeated(100) << QString();
+}
+
+void TestPlatform::longAndOddNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, encodedWhole);
+    const QString safe = platform::safeName(name);
+    QVERIFY(!safe.isEmpty());
+    QVERIFY(!safe.contains(u'/'));
+    QVERIFY(safe != "." && safe != "..");
+    // The budget holds for the bytes the file system gets.
+    QVERIFY2(QFile::encodeName(safe).size() <= 240,
+             qPrintable(QString::number(QFile::encodeName(safe).size())));
+    // No lone surrogate is left to be written differently than it was counted.
+    QCOMPARE(QString::fromUtf8(safe.toUtf8()), safe);
+    if (!encodedWhole.isEmpty())
+        QCOMPARE(safe, earlierLongName(name, encodedWhole));
+    TestEnv env;
+    QDir().mkpath(env.dataRoot());
+    const QString path = platform::childPath(env.dataRoot(), name, ".html");
+    QVERIFY(!path.isEmpty());
+    QCOMPARE(QFileInfo(path).absolutePath(), QDir::cleanPath(env.dataRoot()));
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
+    file.close();
+    QCOMPARE(QDir(env.dataRoot()).entryList(QDir::Files).size(), 1);
 }
 
 void TestPlatform::atomicWriteKeepsOldFileOnFailure()
