@@ -1,6 +1,7 @@
 #include "platform/HttpClient.h"
 
 #include "platform/AppError.h"
+#include "platform/LogText.h"
 #include "platform/PageCodec.h"
 #include "platform/TextCodec.h"
 
@@ -15,6 +16,20 @@
 namespace platform {
 
 namespace {
+
+// Qt's error texts may quote the address; its log-in part must not reach the log.
+QString errorTextWithoutLogin(QString text, const QUrl& url)
+{
+    if (url.userInfo().isEmpty())
+        return text;
+    for (const QString& form : {url.toString(), url.toString(QUrl::FullyEncoded), url.toDisplayString()})
+        text.replace(form, withoutLogin(form));
+    for (const QString& secret : {url.password(QUrl::FullyDecoded), url.password(QUrl::FullyEncoded)}) {
+        if (!secret.isEmpty())
+            text.replace(secret, QStringLiteral("***"));
+    }
+    return text;
+}
 
 const QByteArray kUserAgent = QByteArrayLiteral("Dart Communications PowerTCP");
 
@@ -226,7 +241,7 @@ void HttpClient::onFinished()
             m_errorText = QStringLiteral("Time out");
         } else {
             m_outcome = Outcome::Failed;
-            m_errorText = reply->errorString();
+            m_errorText = errorTextWithoutLogin(reply->errorString(), reply->url());
         }
     }
     if (m_outcome == Outcome::Complete) {
@@ -245,15 +260,6 @@ void HttpClient::deliverEnd()
         return;
     m_state = StateIdle;
     Q_EMIT stateChanged(m_state);
-}
-
-QString HttpClient::loggableUrl(const QString& url)
-{
-    // The log-in part ends at the last "@" before the path: a password may hold "@" itself.
-    static const QRegularExpression userInfo(QStringLiteral("^(\\s*[A-Za-z][A-Za-z0-9+.-]*://)[^/?#]*@"));
-    QString text = url;
-    text.replace(userInfo, QStringLiteral("\\1"));
-    return text;
 }
 
 } // namespace platform

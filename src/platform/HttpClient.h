@@ -89,9 +89,6 @@ public:
     qint64 maxBodyBytes() const { return m_maxBodyBytes; }
     void setMaxBodyBytes(qint64 bytes) { m_maxBodyBytes = bytes; }
 
-    // The address with any user:password part removed, for the log.
-    static QString loggableUrl(const QString& url);
-
 Q_SIGNALS:
     // Emitted once per transfer, when it has ended, with the new state (0).
     void stateChanged(int state);

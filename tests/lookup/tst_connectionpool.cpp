@@ -376,6 +376,15 @@ void TestConnectionPool::startFailuresAreReported_data()
     QTest::newRow("not a web address")
         << 1 << "ftp://joe:secret@files.example/x"
         << "frmRanking_Connect_Error: 5 - Invalid procedure call or argument\r\nURL: ftp://files.example/x";
+    QTest::newRow("log-in without scheme")
+        << 1 << "joe:secret@files.example/x"
+        << "frmRanking_Connect_Error: 5 - Invalid procedure call or argument\r\nURL: files.example/x";
+    QTest::newRow("log-in after one slash")
+        << 1 << "ftp:/joe:secret@files.example/x"
+        << "frmRanking_Connect_Error: 5 - Invalid procedure call or argument\r\nURL: ftp:/files.example/x";
+    QTest::newRow("slash in the password")
+        << 1 << "http://joe:sec/ret@files.example/x"
+        << "frmRanking_Connect_Error: 5 - Invalid procedure call or argument\r\nURL: http://files.example/x";
     QTest::newRow("no such connection") << 3 << "http://127.0.0.1:1/"
                                         << "frmRanking_Connect_Error: 9 - Subscript out of range\r\nURL: "
                                            "http://127.0.0.1:1/";
@@ -400,6 +409,7 @@ void TestConnectionPool::startFailuresAreReported()
     QCOMPARE(completed.at(0).at(2).toString(), QString());
     QVERIFY2(env.log().contains(logged), qPrintable(env.log()));
     QVERIFY(!env.log().contains(QStringLiteral("secret")));
+    QVERIFY(!env.log().contains(QStringLiteral("ret@")));
 }
 
 void TestConnectionPool::timeOutSetting_data()

@@ -2,6 +2,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/DateFormat.h"
 #include "platform/IniFile.h"
+#include "platform/LogText.h"
 #include "platform/NumberRules.h"
 #include "platform/PathName.h"
 #include "platform/RegistryStore.h"
@@ -45,6 +46,8 @@ private Q_SLOTS:
     void atomicWriteKeepsPermissions();
     void iniEditMatchesSingleWrites_data();
     void iniEditMatchesSingleWrites();
+    void addressesWithoutLogin_data();
+    void addressesWithoutLogin();
     void webAddresses_data();
     void webAddresses();
     void projectFileDates();
@@ -485,6 +488,57 @@ void TestPlatform::iniEditMatchesSingleWrites()
     QCOMPARE(QFileInfo::exists(batch) ? TestEnv::readFile(batch) : QByteArray(), before);
     QVERIFY(edit.commit());
     QCOMPARE(TestEnv::readFile(batch), TestEnv::readFile(one));
+}
+
+void TestPlatform::addressesWithoutLogin_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("user and password") << "http://joe:secret@host/x?q=1"
+                                       << "http://host/x?q=1";
+    QTest::newRow("user only") << "https://joe@host:8080/"
+                               << "https://host:8080/";
+    QTest::newRow("at sign in the password") << "http://joe:p@ss@host/x?q=1"
+                                             << "http://host/x?q=1";
+    QTest::newRow("slash in the password") << "http://u:pa/ss@h/"
+                                           << "http://h/";
+    QTest::newRow("slash and at sign") << "http://u:p/a@s@h/x"
+                                       << "http://h/x";
+    QTest::newRow("no scheme") << "u:P@h/x"
+                               << "h/x";
+    QTest::newRow("two slashes, no scheme") << "//u:P@h/x"
+                                            << "//h/x";
+    QTest::newRow("one slash after the scheme") << "http:/u:P@h/x"
+                                                << "http:/h/x";
+    QTest::newRow("no slash after the scheme") << "http:u:P@h/x"
+                                               << "h/x";
+    QTest::newRow("blanks before") << "  http://u:P@h/"
+                                   << "  http://h/";
+    QTest::newRow("upper-case scheme") << "HTTPS://u:P@h"
+                                       << "HTTPS://h";
+    QTest::newRow("user before a path with at sign") << "http://u@h/p@q"
+                                                     << "http://h/p@q";
+    QTest::newRow("at sign in the query stays") << "http://host/x?mail=a@b"
+                                                << "http://host/x?mail=a@b";
+    QTest::newRow("at sign in the path stays") << "https://host/@name/post"
+                                               << "https://host/@name/post";
+    QTest::newRow("port then at sign in the path") << "http://host:8080/@name"
+                                                   << "http://host:8080/@name";
+    QTest::newRow("at sign in the fragment stays") << "http://host/#a@b"
+                                                   << "http://host/#a@b";
+    QTest::newRow("plain") << "http://host/"
+                           << "http://host/";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("only an at sign") << "@"
+                                     << "";
+}
+
+void TestPlatform::addressesWithoutLogin()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, logged);
+    QCOMPARE(platform::withoutLogin(address), logged);
 }
 
 void TestPlatform::webAddresses_data()
