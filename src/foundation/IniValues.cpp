@@ -18,7 +18,14 @@ QString trimNull(const QString& text)
 QString read(const QString& file, const QString& section, const QString& key)
 {
     const auto value = platform::IniFile::read(file, section, key);
-    return value ? trimNull(*value) : QString();
+    if (!value)
+        return {};
+    // Cut at a NUL first, then lose the blanks before it: "Local \0POST" reads "Local",
+    // as it will be saved.
+    QString text = trimNull(*value);
+    while (!text.isEmpty() && text.back().isSpace())
+        text.chop(1);
+    return text;
 }
 
 namespace {

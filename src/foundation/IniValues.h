@@ -10,7 +10,8 @@
 // as and for logging a refused write.
 namespace IniValues {
 
-// One value; "" for a missing file, section or key and for an empty value.
+// One value, cut at its first NUL and without trailing blanks; "" for a missing file,
+// section or key and for an empty value.
 QString read(const QString& file, const QString& section, const QString& key);
 // Writes one value; false when refused (unsafe name, logged) or not written.
 bool write(const QString& file, const QString& section, const QString& key, const QString& value);
