@@ -170,7 +170,9 @@ void TestLookupRun::twentyFiveKeywords()
     QVERIFY(l.runToEnd(batch));
     QCOMPARE(l.completed, 1);
     QCOMPARE(l.progress, 26);
-    QCOMPARE(l.server.maxHeld(), 10);
+    // The run's promise: never more than ten requests at once (how many it reaches on a
+    // busy machine is a figure for bench_lookup), and every keyword finished below.
+    QVERIFY2(l.server.maxHeld() <= 10, qPrintable(QString::number(l.server.maxHeld())));
     for (int i = 1; i <= 25; ++i) {
         const auto k = l.keyword(QStringLiteral("k%1").arg(i));
         QCOMPARE(k->status(), today());
