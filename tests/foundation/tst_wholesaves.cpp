@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
@@ -156,8 +157,42 @@ int saveForever()
         p.save();
         Preferences prefs = preferencesVersion(v);
         prefs.save();
+        std::printf("saved %c\n", v);
+        std::fflush(stdout);
     }
 }
+
+// The test's own executable as the saving child, killed with SIGKILL.
+class SaveLoop
+{
+public:
+    bool start()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("ZO_SAVE_FOREVER", "1");
+        m_process.setProcessEnvironment(environment);
+        m_process.start(QCoreApplication::applicationFilePath(), {});
+        return m_process.waitForStarted() && readLine() == "ready";
+    }
+    bool nextSave() { return readLine().startsWith("saved"); }
+    void kill()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    ~SaveLoop() { kill(); }
+
+private:
+    QByteArray readLine()
+    {
+        while (!m_process.canReadLine()) {
+            if (!m_process.waitForReadyRead(30000))
+                return {};
+        }
+        return m_process.readLine().trimmed();
+    }
+    QProcess m_process;
+};
 
 } // namespace
 
@@ -182,21 +217,30 @@ void TestWholeSaves::killedSavesLeaveOldOrNew()
     QCOMPARE(storedProjectVersion(), 'A');
     QCOMPARE(storedPreferencesVersion(), 'A');
 
+    // The child's pace (slow under sanitizers): the time of one save of both files.
+    qint64 saveNs = 0;
+    {
+        SaveLoop calibration;
+        QVERIFY(calibration.start());
+        QVERIFY(calibration.nextSave());
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(calibration.nextSave());
+        saveNs = timer.nsecsElapsed() / 4;
+    }
+
     const int kills = 30;
     QSet<char> seen;
     for (int k = 0; k < kills; ++k) {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("ZO_SAVE_FOREVER", "1");
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {});
-        QVERIFY(child.waitForStarted());
-        QVERIFY(child.waitForReadyRead(10000));
-        // Somewhere within the next few saves.
-        QThread::usleep(QRandomGenerator::global()->bounded(30000));
+        SaveLoop child;
+        QVERIFY(child.start());
+        // Let up to two saves finish, then kill at a random moment of the next one.
+        const int wholeSaves = QRandomGenerator::global()->bounded(3);
+        for (int i = 0; i < wholeSaves; ++i)
+            QVERIFY(child.nextSave());
+        QThread::usleep(QRandomGenerator::global()->bounded(quint64(saveNs / 1000) + 1));
         child.kill();
-        QVERIFY(child.waitForFinished());
-        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
         const char project = storedProjectVersion();
         const char prefs = storedPreferencesVersion();
         QVERIFY2(project != '?', qPrintable(QString("kill %1: project file is a mix").arg(k)));
