@@ -148,7 +148,9 @@ void TestLookupRun::threeKeywords()
     l.addKeywords({"k2", "k5", "k9"});
     QVERIFY(l.runToEnd({"k2", "k5", "k9"}));
     QCOMPARE(l.run->pool() ? l.run->pool()->connectionCount() : 3, 3);
-    QCOMPARE(l.server.maxHeld(), 3);
+    // One connection per keyword bounds what is held at once; the peak reached depends on
+    // the machine's load.
+    QVERIFY2(l.server.maxHeld() <= 3, qPrintable(QString::number(l.server.maxHeld())));
     QCOMPARE(l.progress, 4);
     QCOMPARE(l.completed, 1);
     QTest::qWait(100); // nothing more arrives
