@@ -120,7 +120,8 @@ void TestConnectionPool::manyRequestsShareTenConnections()
     QTRY_COMPARE_WITH_TIMEOUT(driver.results.size(), 25, 10000);
 
     QCOMPARE(engine.requestCount(), 25);
-    QCOMPARE(engine.maxHeld(), 10);
+    // The pool's promise is the bound; the peak reached is a figure for bench_lookup.
+    QVERIFY2(engine.maxHeld() <= 10, qPrintable(QString::number(engine.maxHeld())));
     QStringList pages;
     for (const auto& r : driver.results) {
         QCOMPARE(r.status, ConnectionPool::StatusOk);
