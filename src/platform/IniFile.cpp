@@ -215,6 +215,22 @@ int findKey(const QStringList& lines, const Range& r, const QString& key)
     return -1;
 }
 
+// A value as it is written: CR, LF and NUL become blanks; a value that has a pair of
+// matching quotes of its own gets another one, since reading drops one pair.
+QString storedValue(const QString& value)
+{
+    QString clean = value;
+    for (QChar& c : clean) {
+        if (c == u'\r' || c == u'\n' || c == QChar(0))
+            c = u' ';
+    }
+    const QString trimmed = clean.trimmed();
+    if (trimmed.size() >= 2 && (trimmed.front() == u'"' || trimmed.front() == u'\'') &&
+        trimmed.back() == trimmed.front())
+        clean = u'"' + trimmed + u'"';
+    return clean;
+}
+
 } // namespace
 
 std::optional<QString> read(const QString& path, const QString& section, const QString& key)
@@ -272,17 +288,7 @@ bool write(const QString& path, const QString& section, const QString& key, cons
             *error = QStringLiteral("Invalid section or key name");
         return false;
     }
-    QString clean = value;
-    for (QChar& c : clean) {
-        if (c == u'\r' || c == u'\n' || c == QChar(0))
-            c = u' ';
-    }
-    // Reading drops one pair of matching quotes; a value that has such a pair of its own
-    // gets another one, so that it reads back as written.
-    const QString trimmed = clean.trimmed();
-    if (trimmed.size() >= 2 && (trimmed.front() == u'"' || trimmed.front() == u'\'') &&
-        trimmed.back() == trimmed.front())
-        clean = u'"' + trimmed + u'"';
+    const QString clean = storedValue(value);
     const auto current = currentLines(path);
     if (!current)
         return unreadable(error);
@@ -302,6 +308,40 @@ bool write(const QString& path, const QString& section, const QString& key, cons
                 --insert;
             lines.insert(insert, line);
         }
+    }
+    return store(path, lines, error);
+}
+
+bool writeSection(const QString& path, const QString& section, const QList<QPair<QString, QString>>& values,
+                  QString* error)
+{
+    bool safe = isSafeName(section);
+    for (const auto& v : values)
+        safe = safe && isSafeName(v.first);
+    if (!safe) {
+        if (error)
+            *error = QStringLiteral("Invalid section or key name");
+        return false;
+    }
+    const auto current = currentLines(path);
+    if (!current)
+        return unreadable(error);
+    QStringList lines = *current;
+    QStringList body;
+    for (const auto& v : values)
+        body.append(v.first.trimmed() + u'=' + storedValue(v.second));
+    Range r = findSection(lines, section);
+    if (r.header < 0) {
+        lines.append(u'[' + section.trimmed() + u']');
+        lines.append(body);
+    } else {
+        // Blank lines that end the section stay, keeping the gap before the next one.
+        int end = r.end;
+        while (end - 1 > r.header && lines[end - 1].trimmed().isEmpty())
+            --end;
+        lines.remove(r.header + 1, end - r.header - 1);
+        for (qsizetype i = 0; i < body.size(); ++i)
+            lines.insert(r.header + 1 + int(i), body[i]);
     }
     return store(path, lines, error);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -29,6 +31,11 @@ bool isSafeName(const QString& name);
 // missing. Returns false, with a reason, for an unsafe name or a failed write.
 bool write(const QString& path, const QString& section, const QString& key, const QString& value,
            QString* error = nullptr);
+// Replaces a whole section's keys with values (key, value pairs in order) in one write:
+// keys not among them are gone afterwards. Every other line of the file is kept; the
+// section is created when missing. Names and values follow the rules of write.
+bool writeSection(const QString& path, const QString& section, const QList<QPair<QString, QString>>& values,
+                  QString* error = nullptr);
 // Removes one key, or a whole section; a missing one is no error.
 bool removeKey(const QString& path, const QString& section, const QString& key, QString* error = nullptr);
 bool removeSection(const QString& path, const QString& section, QString* error = nullptr);
