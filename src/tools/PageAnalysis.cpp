@@ -4,6 +4,7 @@
 #include "foundation/HtmlText.h"
 #include "foundation/Preferences.h"
 #include "foundation/Startup.h"
+#include "lookup/FoldedText.h"
 #include "platform/AppError.h"
 #include "platform/DateFormat.h"
 
@@ -230,9 +231,14 @@ int PageAnalysis::percent(qint64 matches, qint64 total)
 
 qint64 PageAnalysis::countMatches(const QString& text, const QString& what)
 {
+    return countFolded(FoldedText::fold(text), FoldedText::fold(what));
+}
+
+qint64 PageAnalysis::countFolded(const QString& text, const QString& what)
+{
     if (what.isEmpty())
         return 0;
-    const QStringMatcher matcher(what, Qt::CaseInsensitive);
+    const QStringMatcher matcher(what, Qt::CaseSensitive);
     qint64 count = 0;
     qsizetype from = 0;
     while ((from = matcher.indexIn(text, from)) >= 0) {
@@ -240,6 +246,37 @@ qint64 PageAnalysis::countMatches(const QString& text, const QString& what)
         from += what.size();
     }
     return count;
+}
+
+QList<qint64> PageAnalysis::countEach(const QString& text, const QStringList& keywords)
+{
+    // Block by block, every keyword searches the block while it is in the cache; a match may
+    // run past the block's end, and the next block goes on after it, so each keyword's
+    // count is the one a single scan from left to right gives.
+    constexpr qsizetype kBlock = 32 * 1024;
+    const qsizetype n = text.size();
+    QList<QStringMatcher> matchers;
+    QList<qsizetype> next(keywords.size(), 0);
+    QList<qint64> counts(keywords.size(), 0);
+    for (const QString& keyword : keywords)
+        matchers.append(QStringMatcher(keyword, Qt::CaseSensitive));
+    for (qsizetype block = 0; block < n; block += kBlock) {
+        const qsizetype blockEnd = qMin(n, block + kBlock);
+        for (qsizetype k = 0; k < keywords.size(); ++k) {
+            const qsizetype length = keywords[k].size();
+            if (length == 0)
+                continue;
+            const QStringView view(text.constData(), qMin(n, blockEnd + length - 1));
+            qsizetype from = qMax(next[k], block);
+            qsizetype at;
+            while ((at = matchers[k].indexIn(view, from)) >= 0) {
+                ++counts[k];
+                from = at + length;
+            }
+            next[k] = from;
+        }
+    }
+    return counts;
 }
 
 PageAnalysis PageAnalysis::analyse(const QString& page, const QString& typedAddress, const QDate& today,
@@ -261,13 +298,24 @@ PageAnalysis PageAnalysis::analyse(const QString& page, const QString& typedAddr
     checked(a.description.size());
     checked(a.title.size());
 
-    const QStringList words = visible.split(u' ', Qt::SkipEmptyParts);
+    // One pass over the text: each word and one blank, no list of words in between.
     a.body.reserve(visible.size() + 1);
-    for (const QString& word : words) {
-        a.body += word;
-        a.body += u' ';
+    qint64 words = 0;
+    const qsizetype length = visible.size();
+    for (qsizetype i = 0; i < length;) {
+        while (i < length && visible[i] == u' ')
+            ++i;
+        const qsizetype start = i;
+        while (i < length && visible[i] != u' ')
+            ++i;
+        if (i > start) {
+            a.body += QStringView(visible).mid(start, i - start);
+            a.body += u' ';
+            ++words;
+        }
     }
-    a.wordCount = qint32(1 + words.size());
+    visible = QString();
+    a.wordCount = qint32(1 + words);
     a.descriptionWordCount = a.description.isEmpty() ? 0 : int(checked(a.description.count(u' ') + 1));
 
     a.listingTitle = a.title.isEmpty() ? QStringLiteral("NO TITLE") : a.title;
@@ -288,19 +336,27 @@ PageAnalysis PageAnalysis::analyse(const QString& page, const QString& typedAddr
     a.descriptionTarget = descriptionTargets(a.description.size());
 
     if (!a.keywords.isEmpty()) {
+        QStringList pieces;
+        QStringList keywords;
         for (const QString& piece : a.keywords.split(u',')) {
             if (piece.isEmpty())
                 continue;
+            pieces.append(piece);
             // Tabs and line breaks count as blanks, so a piece of white space alone matches nothing.
-            const QString keyword = trimBlanks(HtmlText::cleanWhitespace(piece));
-
-            Row body{piece, int(checked(countMatches(a.body, keyword))), {}, Mark::Ok};
+            keywords.append(FoldedText::fold(trimBlanks(HtmlText::cleanWhitespace(piece))));
+        }
+        // The texts are folded once; the keywords are then plain searches over them.
+        const QList<qint64> bodyMatches = countEach(FoldedText::fold(a.body), keywords);
+        const QString foldedDescription = FoldedText::fold(a.description);
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            Row body{pieces[i], int(checked(bodyMatches[i])), {}, Mark::Ok};
             const int bodyPercent = percent(body.matches, a.wordCount);
             body.density = QString::number(bodyPercent) + u'%';
             body.mark = markFor(bodyPercent, a.bodyTarget);
             a.bodyRows.append(body);
 
-            Row description{piece, int(checked(countMatches(a.description, keyword))), {}, Mark::Ok};
+            Row description{
+                pieces[i], int(checked(countFolded(foldedDescription, keywords[i]))), {}, Mark::Ok};
             const int descriptionPercent = percent(description.matches, a.descriptionWordCount);
             description.density = QString::number(descriptionPercent) + u'%';
             description.mark = markFor(descriptionPercent, a.descriptionTarget);

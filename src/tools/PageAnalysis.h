@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The settings and dealer values an advice report shows.
 struct OptimizerSettings
@@ -62,6 +63,10 @@ public:
     static int percent(qint64 matches, qint64 total);
     // Non-overlapping occurrences of what in text, letter case ignored; 0 for "".
     static qint64 countMatches(const QString& text, const QString& what);
+    // The same over texts whose letter case is folded already (FoldedText::fold).
+    static qint64 countFolded(const QString& foldedText, const QString& foldedWhat);
+    // countFolded for each of keywords, in one pass over the text.
+    static QList<qint64> countEach(const QString& foldedText, const QStringList& foldedKeywords);
 
     QString address;
     OptimizerSettings settings;

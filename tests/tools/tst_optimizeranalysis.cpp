@@ -80,6 +80,7 @@ private Q_SLOTS:
     void keywordPiecesAsSplit();
     void matchCounting_data();
     void matchCounting();
+    void countsAcrossBlocks();
     void percentRounding_data();
     void percentRounding();
     void listingPreview();
@@ -425,6 +426,24 @@ void TestOptimizerAnalysis::matchCounting()
     QFETCH(QString, what);
     QFETCH(int, count);
     QCOMPARE(PageAnalysis::countMatches(text, what), qint64(count));
+}
+
+void TestOptimizerAnalysis::countsAcrossBlocks()
+{
+    // Long runs where the left-to-right, non-overlapping rule decides every count, with
+    // matches that straddle the 32768-character blocks of the one-pass count.
+    QString text = QString(70001, u'a');
+    for (qsizetype at : {qsizetype(98302), qsizetype(131070), qsizetype(163838)}) {
+        text += QString(at - text.size(), u'x');
+        text += QStringLiteral("keyword");
+    }
+    text += QStringLiteral("aba");
+    const QStringList keywords{"aa", "aaa", "keyword", "xkey", "", "aba", "a", "zzz"};
+    const QList<qint64> expected{35000, 23333, 3, 3, 0, 1, 70003, 0};
+    const QList<qint64> counts = PageAnalysis::countEach(text, keywords);
+    QCOMPARE(counts, expected);
+    for (qsizetype i = 0; i < keywords.size(); ++i)
+        QCOMPARE(PageAnalysis::countFolded(text, keywords[i]), expected[i]);
 }
 
 void TestOptimizerAnalysis::percentRounding_data()
