@@ -3,6 +3,7 @@
 // Prints ratios; a linear analysis (one matcher pass per keyword over the body) keeps the
 // first ratio roughly flat between sizes and the 10 MB / 1 MB ratio near 10 (at most 11).
 #include "foundation/HtmlText.h"
+#include "platform/PageMemory.h"
 #include "tools/AdviceReport.h"
 #include "tools/PageAnalysis.h"
 
@@ -12,7 +13,6 @@
 #include <QTextStream>
 #include <algorithm>
 #include <functional>
-#include <malloc.h>
 
 namespace {
 
@@ -90,10 +90,7 @@ Timing measure(const QString& page)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    // Keep freed memory in the process, so that both sizes are timed on memory it already
-    // holds: page faults of fresh mappings would otherwise weigh on the larger page alone.
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    platform::keepPageMemoryForReuse(); // as the program does
     QTextStream out(stdout);
     const QString small = makePage(1);
     const QString large = makePage(10);

@@ -7,8 +7,9 @@
 #include "lookup/FoldedText.h"
 #include "lookup/PageMarkers.h"
 #include "lookup/ResultFiles.h"
+#include "lookup/TextSearch.h"
 #include "platform/AppError.h"
-#include "platform/AtomicFile.h"
+#include "platform/HttpClient.h"
 #include "platform/NumberRules.h"
 #include "platform/TextCodec.h"
 #include "platform/TextRules.h"
@@ -82,18 +83,6 @@ QString listingField(QString s)
     return s;
 }
 
-void makeFolder(const QString& path)
-{
-    if (path.isEmpty() || !QDir().mkpath(path))
-        throw AppError(platform::err::PathFileAccess);
-}
-
-void openForAppend(QFile& file)
-{
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw AppError(platform::err::PathFileAccess);
-}
-
 void removeFile(const QString& path)
 {
     if (QFileInfo::exists(path) && !QFile::remove(path))
@@ -110,6 +99,12 @@ void KeywordSearch::setKeywordList(std::shared_ptr<KeywordList> list)
 
 void KeywordSearch::parsePage(const QString& html, const QByteArray& rawPage)
 {
+    parsePage(FoldedText(html), rawPage);
+}
+
+void KeywordSearch::parsePage(const FoldedText& text, const QByteArray& rawPage)
+{
+    const QString& html = text.text();
     QFile listFile;
     QFile fragmentFile;
     QString listing;
@@ -122,14 +117,8 @@ void KeywordSearch::parsePage(const QString& html, const QByteArray& rawPage)
         const QString fragmentPath = ResultFiles::fragmentFile(m_projectName, m_engineName, m_keyword);
         if (listPath.isEmpty() || pagePath.isEmpty() || fragmentPath.isEmpty())
             throw AppError(platform::err::BadFileName);
-        makeFolder(ResultFiles::resultsFolder());
-        makeFolder(QFileInfo(listPath).absolutePath());
-        makeFolder(ResultFiles::reportsFolder());
-        makeFolder(QFileInfo(pagePath).absolutePath());
 
-        QByteArray pageBytes = rawPage.isEmpty() ? platform::encodeText(html) : rawPage;
-        pageBytes += "\r\n";
-        if (!platform::writeFileAtomically(pagePath, pageBytes))
+        if (!ResultFiles::writePage(pagePath, rawPage.isEmpty() ? platform::encodeText(html) : rawPage))
             throw AppError(platform::err::PathFileAccess);
 
         if (m_pages == 0) {
@@ -138,11 +127,11 @@ void KeywordSearch::parsePage(const QString& html, const QByteArray& rawPage)
             removeFile(fragmentPath);
         }
         listFile.setFileName(listPath);
-        openForAppend(listFile);
         fragmentFile.setFileName(fragmentPath);
-        openForAppend(fragmentFile);
+        if (!ResultFiles::openForAppend(listFile) || !ResultFiles::openForAppend(fragmentFile))
+            throw AppError(platform::err::PathFileAccess);
 
-        parsePageText(html, listing, fragment);
+        parsePageText(text, listing, fragment);
     } catch (const std::exception& e) {
         error = lookup::errorText(e);
     }
@@ -151,7 +140,7 @@ void KeywordSearch::parsePage(const QString& html, const QByteArray& rawPage)
         if (!file.isOpen() || text.isEmpty())
             return;
         const QByteArray bytes = platform::encodeText(text);
-        if ((file.write(bytes) != bytes.size() || !file.flush()) && error.isEmpty())
+        if (file.write(bytes) != bytes.size() && error.isEmpty())
             error = platform::errorDescription(platform::err::DeviceIo);
     };
     append(listFile, listing);
@@ -165,11 +154,15 @@ void KeywordSearch::parsePage(const QString& html, const QByteArray& rawPage)
 
 void KeywordSearch::parsePageText(const QString& html, QString& listing, QString& fragment)
 {
+    parsePageText(FoldedText(html), listing, fragment);
+}
+
+void KeywordSearch::parsePageText(const FoldedText& text, QString& listing, QString& fragment)
+{
     m_pages = increment(m_pages);
     const int page = m_pages;
     const QString pageText = QString::number(page);
 
-    const FoldedText text(html);
     if (page == 1) {
         fragment += QStringLiteral("<table  border =0 width = 100% cellspacing=0 cellpadding=0>"
                                    "<tr bgcolor=#c12457><td><b><font color=#FFFFFF  face=arial size=2>"
@@ -276,9 +269,10 @@ void KeywordSearch::parsePageText(const QString& html, QString& listing, QString
             const QString foldedAddress = FoldedText::fold(address);
             for (qsizetype i = 0; i < tracked.size(); ++i) {
                 QString matched;
-                if (foldedAddress.contains(trackedFolded[i]) || trackedFolded[i].contains(foldedAddress))
+                if (TextSearch::contains(foldedAddress, trackedFolded[i]) ||
+                    TextSearch::contains(trackedFolded[i], foldedAddress))
                     matched = address;
-                else if (itemFolded.contains(trackedFolded[i]))
+                else if (TextSearch::contains(itemFolded, trackedFolded[i]))
                     matched = tracked[i];
                 else
                     continue;
@@ -414,28 +408,51 @@ QString KeywordSearch::decodeAddress(const QString& text)
 
 QString KeywordSearch::nextPageUrl(const QString& html)
 {
-    try {
-        QString page = html;
-        // "EndOfSetting" never occurs in a page: the text runs from the result start to the end.
-        const QString text =
-            PageMarkers::cutSection(page, m_engine.resultStartString, QStringLiteral("EndOfSetting"));
+    return nextPageUrl(FoldedText(html));
+}
 
-        int p = TextRules::position(int(m_engine.nextPage1.size()), text, m_engine.nextPage1,
-                                    Qt::CaseInsensitive);
+QString KeywordSearch::nextPageUrl(const FoldedText& page)
+{
+    try {
+        // "EndOfSetting" never occurs in a page: the text runs from the result start to the end.
+        MarkerFinder resultStart(page.folded(), FoldedText::fold(m_engine.resultStartString));
+        MarkerFinder endOfSetting(page.folded(), QStringLiteral("endofsetting"));
+        TextSpan whole{0, page.size()};
+        const TextSpan text = PageMarkers::cutSection(page, whole, resultStart, endOfSetting);
+        const QStringView folded = QStringView(page.folded()).mid(text.begin, text.size());
+
+        // 1-based positions in text, 0 when absent, as the rules count.
+        const auto position = [&](qsizetype from, const QString& marker) -> qsizetype {
+            if (from > folded.size())
+                return 0;
+            if (marker.isEmpty())
+                return from + 1;
+            const qsizetype at = TextSearch::indexOf(folded, FoldedText::fold(marker), from);
+            return at < 0 ? 0 : at + 1;
+        };
+        // NextPage1 is searched from the position of its own length; an empty one has no
+        // valid start.
+        if (m_engine.nextPage1.isEmpty())
+            throw AppError(platform::err::InvalidCall);
+        qsizetype p = position(m_engine.nextPage1.size() - 1, m_engine.nextPage1);
         if (p == 0 && !m_engine.nextPage2.isEmpty())
-            p = TextRules::position(text, m_engine.nextPage2, Qt::CaseInsensitive);
+            p = position(0, m_engine.nextPage2);
         if (p == 0 && !m_engine.nextPage3.isEmpty())
-            p = TextRules::position(text, m_engine.nextPage3, Qt::CaseInsensitive);
+            p = position(0, m_engine.nextPage3);
         if (m_engine.nextPage4.isEmpty())
             m_engine.nextPage4 = QStringLiteral("href=");
 
         QString link;
         if (p > 0) {
-            const QString before = text.left(p - 1);
-            const int q = TextRules::lastPosition(before, m_engine.nextPage4, Qt::CaseInsensitive);
-            if (q > 0) {
-                link = before.mid(q - 1 + m_engine.nextPage4.size());
-                link = link.trimmed();
+            const QStringView before = folded.left(p - 1);
+            const QString linkMarker = FoldedText::fold(m_engine.nextPage4);
+            const qsizetype q = before.lastIndexOf(linkMarker);
+            if (q >= 0) {
+                const qsizetype from = text.begin + q + linkMarker.size();
+                link = QStringView(page.text())
+                           .mid(from, before.size() - q - linkMarker.size())
+                           .trimmed()
+                           .toString();
                 if (const qsizetype blank = link.indexOf(u' '); blank >= 0)
                     link.truncate(blank);
                 if (const qsizetype gt = link.indexOf(u'>'); gt >= 0)
@@ -495,6 +512,9 @@ QString KeywordSearch::nextPageUrl(const QString& html)
             if (link.mid(7, end - 7).endsWith(QLatin1String(":80")))
                 link.remove(end - 3, 3);
         }
+        // An address without a host would only cost a request that cannot start.
+        if (!platform::HttpClient::isWebAddress(link))
+            return {};
         return link;
     } catch (const std::exception& e) {
         ErrorLog::write(QStringLiteral("getNextURL_Error:") + lookup::errorText(e));

@@ -4,12 +4,14 @@
 #include "lookup/KeywordSearch.h"
 #include "lookup/PageMarkers.h"
 #include "lookup/ResultFiles.h"
+#include "lookup/TextSearch.h"
 #include "platform/TextCodec.h"
 #include "support/TestEngines.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QTest>
 
@@ -122,6 +124,8 @@ class TestResultParser : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void textSearch_data();
+    void textSearch();
     void findSection_data();
     void findSection();
     void element_data();
@@ -585,9 +589,16 @@ void TestResultParser::rawPageKeptAsReceived()
     Lookup lookup;
     const QByteArray raw =
         "<html><meta charset=windows-1252>caf\xe9 " + page(item("A", "http://a/")).toLatin1();
+    // An older, longer snapshot of the same page leaves nothing behind.
+    const QString path = ResultFiles::pageFile(QStringLiteral("Shop"), engines::Get, kKeyword, 1);
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(raw.size() * 3, 'o'));
+    old.close();
     lookup.k.parsePage(platform::decodeText(raw), raw);
-    QCOMPARE(TestEnv::readFile(ResultFiles::pageFile(QStringLiteral("Shop"), engines::Get, kKeyword, 1)),
-             raw + "\r\n");
+    QCOMPARE(TestEnv::readFile(path), raw + "\r\n");
+    QCOMPARE(env.log(), QString());
 }
 
 void TestResultParser::outsideNamesStayInTheirFolders_data()
@@ -739,9 +750,19 @@ void TestResultParser::nextPage_data()
         << "http://real.example/p?x=1"
         << "";
     QTest::newRow("Yahoo: a full address after the *")
-        << "Yahoo Web" << shoes << "<p>x</p><a href=\"/r/**http://real.example/p\">Next</a>" << nx
-        << "*http://real.example/p"
+        << "Yahoo Web" << shoes << "<p>x</p><a href=\"/r/**http://real.example/p\">Next</a>" << nx << ""
         << "";
+    // An address without a host would only cost a failing request.
+    QTest::newRow("scheme and no host") << g << shoes << "<p>x</p><a href=http:<>Next</a>" << nx << ""
+                                        << "";
+    QTest::newRow("one slash after the scheme")
+        << g << shoes << "<p>x</p><a href=\"http:/127.0.0.1:80/x\">Next</a>" << nx << ""
+        << "";
+    QTest::newRow("three slashes after the scheme")
+        << g << shoes << "<p>x</p><a href=\"https:///x\">Next</a>" << nx << ""
+        << "";
+    QTest::newRow("scheme only") << g << shoes << "<p>x</p><a href=\"http://\">Next</a>" << nx << ""
+                                 << "";
     QTest::newRow("Yahoo rule only for Yahoo")
         << g << shoes << "<p>x</p><a href=\"/r/*http://real.example/p\">Next</a>" << nx
         << "http://h.example/r/*http://real.example/p"
@@ -770,6 +791,47 @@ void TestResultParser::nextPage()
     QCOMPARE(lookup.k.nextPageUrl(page), next);
     QCOMPARE(page, text);
     QCOMPARE(env.log(), log);
+}
+
+void TestResultParser::textSearch_data()
+{
+    QTest::addColumn<QString>("haystack");
+    QTest::addColumn<QString>("needle");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("found");
+    const QString long40 = QString(37, u'a') + QStringLiteral("xyz");
+    QTest::newRow("empty needle at from") << "abc"
+                                          << "" << 2 << 2;
+    QTest::newRow("empty needle past the end") << "abc"
+                                               << "" << 4 << -1;
+    QTest::newRow("needle longer than the text") << "ab"
+                                                 << "abc" << 0 << -1;
+    QTest::newRow("at the very end of a long text") << long40 << "xyz" << 0 << 37;
+    QTest::newRow("one code unit past the last vector") << QString(33, u'a') + u'b' << "ab" << 0 << 32;
+    QTest::newRow("first and last unit match, middle does not")
+        << QString(20, u'-') + QStringLiteral("axb ayb") << "ayb" << 0 << 24;
+    QTest::newRow("from after the only match") << long40 << "xyz" << 38 << -1;
+    QTest::newRow("non-ASCII") << QString(30, u'.') + QStringLiteral("\u00e9t\u00e9") << "\u00e9t\u00e9" << 0
+                               << 30;
+}
+
+void TestResultParser::textSearch()
+{
+    QFETCH(QString, haystack);
+    QFETCH(QString, needle);
+    QFETCH(int, from);
+    QFETCH(int, found);
+    QCOMPARE(TextSearch::indexOf(haystack, needle, from), qsizetype(found));
+
+    // Every needle cut from a text with repeats is found where a plain search finds it.
+    const QString text = QStringLiteral("<li><a href=x>A</a></li> <li><a href=y>B</a></li>").repeated(3);
+    for (qsizetype start = 0; start < text.size(); start += 3) {
+        for (qsizetype n = 1; n <= 12 && start + n <= text.size(); ++n) {
+            const QString piece = text.mid(start, n);
+            for (qsizetype f = 0; f <= text.size(); f += 7)
+                QCOMPARE(TextSearch::indexOf(text, piece, f), text.indexOf(piece, f));
+        }
+    }
 }
 
 void TestResultParser::nextPageMarkerDefaultsToHref()
