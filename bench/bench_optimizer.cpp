@@ -3,7 +3,6 @@
 // Prints ratios; a linear analysis (one matcher pass per keyword over the body) keeps the
 // first ratio roughly flat between sizes and the 10 MB / 1 MB ratio near 10 (at most 11).
 #include "foundation/HtmlText.h"
-#include "platform/PageMemory.h"
 #include "tools/AdviceReport.h"
 #include "tools/PageAnalysis.h"
 
@@ -13,6 +12,7 @@
 #include <QTextStream>
 #include <algorithm>
 #include <functional>
+#include <malloc.h>
 
 namespace {
 
@@ -90,7 +90,12 @@ Timing measure(const QString& page)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    platform::keepPageMemoryForReuse(); // as the program does
+    // The program keeps blocks below 32 MB for reuse (platform::keepPageMemoryForReuse). A
+    // 10 MB page needs more than that at once, so under that setting every run of the large
+    // page pays fresh page faults that the 1 MB page, reusing its memory, does not: the ratio
+    // would measure the C library, not the analysis. Here all freed memory stays for reuse.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     QTextStream out(stdout);
     const QString small = makePage(1);
     const QString large = makePage(10);
