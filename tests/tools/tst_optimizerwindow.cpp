@@ -101,6 +101,7 @@ private Q_SLOTS:
     void enterKeyActsAsButton();
     void webFetch();
     void cancelDuringFetch();
+    void closingDuringFetch();
     void emptyReply();
     void localFile();
     void secondAnalysisReplacesFirst();
@@ -316,6 +317,29 @@ void TestOptimizerWindow::cancelDuringFetch()
     w.run(engine.url("/again"));
     QTRY_COMPARE_WITH_TIMEOUT(m_env->desktop().files.size(), 1, 10000);
     QVERIFY(w.idle());
+}
+
+void TestOptimizerWindow::closingDuringFetch()
+{
+    FakeSearchEngine engine;
+    engine.route("/", FakeReply::hang());
+    Window w;
+    w.run(engine.url("/slow"));
+    QTRY_COMPARE(engine.hangingCount(), 1);
+    QVERIFY(m_env->cursor().busy);
+    // Over the Cancel button the pointer is the normal one.
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(w.optimizer(), &enter);
+    QVERIFY(!m_env->cursor().busy);
+    // The window's close box still works while the close button is disabled.
+    QVERIFY(!w.closeButton()->isEnabled());
+    w.window->close();
+    QTRY_VERIFY(w.window.isNull());
+    engine.release(FakeReply::page(kPage));
+    QTest::qWait(300);
+    QVERIFY(m_env->desktop().files.isEmpty());
+    QVERIFY(m_env->messages().shown.isEmpty());
+    QCOMPARE(historyKeys(), QStringList{"1"});
 }
 
 void TestOptimizerWindow::emptyReply()
