@@ -117,7 +117,8 @@ OptimizerWindow::OptimizerWindow(QWidget* parent)
     m_siteBox->setObjectName(QStringLiteral("siteBox"));
     m_siteBox->setEditable(true);
     m_siteBox->setInsertPolicy(QComboBox::NoInsert);
-    m_siteBox->setMaxCount(MaxHistory + 1);
+    // What the user types is analysed as typed: no inline completion from the history.
+    m_siteBox->setCompleter(nullptr);
     m_siteBox->setToolTip(QStringLiteral("Web site URL or your local HTML file with full path name."));
     m_siteBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_fileButton->setObjectName(QStringLiteral("fileButton"));
