@@ -177,6 +177,9 @@ OptimizerWindow::OptimizerWindow(QWidget* parent)
 
 OptimizerWindow::~OptimizerWindow()
 {
+    // Also when the window goes with its parent, without being closed first.
+    if (!m_historySaved)
+        saveListToFile(m_siteBox, HistorySection);
     if (m_fetching)
         platform::setBusyCursor(false);
     if (m_fetcher)
