@@ -25,6 +25,7 @@
 #include "platform/NumberRules.h"
 #include "platform/TextRules.h"
 #include "platform/UiServices.h"
+#include "tools/OptimizerWindow.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -1282,7 +1283,15 @@ void MainWindow::createHtmlReportIndex(const QString&) {}
 
 void MainWindow::showSendReport() {}
 
-void MainWindow::showOptimizer() {}
+void MainWindow::showOptimizer()
+{
+    // The one optimizer window, shown without waiting; when it ends unseen it clears the
+    // first panel here.
+    OptimizerWindow* optimizer = OptimizerWindow::showWindow(this);
+    disconnect(optimizer, &OptimizerWindow::mainStatusCleared, this, nullptr);
+    connect(optimizer, &OptimizerWindow::mainStatusCleared, this,
+            [this] { setStatusText(kDescription, QString()); });
+}
 
 void MainWindow::showEngineDataUpdate(std::function<void()> done)
 {

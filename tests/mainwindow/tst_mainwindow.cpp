@@ -22,6 +22,7 @@
 #include "support/StoredSettings.h"
 #include "support/TestEngines.h"
 #include "support/TestEnv.h"
+#include "tools/OptimizerWindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -309,6 +310,7 @@ private Q_SLOTS:
     void showCheckMark();
     void showPosition();
     void reportsKeepHourglassUntilMouseMove();
+    void optimizerOpensWithoutWaiting();
     void lookUpAllEndToEnd();
     void stopFromToolbar();
     void trayExitAsks();
@@ -1344,6 +1346,32 @@ void TestMainWindow::reportsKeepHourglassUntilMouseMove()
                      Qt::NoModifier);
     QApplication::sendEvent(p.tree()->viewport(), &move);
     QVERIFY(!p.env().cursor().busy);
+}
+
+void TestMainWindow::optimizerOpensWithoutWaiting()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    QCOMPARE(p.start(), 0);
+    // No project or keyword window is needed.
+    p.commands()->item(Menu::Report, 7)->trigger();
+    auto optimizers = p.window().findChildren<OptimizerWindow*>();
+    QCOMPARE(optimizers.size(), 1);
+    QPointer<OptimizerWindow> optimizer = optimizers.first();
+    QVERIFY(optimizer->isVisible());
+    QVERIFY(optimizer->isWindow());
+    // A second command shows the same window.
+    p.commands()->item(Menu::Report, 7)->trigger();
+    QCOMPARE(p.window().findChildren<OptimizerWindow*>().size(), 1);
+    // The optimizer clears the first panel when it ends unseen.
+    p.window().setStatusText("Description", "before");
+    Q_EMIT optimizer->mainStatusCleared();
+    QCOMPARE(p.window().panelText("Description"), QString());
+    optimizer->close();
+    QTRY_VERIFY(optimizer.isNull());
+    p.commands()->item(Menu::Report, 7)->trigger();
+    QCOMPARE(p.window().findChildren<OptimizerWindow*>().size(), 1);
+    p.window().findChildren<OptimizerWindow*>().first()->close();
 }
 
 void TestMainWindow::lookUpAllEndToEnd()
