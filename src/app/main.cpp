@@ -1,4 +1,5 @@
 #include "foundation/Startup.h"
+#include "keywordwindow/KeywordBuilderLauncher.h"
 #include "mainwindow/AppIcon.h"
 #include "platform/ui/QtServices.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("zenthal-orvanta"));
     QApplication::setWindowIcon(appicon::icon());
     platform::ui::installQtServices();
+    KeywordBuilderHook::install(std::make_shared<KeywordBuilderLauncher>());
 
     const int status = startup::run();
     if (status != 0)
