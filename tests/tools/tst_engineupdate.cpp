@@ -51,6 +51,7 @@ private Q_SLOTS:
     void cleanup();
     void downloadAddress_data();
     void downloadAddress();
+    void shippedEngineDataIsUsable();
     void successReplacesFileAndTableReloads();
     void refusedReplyKeepsOldFile_data();
     void refusedReplyKeepsOldFile();
@@ -112,6 +113,15 @@ void TestEngineUpdate::downloadAddress()
     QFETCH(QString, address);
     useUpdateServer(server);
     QCOMPARE(EngineDataUpdateDialog::downloadAddress(), address);
+}
+
+void TestEngineUpdate::shippedEngineDataIsUsable()
+{
+    // The check must take real engine definitions, not only the tests' own.
+    QFile shipped(QStringLiteral(ZO_SOURCE_DATA_DIR "/zoreng4.dat"));
+    QVERIFY(shipped.open(QIODevice::ReadOnly));
+    QVERIFY(EngineDataFile::isUsable(QString::fromUtf8(shipped.readAll())));
+    QVERIFY(EngineDataFile::isUsable(QString::fromUtf8(m_oldFile)));
 }
 
 void TestEngineUpdate::successReplacesFileAndTableReloads()
