@@ -25,6 +25,7 @@
 #include "platform/NumberRules.h"
 #include "platform/TextRules.h"
 #include "platform/UiServices.h"
+#include "tools/EngineDataUpdateDialog.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -1258,6 +1259,16 @@ void MainWindow::openAbout()
     AboutDialog::openFor(this);
 }
 
+void MainWindow::showEngineDataUpdate(std::function<void()> done)
+{
+    // The caller loads the engine table when the dialog has closed, whatever came of it.
+    auto* dialog = new EngineDataUpdateDialog(this);
+    ModalDialogs::open(dialog, [dialog, done = std::move(done)](int) {
+        dialog->deleteLater();
+        done();
+    });
+}
+
 // --- members that later work fills ---------------------------------------------------------
 
 void MainWindow::lookupAllKeywordForAllEngine() {}
@@ -1283,8 +1294,3 @@ void MainWindow::createHtmlReportIndex(const QString&) {}
 void MainWindow::showSendReport() {}
 
 void MainWindow::showOptimizer() {}
-
-void MainWindow::showEngineDataUpdate(std::function<void()> done)
-{
-    done();
-}
