@@ -90,8 +90,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+public:
+    // The model column shown at a grid position.
     int logicalAt(int position) const;
+
+private:
     int positionOf(int logical) const;
     void onSliderMoved(int value);
     bool allowEdit(int modelRow, int logical) const;

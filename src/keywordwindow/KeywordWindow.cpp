@@ -13,6 +13,7 @@
 #include "lookup/ResultFiles.h"
 #include "platform/AppError.h"
 #include "platform/AppPaths.h"
+#include "platform/DateFormat.h"
 #include "platform/TextCodec.h"
 #include "platform/UiServices.h"
 
@@ -670,14 +671,17 @@ void KeywordWindow::layoutColumns()
             return;
         // A share never squeezes a column below its header text (nor Status and Counts below
         // a date's width); a narrow window scrolls instead.
-        const QFontMetrics metrics = m_grid->horizontalHeader()->fontMetrics();
-        const int dateWidth = metrics.horizontalAdvance(QStringLiteral("00/00/0000"));
+        QHeaderView* header = m_grid->horizontalHeader();
+        // The widest date the locale writes (two-digit day and month, longest month name).
+        const int dateWidth = m_grid->fontMetrics().horizontalAdvance(
+            platform::shortDate(QDate(2000, 12, 28)) + QStringLiteral("00"));
         for (int c = 0; c < ColumnCount; ++c) {
-            int least = metrics.horizontalAdvance(headerTexts()[size_t(c)]) + 16;
+            const int position = columnPosition(Column(c));
+            int least = header->sectionSizeHint(m_grid->logicalAt(position));
             if (c == StatusColumn || c == CountsColumn)
                 least = std::max(least, dateWidth + 16);
             const int share = roundEven(w * kWidthShares[size_t(c)] / 30.0);
-            m_grid->setColumnWidthAt(columnPosition(Column(c)), std::max(share, least));
+            m_grid->setColumnWidthAt(position, std::max(share, least));
         }
     } catch (const std::exception& e) {
         logError(QStringLiteral("Resize_Error: "), e);
