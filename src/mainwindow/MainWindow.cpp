@@ -25,6 +25,7 @@
 #include "platform/NumberRules.h"
 #include "platform/TextRules.h"
 #include "platform/UiServices.h"
+#include "tools/EngineDataUpdateDialog.h"
 #include "tools/OptimizerWindow.h"
 
 #include <QCloseEvent>
@@ -1259,6 +1260,16 @@ void MainWindow::openAbout()
     AboutDialog::openFor(this);
 }
 
+void MainWindow::showEngineDataUpdate(std::function<void()> done)
+{
+    // The caller loads the engine table when the dialog has closed, whatever came of it.
+    auto* dialog = new EngineDataUpdateDialog(this);
+    ModalDialogs::open(dialog, [dialog, done = std::move(done)](int) {
+        dialog->deleteLater();
+        done();
+    });
+}
+
 // --- members that later work fills ---------------------------------------------------------
 
 void MainWindow::lookupAllKeywordForAllEngine() {}
@@ -1291,9 +1302,4 @@ void MainWindow::showOptimizer()
     disconnect(optimizer, &OptimizerWindow::mainStatusCleared, this, nullptr);
     connect(optimizer, &OptimizerWindow::mainStatusCleared, this,
             [this] { setStatusText(kDescription, QString()); });
-}
-
-void MainWindow::showEngineDataUpdate(std::function<void()> done)
-{
-    done();
 }
