@@ -2,6 +2,7 @@
 // file, and loading both keyword files, at 1,000 and 10,000 keywords. Linear cost shows
 // as a ratio of about 10.
 #include "foundation/KeywordList.h"
+#include "platform/PageMemory.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -51,7 +52,7 @@ void lookupRun(KeywordList& list, int n, int run)
 double timeIt(const std::function<void()>& prepare, const std::function<void()>& work)
 {
     double best = 1e300;
-    for (int r = 0; r < 5; ++r) {
+    for (int r = 0; r < 11; ++r) {
         prepare();
         QElapsedTimer t;
         t.start();
@@ -99,13 +100,14 @@ Times measure(int n)
 
 int main(int argc, char** argv)
 {
+    platform::keepPageMemoryForReuse(); // as the program does
     QCoreApplication app(argc, argv);
     testsupport::TestEnv env;
     const Times small = measure(1000);
     const Times large = measure(10000);
     std::printf("%-36s %12s %12s %8s\n", "operation", "1,000 (ms)", "10,000 (ms)", "ratio");
     const auto row = [](const char* name, double a, double b) {
-        std::printf("%-36s %12.2f %12.2f %8.1f\n", name, a, b, a > 0 ? b / a : 0.0);
+        std::printf("%-36s %12.2f %12.2f %8.1f (goal <= 11)\n", name, a, b, a > 0 ? b / a : 0.0);
     };
     row("updateResult (one lookup run)", small.update, large.update);
     row("saveResults", small.save, large.save);

@@ -1,40 +1,181 @@
-// Whole lookups against the fake search engine: 100 keywords, a links limit of 30 on pages
-// of 10 results (3 pages each, 300 requests), for a set server latency L. Prints the wall
-// time divided by the network-bound minimum (10 connections: 30 rounds of L), the most
-// requests the server held at once, and the pages per second at L = 0.
+// Whole lookups against the fake search engine, which runs in a thread of its own: 100
+// keywords, a links limit of 30 on pages of 10 results (3 pages each, 300 requests), for a set
+// server latency L. Beside each figure it prints its floor from the same run: a minimal client
+// (10 kept-alive sockets, no parsing, no files) asking the same engine for the same 300 pages.
+// The data folder is on a tmpfs when there is one, so that the disk's sync times stay out.
+// Last, 1 MB pages in a child process: pages per second, the main thread's CPU per page and the
+// peak memory over the same process before its first request.
 #include "foundation/KeywordList.h"
 #include "foundation/Project.h"
 #include "lookup/EngineTable.h"
 #include "lookup/LookupRun.h"
+#include "platform/PageMemory.h"
 #include "support/FakeSearchEngine.h"
 #include "support/ResultPages.h"
 #include "support/TestEngines.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QThread>
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <sys/resource.h>
+#include <vector>
+
+using testsupport::FakeSearchEngine;
 
 namespace {
 
-struct Outcome
+constexpr int kKeywords = 100;
+constexpr int kPages = 3;
+constexpr int kConnections = 10;
+
+// The fake engine in its own thread, so that serving never waits for the client's work.
+class EngineThread
 {
-    double seconds;
-    int requests;
-    int maxHeld;
+public:
+    explicit EngineThread(const std::function<void(FakeSearchEngine&)>& setup)
+    {
+        m_context.moveToThread(&m_thread);
+        m_thread.start();
+        call([&] {
+            m_engine = new FakeSearchEngine;
+            setup(*m_engine);
+        });
+    }
+    ~EngineThread()
+    {
+        call([&] { delete m_engine; });
+        m_thread.quit();
+        m_thread.wait();
+    }
+    void call(const std::function<void()>& f)
+    {
+        QMetaObject::invokeMethod(&m_context, f, Qt::BlockingQueuedConnection);
+    }
+    quint16 port()
+    {
+        quint16 p = 0;
+        call([&] { p = m_engine->port(); });
+        return p;
+    }
+    // Requests counted and the most held at once since the last reset.
+    std::pair<int, int> takeCounts()
+    {
+        std::pair<int, int> counts;
+        call([&] {
+            counts = {m_engine->requestCount(), m_engine->maxHeld()};
+            m_engine->clearRequests();
+            m_engine->resetMaxHeld();
+        });
+        return counts;
+    }
+
+private:
+    QThread m_thread;
+    QObject m_context;
+    FakeSearchEngine* m_engine = nullptr;
 };
 
-Outcome runOnce(int latencyMs)
+QString keywordText(int i)
 {
-    testsupport::TestEnv env;
-    testsupport::FakeSearchEngine server;
-    server.setLatency(latencyMs);
-    testsupport::serveResults(server, "get", 10, 3, [](const QString& keyword, int position) {
+    return QStringLiteral("keyword %1").arg(i);
+}
+
+void serve(FakeSearchEngine& engine, int latency)
+{
+    engine.setLatency(latency);
+    testsupport::serveResults(engine, "get", 10, kPages, [](const QString& keyword, int position) {
         return position == 17 ? QStringLiteral("http://www.myshop.com/%1").arg(keyword)
                               : QStringLiteral("http://www.site%1.org/").arg(position);
     });
-    testsupport::writeTestEngineFile(server.port());
+}
+
+// The floor: kConnections sockets, each asking for a keyword's pages one after the other and
+// then taking the next keyword, reading each reply by its Content-Length. Returns seconds.
+double runFloor(quint16 port)
+{
+    struct Socket
+    {
+        QTcpSocket socket;
+        QByteArray buffer;
+        int keyword = 0;
+        int page = 0;
+    };
+    std::vector<std::unique_ptr<Socket>> sockets;
+    int nextKeyword = 1;
+    int finished = 0;
+    QEventLoop loop;
+    const auto request = [port](Socket& s) {
+        const QByteArray target = "/get/search?q=" + keywordText(s.keyword).replace(u' ', u'+').toUtf8() +
+                                  "&page=" + QByteArray::number(s.page);
+        s.socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+                       "\r\n\r\n");
+    };
+    const auto next = [&](Socket& s) {
+        if (s.page > 0 && s.page < kPages) {
+            ++s.page;
+        } else if (nextKeyword <= kKeywords) {
+            s.keyword = nextKeyword++;
+            s.page = 1;
+        } else {
+            if (++finished == kConnections)
+                loop.quit();
+            return;
+        }
+        request(s);
+    };
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < kConnections; ++i) {
+        auto s = std::make_unique<Socket>();
+        Socket* raw = s.get();
+        QObject::connect(&raw->socket, &QTcpSocket::readyRead, &loop, [raw, &next] {
+            raw->buffer += raw->socket.readAll();
+            for (;;) {
+                const qsizetype headEnd = raw->buffer.indexOf("\r\n\r\n");
+                if (headEnd < 0)
+                    return;
+                const qsizetype at = raw->buffer.indexOf("Content-Length: ");
+                const qsizetype lineEnd = raw->buffer.indexOf("\r\n", at);
+                const qsizetype length = raw->buffer.mid(at + 16, lineEnd - at - 16).toLongLong();
+                if (raw->buffer.size() < headEnd + 4 + length)
+                    return;
+                raw->buffer.remove(0, headEnd + 4 + length);
+                next(*raw);
+            }
+        });
+        raw->socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+        sockets.push_back(std::move(s));
+        next(*raw);
+    }
+    loop.exec();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+std::shared_ptr<KeywordList> prepareList(const QString& project, int keywords)
+{
+    auto list = std::make_shared<KeywordList>();
+    list->setProjectName(project);
+    list->setEngine(testsupport::engines::Get);
+    for (int i = 1; i <= keywords; ++i)
+        list->add(keywordText(i));
+    return list;
+}
+
+// One lookup of keywords on the engine at port; returns seconds.
+double runLookup(quint16 port, int keywords)
+{
+    testsupport::TestEnv env;
+    testsupport::writeTestEngineFile(port);
     auto engines = std::make_shared<EngineTable>();
     engines->load();
     Project project;
@@ -42,18 +183,14 @@ Outcome runOnce(int latencyMs)
     TrackedAddress own;
     own.setUrl(QStringLiteral("www.myshop.com"));
     project.setAddresses(QList<TrackedAddress>{own});
-    project.setLinksLimit(30);
-    auto list = std::make_shared<KeywordList>();
-    list->setProjectName(project.name());
-    list->setEngine(testsupport::engines::Get);
+    project.setLinksLimit(10 * kPages);
+    auto list = prepareList(project.name(), keywords);
     QStringList batch;
-    for (int i = 1; i <= 100; ++i) {
-        batch.append(QStringLiteral("keyword %1").arg(i));
-        list->add(batch.last());
-    }
+    for (int i = 1; i <= keywords; ++i)
+        batch.append(keywordText(i));
 
     LookupRun run;
-    QEventLoop loop; // a real event loop: a polling wait would add its own sleeps to every round
+    QEventLoop loop;
     QObject::connect(&run, &LookupRun::completed, &loop, &QEventLoop::quit);
     run.setKeywordList(list);
     run.setEngineTable(engines);
@@ -63,23 +200,108 @@ Outcome runOnce(int latencyMs)
     timer.start();
     run.start();
     loop.exec();
-    return {timer.nsecsElapsed() / 1e9, server.requestCount(), server.maxHeld()};
+    return timer.nsecsElapsed() / 1e9;
+}
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+double peakRssMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+// The child of the 1 MB line: one lookup on the engine at port, then its figures on stdout.
+int bigPagesChild(quint16 port)
+{
+    const double bare = peakRssMb();
+    const int keywords = 30;
+    const double cpu0 = threadCpuSeconds();
+    const double wall = runLookup(port, keywords);
+    const double cpu = threadCpuSeconds() - cpu0;
+    const int pages = keywords * kPages;
+    std::printf("%d %.4f %.4f %.1f %.1f\n", pages, wall, cpu, bare, peakRssMb());
+    return 0;
+}
+
+// A result page of about 1 MB: the usual ten results, with text around them.
+void serveBigPages(FakeSearchEngine& engine)
+{
+    QByteArray filler;
+    while (filler.size() < 1024 * 1024)
+        filler += "<p>Lorem ipsum <b>dolor</b> sit amet, consectetur adipiscing elit, sed do eiusmod.</p>\n";
+    engine.route(QStringLiteral("/get/search"), [filler](const testsupport::RecordedRequest& request) {
+        const QString keyword = testsupport::requestedKeyword(request.target, request.body);
+        const int page = qMax(1, request.query().queryItemValue(QStringLiteral("page")).toInt());
+        QStringList urls;
+        for (int p = (page - 1) * 10 + 1; p <= page * 10; ++p)
+            urls.append(QStringLiteral("http://www.site%1.org/").arg(p));
+        const QString next = page < kPages ? QStringLiteral("/get/search?q=%1&page=%2")
+                                                 .arg(QString::fromLatin1(QUrl::toPercentEncoding(keyword)))
+                                                 .arg(page + 1)
+                                           : QString();
+        QByteArray body =
+            testsupport::resultPage(QStringLiteral("get"), urls, (page - 1) * 10 + 1, 1234, next);
+        body.insert(body.indexOf("<li"), filler);
+        return testsupport::FakeReply::page(body);
+    });
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    platform::keepPageMemoryForReuse(); // as the program does
     QCoreApplication app(argc, argv);
-    for (int latency : {100, 20}) {
-        const Outcome o = runOnce(latency);
-        const double minimum = 30 * latency / 1000.0;
-        std::printf("L=%3d ms: %d requests in %.3f s; wall / network-bound minimum (%.2f s) = %.2f; "
-                    "most requests held at once: %d\n",
-                    latency, o.requests, o.seconds, minimum, o.seconds / minimum, o.maxHeld);
+    if (QDir(QStringLiteral("/dev/shm")).exists())
+        qputenv("TMPDIR", "/dev/shm");
+    if (argc == 3 && qstrcmp(argv[1], "--big-pages") == 0)
+        return bigPagesChild(quint16(QByteArray(argv[2]).toUInt()));
+
+    std::printf("%d keywords x %d pages on %d connections; data folder in %s\n", kKeywords, kPages,
+                kConnections, qPrintable(QDir::tempPath()));
+    double pagesPerSecond = 0;
+    for (int latency : {100, 20, 0}) {
+        EngineThread engine([latency](FakeSearchEngine& e) { serve(e, latency); });
+        const quint16 port = engine.port();
+        const double floor = runFloor(port);
+        const auto [floorRequests, floorHeld] = engine.takeCounts();
+        const double wall = runLookup(port, kKeywords);
+        const auto [requests, held] = engine.takeCounts();
+        if (latency > 0) {
+            const double sum = kKeywords * kPages / kConnections * latency / 1000.0;
+            std::printf("L=%3d ms: %d requests in %.3f s, floor %d in %.3f s (latency sum %.2f s); "
+                        "wall / floor = %.3f (goal <= 1.05); held at once %d (floor %d)\n",
+                        latency, requests, wall, floorRequests, floor, sum, wall / floor, held, floorHeld);
+        } else {
+            pagesPerSecond = requests / wall;
+            std::printf("L=  0 ms: %d requests in %.3f s = %.0f pages/s (floor %.0f pages/s); "
+                        "goal: at least twice the 440-500 pages/s measured before\n",
+                        requests, wall, pagesPerSecond, floorRequests / floor);
+        }
     }
-    const Outcome fast = runOnce(0);
-    std::printf("L=  0 ms: %d requests in %.3f s = %.0f pages per second; most held at once: %d\n",
-                fast.requests, fast.seconds, fast.requests / fast.seconds, fast.maxHeld);
+
+    EngineThread big([](FakeSearchEngine& e) { serveBigPages(e); });
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--big-pages"), QString::number(big.port())});
+    child.waitForFinished(600000);
+    const QList<QByteArray> f = child.readAllStandardOutput().simplified().split(' ');
+    if (f.size() != 5) {
+        std::printf("1 MB pages: the child failed: %s\n", child.readAllStandardError().constData());
+        return 1;
+    }
+    const int pages = f[0].toInt();
+    const double wall = f[1].toDouble(), cpu = f[2].toDouble(), bare = f[3].toDouble(),
+                 peak = f[4].toDouble();
+    std::printf("1 MB pages: %d pages in %.3f s = %.0f pages/s; main thread CPU %.2f ms per page (goal < 5); "
+                "peak RSS %.1f MB over the bare process's %.1f MB = +%.1f MB (goal <= +30)\n",
+                pages, wall, pages / wall, cpu * 1000 / pages, peak, bare, peak - bare);
     return 0;
 }

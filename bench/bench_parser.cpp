@@ -4,6 +4,7 @@
 // and the 1,000/100 ratio near 10.
 #include "foundation/KeywordList.h"
 #include "lookup/KeywordSearch.h"
+#include "platform/PageMemory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -76,6 +77,7 @@ double bestOf(int runs, const std::function<void()>& work)
 
 int main(int argc, char** argv)
 {
+    platform::keepPageMemoryForReuse(); // as the program does
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     auto list = std::make_shared<KeywordList>();
@@ -102,17 +104,18 @@ int main(int argc, char** argv)
         if (items == 1000)
             parse1000 = parse;
         out << items << " items (" << bytes.size() / 1024 << " KB): parse " << parse / 1e6 << " ms, scan "
-            << scan / 1e6 << " ms, parse/scan ratio " << parse / scan << Qt::endl;
+            << scan / 1e6 << " ms, parse/scan ratio " << parse / scan << " (goal <= 20)" << Qt::endl;
     }
-    out << "1000-item time / 100-item time: " << parse1000 / parse100 << Qt::endl;
+    out << "1000-item time / 100-item time: " << parse1000 / parse100 << " (goal <= 11)" << Qt::endl;
 
-    // One item whose address is nothing but distinct %-codes: decoding must stay linear too.
+    // One item whose address is nothing but %-codes, malformed and well-formed ones in turn:
+    // decoding must stay linear too.
     double encoded[2] = {0, 0};
     const int codes[2] = {2000, 20000};
     for (int n = 0; n < 2; ++n) {
         QString address = QStringLiteral("http://www.site.example/");
         for (int i = 0; i < codes[n]; ++i)
-            address += u'%' + QString(QChar(char16_t(0x4e00 + i))) + u'x';
+            address += u'%' + QString(QChar(char16_t(0x4e00 + i))) + QStringLiteral("x%E4%B8%80%2F");
         const QString page = QStringLiteral("<ol id=results><li class=g><h3>Encoded</h3><a href=\"") +
                              address + QStringLiteral("\">x</a></li></ol>");
         encoded[n] = bestOf(3, [&] {

@@ -1,11 +1,13 @@
 #include "foundation/Startup.h"
 #include "mainwindow/AppIcon.h"
+#include "platform/PageMemory.h"
 #include "platform/ui/QtServices.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
+    platform::keepPageMemoryForReuse();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zenthal-orvanta"));
     QApplication::setApplicationDisplayName(startup::appTitle);

@@ -6,8 +6,9 @@
 namespace Desktop {
 
 // A web address (http or https; "http://" added when there is no scheme) in the browser,
-// or an absolute path of a local file in its associated program; the mouse pointer shows
-// busy meanwhile. False when it was refused or could not be opened.
+// or an absolute path of a file inside the program folder or the installed data in its
+// associated program; the mouse pointer shows busy meanwhile. False when it was refused or could not be
+// opened.
 bool open(const QString& target);
 
 } // namespace Desktop

@@ -10,6 +10,7 @@
 #include "platform/TextCodec.h"
 #include "platform/UiServices.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -41,20 +42,16 @@ QString listText(const QString& value)
 }
 
 // A position as a number; an empty or non-numeric text counts as 0.
-double positionValue(const QString& s)
+double positionValue(const QString& s, const QLocale& locale)
 {
-    try {
-        return NumberRules::isNumeric(s) ? NumberRules::toDouble(s) : 0.0;
-    } catch (const platform::AppError&) {
-        return 0.0;
-    }
+    return NumberRules::number(s, locale).value_or(0.0);
 }
 
-QString numberText(double d)
+QString numberText(double d, const QLocale& locale)
 {
     if (d == double(qint64(d)))
         return QString::number(qint64(d));
-    return QLocale::system().toString(d, 'g', 15);
+    return locale.toString(d, 'g', 15);
 }
 
 // The base text of a row the result parser files for a further match: the text before a
@@ -244,6 +241,26 @@ bool KeywordList::stripCountSuffix(QString& text)
     return true;
 }
 
+void KeywordList::beginRun()
+{
+    m_today.clear();
+    m_locale.reset();
+}
+
+const QString& KeywordList::todayText()
+{
+    if (m_today.isEmpty())
+        m_today = platform::shortDate(platform::Clock::today());
+    return m_today;
+}
+
+const QLocale& KeywordList::numberLocale()
+{
+    if (!m_locale)
+        m_locale = QLocale::system();
+    return *m_locale;
+}
+
 QString KeywordList::projectFolder() const
 {
     return ProjectFiles::makeFolder(m_projectName);
@@ -265,8 +282,15 @@ void KeywordList::load()
         return;
     }
     const QString file = ProjectFiles::keywordListFile(m_projectName);
-    if (!QFileInfo(file).isFile())
+    m_listUnreadable = false;
+    const QFileInfo info(file);
+    if (!info.exists() && !info.isSymLink())
         return;
+    if (!info.isFile() || !QFile(file).open(QIODevice::ReadOnly)) {
+        m_listUnreadable = true;
+        logError(label, platform::err::PathFileAccess);
+        return;
+    }
     clear();
     const QString text = TextFiles::read(file);
     for (const QString& line : platform::splitLines(text)) {
@@ -338,6 +362,10 @@ void KeywordList::loadResults()
 bool KeywordList::save()
 {
     static const QString label = QStringLiteral("clsKeywords_SaveKeywords");
+    if (m_listUnreadable) {
+        logError(label, platform::err::PathFileAccess);
+        return false;
+    }
     if (m_projectName.isEmpty()) {
         logError(label, platform::err::BadFileName);
         return false;
@@ -360,6 +388,10 @@ bool KeywordList::save()
 bool KeywordList::saveResults()
 {
     static const QString label = QStringLiteral("clsKeywords_SaveKeywordResults");
+    if (m_listUnreadable) {
+        logError(label, platform::err::PathFileAccess);
+        return false;
+    }
     if (m_projectName.isEmpty())
         return false;
     const QString file = ProjectFiles::resultsFile(m_projectName, m_engine);
@@ -397,7 +429,7 @@ bool KeywordList::updateResult(const QString& text, const QString& field, const 
             const KeywordPtr baseKeyword = base.isEmpty() ? nullptr : find(base);
             if (is("CurPos")) {
                 made->setPosition(value);
-                made->setStatus(platform::shortDate(platform::Clock::today()));
+                made->setStatus(todayText());
                 if (baseKeyword && !baseKeyword->isExtraHit())
                     made->setExtraHitOf(baseKeyword->text());
             }
@@ -419,8 +451,9 @@ bool KeywordList::updateResult(const QString& text, const QString& field, const 
             if (!cur.isEmpty() && last.isEmpty()) {
                 keyword->setChange(cur + u'+');
             } else if (!cur.isEmpty()) {
-                const double d = positionValue(last) - positionValue(cur);
-                keyword->setChange(d > 0 ? u'+' + numberText(d) : numberText(d));
+                const QLocale& locale = numberLocale();
+                const double d = positionValue(last, locale) - positionValue(cur, locale);
+                keyword->setChange(d > 0 ? u'+' + numberText(d, locale) : numberText(d, locale));
             } else if (!last.isEmpty()) {
                 keyword->setChange(u'-' + last);
                 keyword->setPage(QString());

@@ -4,8 +4,10 @@
 
 #include <QHash>
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // A project's keyword list, bound to one project (projectName) and one engine (engine),
@@ -57,6 +59,10 @@ public:
     // Replaces the list by the keywords of the project's keyword list file (no results).
     // Bad or repeated lines are skipped and logged; the rest loads.
     void load();
+    // The last load found a keyword list file that it could not read. Until a load reads
+    // it, save() and saveResults() write nothing (logged), so the file is never replaced
+    // by a list that lacks its keywords.
+    bool isListUnreadable() const { return m_listUnreadable; }
     // Copies the engine's last results into the list and re-creates the extra-hit rows.
     void loadResults();
     // Writes the keyword list file (extra-hit rows left out). Returns whether it worked.
@@ -72,6 +78,9 @@ public:
     // keyword: this is how the result parser files second and later matches.
     // "LastPos" drops the keyword's extra-hit rows of earlier runs.
     bool updateResult(const QString& text, const QString& field, const QString& value);
+    // A lookup run starts: today's date that new rows carry and the number format of position
+    // changes are read afresh once, then kept for the run's rows.
+    void beginRun();
 
 private:
     static QString fold(const QString& s) { return s.toCaseFolded(); }
@@ -80,6 +89,8 @@ private:
     void removeSlot(qsizetype slot);
     void compact() const;
     void dropExtraHits(const QString& foldedBase);
+    const QString& todayText();
+    const QLocale& numberLocale();
     QString projectFolder() const;
     // The project folder exists (made when missing); logs label with "Path not found" when not.
     bool hasProjectFolder(const QString& label) const;
@@ -100,4 +111,8 @@ private:
     mutable QList<KeywordPtr> m_list; // keywords() in order
     mutable bool m_listValid = true;
     QHash<QString, QList<QString>> m_extraHits; // folded base -> folded keys of its rows
+    bool m_listUnreadable = false;
+    // Read on first use after beginRun (or ever).
+    QString m_today;
+    std::optional<QLocale> m_locale;
 };

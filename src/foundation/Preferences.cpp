@@ -66,7 +66,7 @@ void Preferences::load()
 {
     const QString key = startup::preferenceKeyPath;
     const QString stored = read(QStringLiteral("Version"), QString());
-    if (stored.isEmpty())
+    if (stored.isEmpty() && !Registry::storeSetAside())
         startup::firstRun = true;
     const QString current = startup::versionText();
     if (stored != current) {
@@ -127,7 +127,12 @@ bool Preferences::save()
     put("SMTPServer", m_smtpServer);
     put("SMTPPort", m_smtpPort);
     put("Auth_Username", m_httpUserName);
-    put("Auth_Password", platform::SecretBox::protect(m_httpPassword));
+    // A password that cannot be protected is never stored in clear: the stored one stays.
+    const QString protectedPassword = platform::SecretBox::protect(m_httpPassword);
+    if (m_httpPassword.isEmpty() || !protectedPassword.isEmpty())
+        put("Auth_Password", protectedPassword);
+    else
+        ok = false;
     put("Authentication", QString::number(m_authentication));
     trace += QStringLiteral("Log2\r\n");
     put("MaxListing", m_maxListing);

@@ -9,8 +9,9 @@ public:
     // Fills every property from the settings store. A stored value that does not convert
     // takes its default and is logged; the values after it are still read.
     void load();
-    // Writes every stored property; the password is written protected. Returns whether
-    // every value was written.
+    // Writes every stored property; the password is written protected. A password that
+    // cannot be protected is not written (the stored one stays). Returns whether every
+    // value was written; a failure is logged and shown.
     bool save();
 
     QString proxy() const { return m_proxy; }

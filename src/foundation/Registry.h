@@ -15,4 +15,8 @@ QString value(const QString& keyPath, const QString& name, const QString& defaul
 // Returns false only when the store itself could not be written (logged).
 bool setValue(const QString& keyPath, const QString& name, const QString& text);
 
+// Whether a store that could not be read was set aside in this run (the program then goes
+// on with defaults, which is no first run).
+bool storeSetAside();
+
 } // namespace Registry

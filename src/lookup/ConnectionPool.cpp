@@ -165,7 +165,7 @@ void ConnectionPool::onStateChanged(int index, int state)
     if (m_releasing || slot->closeFlag == 0 || slot->closeFlag == 1)
         return; // closing, or cancelled: the cancel poll reports
 
-    const platform::HttpClient& http = *slot->http;
+    platform::HttpClient& http = *slot->http;
     qint32 status = StatusOk;
     QString text;
     if (slot->timedOut) {
@@ -197,8 +197,15 @@ void ConnectionPool::onStateChanged(int index, int state)
             break;
         }
     }
-    slot->data = text;
-    Q_EMIT completed(index, status, text);
+    // The page lives in the slot alone while its completion is handled, and then goes.
+    http.releaseReply();
+    slot->data = std::move(text);
+    const QPointer<ConnectionPool> alive(this);
+    Q_EMIT completed(index, status, slot->data);
+    if (!alive)
+        return;
+    slot->data.clear();
+    slot->bytes.clear();
 }
 
 void ConnectionPool::onTimeout(int index)

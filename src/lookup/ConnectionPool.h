@@ -58,7 +58,7 @@ public:
 
     // The connection's state (0 idle); -1 for an index that is not a connection.
     int connectionState(int index) const;
-    // The bytes of the page last reported by completed on this connection, as received.
+    // The bytes of the page that completed reports, as received; "" once its handler returns.
     QByteArray replyBytes(int index) const;
 
 Q_SIGNALS:

@@ -1,20 +1,85 @@
 #include "lookup/FoldedText.h"
 
-FoldedText::FoldedText(QString text) : m_text(std::move(text)), m_folded(fold(m_text)) {}
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Page-sized buffers of pages already parsed, kept for the next page: a fresh buffer per page
+// costs the kernel's page faults on every write to it.
+std::vector<QString>& spareBuffers()
+{
+    thread_local std::vector<QString> buffers;
+    return buffers;
+}
+
+constexpr size_t kMaxSpareBuffers = 2;
+constexpr qsizetype kMinPooledSize = 4096;
+
+inline char16_t foldOne(char16_t c)
+{
+    if (c < 0x80)
+        return char16_t(c + ((char16_t(c - u'A') < 26u) << 5));
+    if (QChar::isSurrogate(c))
+        return c; // letters beyond the basic plane keep their case
+    return char16_t(QChar::toCaseFolded(char32_t(c)));
+}
+
+// Folds n code units from src into dst. Runs of ASCII go eight at a time without a branch
+// per character; everything else one at a time.
+void foldInto(const char16_t* src, char16_t* dst, qsizetype n)
+{
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i highBits = _mm_set1_epi16(short(0xFF80));
+    const __m128i beforeA = _mm_set1_epi16(u'A' - 1);
+    const __m128i afterZ = _mm_set1_epi16(u'Z' + 1);
+    const __m128i caseBit = _mm_set1_epi16(0x20);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, highBits), zero)) != 0xFFFF) {
+            for (int k = 0; k < 8; ++k)
+                dst[i + k] = foldOne(src[i + k]);
+            continue;
+        }
+        const __m128i upper = _mm_and_si128(_mm_cmpgt_epi16(v, beforeA), _mm_cmplt_epi16(v, afterZ));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(v, _mm_and_si128(upper, caseBit)));
+    }
+#endif
+    for (; i < n; ++i)
+        dst[i] = foldOne(src[i]);
+}
+
+} // namespace
+
+FoldedText::FoldedText(QString text) : m_text(std::move(text))
+{
+    const qsizetype n = m_text.size();
+    std::vector<QString>& spare = spareBuffers();
+    if (n >= kMinPooledSize && !spare.empty()) {
+        m_folded = std::move(spare.back());
+        spare.pop_back();
+    }
+    m_folded.resize(n);
+    foldInto(reinterpret_cast<const char16_t*>(m_text.constData()),
+             reinterpret_cast<char16_t*>(m_folded.data()), n);
+}
+
+FoldedText::~FoldedText()
+{
+    std::vector<QString>& spare = spareBuffers();
+    if (m_folded.size() >= kMinPooledSize && m_folded.isDetached() && spare.size() < kMaxSpareBuffers)
+        spare.push_back(std::move(m_folded));
+}
 
 QString FoldedText::fold(QStringView s)
 {
     QString out(s.size(), Qt::Uninitialized);
-    QChar* dst = out.data();
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const char16_t c = s[i].unicode();
-        if (c < 0x80)
-            dst[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
-        else if (QChar::isSurrogate(c))
-            dst[i] = QChar(c); // letters beyond the basic plane keep their case
-        else
-            dst[i] = QChar(char16_t(QChar::toCaseFolded(char32_t(c))));
-    }
+    foldInto(reinterpret_cast<const char16_t*>(s.data()), reinterpret_cast<char16_t*>(out.data()), s.size());
     return out;
 }
 

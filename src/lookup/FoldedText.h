@@ -11,6 +11,9 @@ class FoldedText
 public:
     FoldedText() = default;
     explicit FoldedText(QString text);
+    FoldedText(const FoldedText&) = delete;
+    FoldedText& operator=(const FoldedText&) = delete;
+    ~FoldedText();
 
     // One code unit at a time (simple case folding), so positions stay aligned.
     static QString fold(QStringView s);

@@ -7,8 +7,9 @@
 #include "lookup/FoldedText.h"
 #include "lookup/PageMarkers.h"
 #include "lookup/ResultFiles.h"
+#include "lookup/TextSearch.h"
 #include "platform/AppError.h"
-#include "platform/AtomicFile.h"
+#include "platform/HttpClient.h"
 #include "platform/NumberRules.h"
 #include "platform/TextCodec.h"
 #include "platform/TextRules.h"
@@ -16,11 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QRegularExpression>
 #include <QUrl>
-#include <algorithm>
-#include <unordered_map>
 #include <vector>
 
 using platform::AppError;
@@ -85,18 +83,6 @@ QString listingField(QString s)
     return s;
 }
 
-void makeFolder(const QString& path)
-{
-    if (path.isEmpty() || !QDir().mkpath(path))
-        throw AppError(platform::err::PathFileAccess);
-}
-
-void openForAppend(QFile& file)
-{
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw AppError(platform::err::PathFileAccess);
-}
-
 void removeFile(const QString& path)
 {
     if (QFileInfo::exists(path) && !QFile::remove(path))
@@ -113,6 +99,12 @@ void KeywordSearch::setKeywordList(std::shared_ptr<KeywordList> list)
 
 void KeywordSearch::parsePage(const QString& html, const QByteArray& rawPage)
 {
+    parsePage(FoldedText(html), rawPage);
+}
+
+void KeywordSearch::parsePage(const FoldedText& text, const QByteArray& rawPage)
+{
+    const QString& html = text.text();
     QFile listFile;
     QFile fragmentFile;
     QString listing;
@@ -125,14 +117,8 @@ void KeywordSearch::parsePage(const QString& html, const QByteArray& rawPage)
         const QString fragmentPath = ResultFiles::fragmentFile(m_projectName, m_engineName, m_keyword);
         if (listPath.isEmpty() || pagePath.isEmpty() || fragmentPath.isEmpty())
             throw AppError(platform::err::BadFileName);
-        makeFolder(ResultFiles::resultsFolder());
-        makeFolder(QFileInfo(listPath).absolutePath());
-        makeFolder(ResultFiles::reportsFolder());
-        makeFolder(QFileInfo(pagePath).absolutePath());
 
-        QByteArray pageBytes = rawPage.isEmpty() ? platform::encodeText(html) : rawPage;
-        pageBytes += "\r\n";
-        if (!platform::writeFileAtomically(pagePath, pageBytes))
+        if (!ResultFiles::writePage(pagePath, rawPage.isEmpty() ? platform::encodeText(html) : rawPage))
             throw AppError(platform::err::PathFileAccess);
 
         if (m_pages == 0) {
@@ -141,11 +127,11 @@ void KeywordSearch::parsePage(const QString& html, const QByteArray& rawPage)
             removeFile(fragmentPath);
         }
         listFile.setFileName(listPath);
-        openForAppend(listFile);
         fragmentFile.setFileName(fragmentPath);
-        openForAppend(fragmentFile);
+        if (!ResultFiles::openForAppend(listFile) || !ResultFiles::openForAppend(fragmentFile))
+            throw AppError(platform::err::PathFileAccess);
 
-        parsePageText(html, listing, fragment);
+        parsePageText(text, listing, fragment);
     } catch (const std::exception& e) {
         error = lookup::errorText(e);
     }
@@ -154,7 +140,7 @@ void KeywordSearch::parsePage(const QString& html, const QByteArray& rawPage)
         if (!file.isOpen() || text.isEmpty())
             return;
         const QByteArray bytes = platform::encodeText(text);
-        if ((file.write(bytes) != bytes.size() || !file.flush()) && error.isEmpty())
+        if (file.write(bytes) != bytes.size() && error.isEmpty())
             error = platform::errorDescription(platform::err::DeviceIo);
     };
     append(listFile, listing);
@@ -168,11 +154,15 @@ void KeywordSearch::parsePage(const QString& html, const QByteArray& rawPage)
 
 void KeywordSearch::parsePageText(const QString& html, QString& listing, QString& fragment)
 {
+    parsePageText(FoldedText(html), listing, fragment);
+}
+
+void KeywordSearch::parsePageText(const FoldedText& text, QString& listing, QString& fragment)
+{
     m_pages = increment(m_pages);
     const int page = m_pages;
     const QString pageText = QString::number(page);
 
-    const FoldedText text(html);
     if (page == 1) {
         fragment += QStringLiteral("<table  border =0 width = 100% cellspacing=0 cellpadding=0>"
                                    "<tr bgcolor=#c12457><td><b><font color=#FFFFFF  face=arial size=2>"
@@ -279,9 +269,10 @@ void KeywordSearch::parsePageText(const QString& html, QString& listing, QString
             const QString foldedAddress = FoldedText::fold(address);
             for (qsizetype i = 0; i < tracked.size(); ++i) {
                 QString matched;
-                if (foldedAddress.contains(trackedFolded[i]) || trackedFolded[i].contains(foldedAddress))
+                if (TextSearch::contains(foldedAddress, trackedFolded[i]) ||
+                    TextSearch::contains(trackedFolded[i], foldedAddress))
                     matched = address;
-                else if (itemFolded.contains(trackedFolded[i]))
+                else if (TextSearch::contains(itemFolded, trackedFolded[i]))
                     matched = tracked[i];
                 else
                     continue;
@@ -314,112 +305,100 @@ void KeywordSearch::parsePageText(const QString& html, QString& listing, QString
 
 namespace {
 
-// A code of up to three folded characters, packed with its length.
-quint64 codeKey(QStringView folded)
+int hexValue(QChar c)
 {
-    quint64 key = 0;
-    for (const QChar c : folded)
-        key = key << 16 | c.unicode();
-    return key | quint64(folded.size()) << 48;
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+// The bytes of a run of %XX codes: each well-formed UTF-8 sequence becomes its character,
+// every other byte the character of the same number (as the page's own Latin-1 would).
+void appendDecodedBytes(QString& out, const std::vector<quint8>& bytes)
+{
+    const size_t n = bytes.size();
+    for (size_t i = 0; i < n;) {
+        const quint8 lead = bytes[i];
+        int length = 0;
+        char32_t code = 0;
+        char32_t least = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            code = lead & 0x1F;
+            least = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            code = lead & 0x0F;
+            least = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            code = lead & 0x07;
+            least = 0x10000;
+        }
+        bool valid = length > 0 && i + size_t(length) <= n;
+        for (int k = 1; valid && k < length; ++k) {
+            const quint8 next = bytes[i + size_t(k)];
+            if ((next & 0xC0) != 0x80)
+                valid = false;
+            else
+                code = code << 6 | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and code points past Unicode are no UTF-8.
+        if (valid && (code < least || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF))
+            valid = false;
+        if (valid) {
+            if (code >= 0x10000) {
+                out += QChar::highSurrogate(code);
+                out += QChar::lowSurrogate(code);
+            } else {
+                out += QChar(char16_t(code));
+            }
+            i += size_t(length);
+        } else {
+            out += QChar(char16_t(lead));
+            ++i;
+        }
+    }
 }
 
 } // namespace
 
 QString KeywordSearch::decodeAddress(const QString& text)
 {
-    static const QHash<quint64, QChar> table = [] {
-        const std::pair<const char*, char16_t> codes[] = {
-            {"%7E", u'~'}, {"%2E", u'.'},  {"%2D", u'-'}, {"%21", u'!'}, {"%23", u'#'},  {"%24", u'$'},
-            {"%25", u'%'}, {"%5E", u'^'},  {"%26", u'&'}, {"%28", u'('}, {"%29", u')'},  {"%2B", u'+'},
-            {"%60", u'`'}, {"%3D", u'='},  {"%7B", u'{'}, {"%7D", u'}'}, {"%7C", u'|'},  {"%5B", u'['},
-            {"%5D", u']'}, {"%5C", u'\\'}, {"%5F", u'_'}, {"%3A", u':'}, {"%27", u'\''}, {"%3B", u';'},
-            {"%3C", u'<'}, {"%3E", u'>'},  {"%3F", u'?'}, {"%2C", u','}, {"%2F", u'/'},
-        };
-        QHash<quint64, QChar> t;
-        for (const auto& [code, c] : codes)
-            t.insert(codeKey(FoldedText::fold(QString::fromLatin1(code))), QChar(c));
-        return t;
-    }();
     try {
-        // Each pass takes the code at the first "%" and replaces every occurrence of it at
-        // once (not looking at what the pass itself produced), until no "%" is left. The
-        // characters live in a linked list by their first index, and each code's places are
-        // kept by code, so a pass touches only its own occurrences: the work stays near
-        // linear however many different codes the text holds.
-        const qsizetype n = text.size();
         if (!text.contains(u'%'))
             return text;
-        QString chars = text;
-        QString folded = FoldedText::fold(text);
-        std::vector<qsizetype> next(static_cast<size_t>(n)), prev(static_cast<size_t>(n));
-        std::vector<char> alive(static_cast<size_t>(n), 1);
-        std::vector<quint64> keyOf(static_cast<size_t>(n), 0);
-        std::unordered_map<quint64, std::vector<qsizetype>> places;
-        for (qsizetype i = 0; i < n; ++i) {
-            next[i] = i + 1; // n: none
-            prev[i] = i - 1; // -1: none
-        }
-        auto index = [&](qsizetype i) {
-            if (chars[i] != u'%')
-                return;
-            QString code(folded[i]);
-            for (qsizetype j = next[i]; code.size() < 3 && j < n; j = next[j])
-                code += folded[j];
-            keyOf[i] = codeKey(code);
-            places[keyOf[i]].push_back(i);
-        };
-        auto unlink = [&](qsizetype i) {
-            alive[i] = 0;
-            if (prev[i] >= 0)
-                next[prev[i]] = next[i];
-            if (next[i] < n)
-                prev[next[i]] = prev[i];
-        };
-        for (qsizetype i = 0; i < n; ++i)
-            index(i);
-
-        // No pass puts a "%" before the first one, so the first "%" only moves forward.
-        for (qsizetype first = 0;;) {
-            while (first < n && !(alive[first] && chars[first] == u'%'))
-                ++first;
-            if (first >= n)
-                break;
-            const quint64 key = keyOf[first];
-            const int length = int(key >> 48);
-            const auto found = table.constFind(key);
-            std::vector<qsizetype> at = std::move(places[key]);
-            places[key].clear();
-            std::sort(at.begin(), at.end());
-            at.erase(std::unique(at.begin(), at.end()), at.end());
-            for (const qsizetype i : at) {
-                // Gone with an earlier occurrence, or a place whose code has changed since.
-                if (!alive[i] || chars[i] != u'%' || keyOf[i] != key)
-                    continue;
-                qsizetype j = next[i];
-                for (int c = 1; c < length && j < n; ++c) {
-                    const qsizetype after = next[j];
-                    unlink(j);
-                    j = after;
-                }
-                const qsizetype before = prev[i];
-                if (found != table.constEnd()) {
-                    chars[i] = *found;
-                    folded[i] = FoldedText::fold(QString(*found)).at(0);
-                    index(i);
-                } else {
-                    unlink(i);
-                }
-                // The codes that started up to two characters before now read other characters.
-                for (qsizetype q = before, c = 0; q >= 0 && c < 2; q = prev[q], ++c)
-                    index(q);
-            }
-        }
+        // One pass: what a code gives is never looked at again, so "%252F" gives "%2F".
+        const qsizetype n = text.size();
         QString out;
         out.reserve(n);
-        for (qsizetype i = 0; i < n; ++i) {
-            if (alive[i])
-                out += chars[i];
+        std::vector<quint8> run;
+        auto flush = [&] {
+            appendDecodedBytes(out, run);
+            run.clear();
+        };
+        for (qsizetype i = 0; i < n;) {
+            if (text[i] == u'%' && i + 2 < n) {
+                const int high = hexValue(text[i + 1]);
+                const int low = hexValue(text[i + 2]);
+                // Control characters stay encoded: a line break in an address would split
+                // the listing line it is written to.
+                if (high >= 0 && low >= 0 && !(high < 2 || (high == 7 && low == 15))) {
+                    run.push_back(quint8(high << 4 | low));
+                    i += 3;
+                    continue;
+                }
+            }
+            flush();
+            out += text[i];
+            ++i;
         }
+        flush();
         return out;
     } catch (const std::exception& e) {
         ErrorLog::write(QStringLiteral("clsSearchKeyword_DecodeHTMLString error: ") + lookup::errorText(e));
@@ -429,28 +408,51 @@ QString KeywordSearch::decodeAddress(const QString& text)
 
 QString KeywordSearch::nextPageUrl(const QString& html)
 {
-    try {
-        QString page = html;
-        // "EndOfSetting" never occurs in a page: the text runs from the result start to the end.
-        const QString text =
-            PageMarkers::cutSection(page, m_engine.resultStartString, QStringLiteral("EndOfSetting"));
+    return nextPageUrl(FoldedText(html));
+}
 
-        int p = TextRules::position(int(m_engine.nextPage1.size()), text, m_engine.nextPage1,
-                                    Qt::CaseInsensitive);
+QString KeywordSearch::nextPageUrl(const FoldedText& page)
+{
+    try {
+        // "EndOfSetting" never occurs in a page: the text runs from the result start to the end.
+        MarkerFinder resultStart(page.folded(), FoldedText::fold(m_engine.resultStartString));
+        MarkerFinder endOfSetting(page.folded(), QStringLiteral("endofsetting"));
+        TextSpan whole{0, page.size()};
+        const TextSpan text = PageMarkers::cutSection(page, whole, resultStart, endOfSetting);
+        const QStringView folded = QStringView(page.folded()).mid(text.begin, text.size());
+
+        // 1-based positions in text, 0 when absent, as the rules count.
+        const auto position = [&](qsizetype from, const QString& marker) -> qsizetype {
+            if (from > folded.size())
+                return 0;
+            if (marker.isEmpty())
+                return from + 1;
+            const qsizetype at = TextSearch::indexOf(folded, FoldedText::fold(marker), from);
+            return at < 0 ? 0 : at + 1;
+        };
+        // NextPage1 is searched from the position of its own length; an empty one has no
+        // valid start.
+        if (m_engine.nextPage1.isEmpty())
+            throw AppError(platform::err::InvalidCall);
+        qsizetype p = position(m_engine.nextPage1.size() - 1, m_engine.nextPage1);
         if (p == 0 && !m_engine.nextPage2.isEmpty())
-            p = TextRules::position(text, m_engine.nextPage2, Qt::CaseInsensitive);
+            p = position(0, m_engine.nextPage2);
         if (p == 0 && !m_engine.nextPage3.isEmpty())
-            p = TextRules::position(text, m_engine.nextPage3, Qt::CaseInsensitive);
+            p = position(0, m_engine.nextPage3);
         if (m_engine.nextPage4.isEmpty())
             m_engine.nextPage4 = QStringLiteral("href=");
 
         QString link;
         if (p > 0) {
-            const QString before = text.left(p - 1);
-            const int q = TextRules::lastPosition(before, m_engine.nextPage4, Qt::CaseInsensitive);
-            if (q > 0) {
-                link = before.mid(q - 1 + m_engine.nextPage4.size());
-                link = link.trimmed();
+            const QStringView before = folded.left(p - 1);
+            const QString linkMarker = FoldedText::fold(m_engine.nextPage4);
+            const qsizetype q = before.lastIndexOf(linkMarker);
+            if (q >= 0) {
+                const qsizetype from = text.begin + q + linkMarker.size();
+                link = QStringView(page.text())
+                           .mid(from, before.size() - q - linkMarker.size())
+                           .trimmed()
+                           .toString();
                 if (const qsizetype blank = link.indexOf(u' '); blank >= 0)
                     link.truncate(blank);
                 if (const qsizetype gt = link.indexOf(u'>'); gt >= 0)
@@ -510,6 +512,9 @@ QString KeywordSearch::nextPageUrl(const QString& html)
             if (link.mid(7, end - 7).endsWith(QLatin1String(":80")))
                 link.remove(end - 3, 3);
         }
+        // An address without a host would only cost a request that cannot start.
+        if (!platform::HttpClient::isWebAddress(link))
+            return {};
         return link;
     } catch (const std::exception& e) {
         ErrorLog::write(QStringLiteral("getNextURL_Error:") + lookup::errorText(e));

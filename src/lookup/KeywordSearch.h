@@ -8,6 +8,7 @@
 #include <QString>
 #include <memory>
 
+class FoldedText;
 class KeywordList;
 
 // The lookup state of one keyword on one engine within a run: its request, the engine's
@@ -66,15 +67,23 @@ public:
     // tracked addresses in the keyword list. rawPage, when given, is what the page file keeps
     // (the bytes as received); otherwise the text is stored as UTF-8. Errors are logged.
     void parsePage(const QString& html, const QByteArray& rawPage = {});
-    // The address of the next result page, or "" when there is none.
+    // The same for a page folded once, which nextPageUrl can then search again.
+    void parsePage(const FoldedText& page, const QByteArray& rawPage = {});
+    // The address of the next result page, or "" when there is none (also when the link
+    // found is no http or https address with a host).
     QString nextPageUrl(const QString& html);
+    // The same over a page whose letter case is folded already (the one parsePage read).
+    QString nextPageUrl(const FoldedText& page);
 
     // parsePage's work without any file: advances pages and linksCount, makes the keyword
     // list's updates, and appends to listing and fragment what parsePage writes to the two
     // files for this page. May throw platform::AppError.
     void parsePageText(const QString& html, QString& listing, QString& fragment);
+    void parsePageText(const FoldedText& page, QString& listing, QString& fragment);
 
-    // Decodes the %XX codes of an address by a fixed table; every other code is dropped.
+    // Decodes every well-formed %XX of an address in one pass (runs of codes as UTF-8 where
+    // they form it, else byte for byte). A "%" that starts no code, and the codes of control
+    // characters, stay as they are.
     static QString decodeAddress(const QString& text);
 
 private:

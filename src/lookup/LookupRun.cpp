@@ -5,6 +5,7 @@
 #include "foundation/Project.h"
 #include "lookup/ConnectionPool.h"
 #include "lookup/EngineTable.h"
+#include "lookup/FoldedText.h"
 #include "lookup/KeywordSearch.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
@@ -78,6 +79,16 @@ QString LookupRun::queryText(const QString& keyword)
     return q;
 }
 
+QStringList LookupRun::finishedKeywords() const
+{
+    QStringList out;
+    for (const Lookup& lookup : m_lookups) {
+        if (lookup.finished)
+            out.append(lookup.search->keyword());
+    }
+    return out;
+}
+
 void LookupRun::prepare(const QStringList& keywords)
 {
     try {
@@ -109,6 +120,10 @@ void LookupRun::start()
 {
     try {
         ErrorLog::write(QStringLiteral("Lookup Connect start ..."));
+        // The date and number format are read once for the whole run.
+        m_today = platform::shortDate(platform::Clock::today());
+        if (m_keywords)
+            m_keywords->beginRun();
         if (m_lookups.empty()) {
             m_completedEmitted = true;
             Q_EMIT completed();
@@ -158,13 +173,15 @@ void LookupRun::setStatus(const Lookup& lookup, const QString& value)
 bool LookupRun::continueWithPage(int index, Lookup& lookup, const QString& data)
 {
     KeywordSearch& k = *lookup.search;
-    k.parsePage(data, m_pool ? m_pool->replyBytes(index) : QByteArray());
+    // Folded once for the parse and the next-page search.
+    const FoldedText page(data);
+    k.parsePage(page, m_pool ? m_pool->replyBytes(index) : QByteArray());
     if (m_cancel || !(k.linksCount() < m_linksLimit && k.linksCount() > k.lastLinksCount()))
         return false;
     k.setLastLinksCount(k.linksCount());
     QString next;
     if (!k.url().contains(QLatin1String("espotting"))) {
-        next = k.nextPageUrl(data);
+        next = k.nextPageUrl(page);
         if (!next.isEmpty() && next.contains(QLatin1String("anzwers")))
             next.replace(QLatin1String("b=200"), QStringLiteral("b=%1").arg(k.linksCount() + 1));
     } else {
@@ -206,7 +223,7 @@ void LookupRun::onPoolCompleted(int index, qint32 status, const QString& data)
         } else {
             if (continueWithPage(index, lookup, data))
                 return;
-            setStatus(lookup, platform::shortDate(platform::Clock::today()));
+            setStatus(lookup, m_today);
         }
     } catch (const std::exception& e) {
         // The keyword ends as failed and the run goes on, so completed still comes.

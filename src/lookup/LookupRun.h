@@ -50,6 +50,9 @@ public:
     // Releases the pool; safe while requests run (they end without any event).
     void releasePool();
 
+    // The batch texts whose lookup has ended (found, not found or "Failed"), in batch order.
+    QStringList finishedKeywords() const;
+
     // The query text of a keyword: "seo (seo tools)" asks for "seo ", "car (2)" stays.
     static QString queryText(const QString& keyword);
 
@@ -91,6 +94,7 @@ private:
     QList<TrackedAddress> m_trackedAddresses;
     int m_linksLimit = 0;
     int m_pages = 0;
+    QString m_today; // the status of a keyword finished in this run
     std::vector<Lookup> m_lookups;
     QPointer<ConnectionPool> m_pool;
     std::vector<int> m_keywordIndex; // connection i works on m_lookups[m_keywordIndex[i - 1] - 1]

@@ -1,6 +1,6 @@
 #include "lookup/MarkerFinder.h"
 
-#include <QStringView>
+#include "lookup/TextSearch.h"
 
 MarkerFinder::MarkerFinder(const QString& folded, QString foldedMarker)
     : m_text(folded), m_marker(std::move(foldedMarker))
@@ -17,7 +17,7 @@ qsizetype MarkerFinder::find(qsizetype from, qsizetype end)
     if (m_from >= 0 && from >= m_from && (m_pos < 0 || from <= m_pos)) {
         pos = m_pos;
     } else {
-        pos = QStringView(m_text).indexOf(m_marker, from);
+        pos = TextSearch::indexOf(m_text, m_marker, from);
         m_from = from;
         m_pos = pos;
     }

@@ -3,6 +3,7 @@
 #include "foundation/ErrorLog.h"
 #include "foundation/HtmlText.h"
 #include "lookup/ErrorText.h"
+#include "lookup/TextSearch.h"
 
 namespace {
 
@@ -83,13 +84,13 @@ namespace {
 // before the first e (or everything). An empty e therefore ends the piece where it starts.
 QStringView cut(QStringView text, QStringView folded, QStringView b, QStringView e)
 {
-    const qsizetype pb = folded.indexOf(b);
+    const qsizetype pb = TextSearch::indexOf(folded, b);
     if (pb >= 0) {
         const qsizetype start = pb + b.size();
-        const qsizetype pe = e.isEmpty() ? start : folded.indexOf(e, start);
+        const qsizetype pe = e.isEmpty() ? start : TextSearch::indexOf(folded, e, start);
         return pe >= 0 ? text.mid(start, pe - start) : text.mid(start);
     }
-    const qsizetype pe = e.isEmpty() ? 0 : folded.indexOf(e);
+    const qsizetype pe = e.isEmpty() ? 0 : TextSearch::indexOf(folded, e);
     return pe >= 0 ? text.left(pe) : text;
 }
 } // namespace

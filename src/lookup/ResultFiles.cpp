@@ -4,6 +4,8 @@
 #include "platform/PathName.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace ResultFiles {
 
@@ -19,6 +21,23 @@ QString subFolder(const QString& folder, const QString& name)
 QString inFolder(const QString& folder, const QString& name, const QString& suffix)
 {
     return folder.isEmpty() ? QString() : platform::childPath(folder, name, suffix);
+}
+
+// Opens path for writing; when that fails because its folder is missing, makes the folder
+// and tries once more.
+bool openForWriting(QFile& file, QIODevice::OpenMode mode)
+{
+    if (file.open(mode))
+        return true;
+    const QString folder = QFileInfo(file.fileName()).absolutePath();
+    if (QFileInfo::exists(folder) || !QDir().mkpath(folder))
+        return false;
+    return file.open(mode);
+}
+
+bool writeAll(QFile& file, const QByteArray& bytes)
+{
+    return file.write(bytes) == bytes.size();
 }
 
 } // namespace
@@ -60,6 +79,22 @@ QString fragmentFile(const QString& project, const QString& engine, const QStrin
         return {};
     return inFolder(subFolder(reportsFolder(), project), engine + u'_' + keywordStem(keyword),
                     QStringLiteral(".html"));
+}
+
+bool writePage(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!openForWriting(file, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return false;
+    // Two writes rather than a page-sized copy to append the line end.
+    const bool ok = writeAll(file, bytes) && writeAll(file, QByteArrayLiteral("\r\n"));
+    file.close();
+    return ok && file.error() == QFileDevice::NoError;
+}
+
+bool openForAppend(QFile& file)
+{
+    return openForWriting(file, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
 }
 
 } // namespace ResultFiles

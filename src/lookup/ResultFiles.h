@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+class QFile;
 
 // Where the result files of a keyword live. Engine, project and keyword names come from
 // outside, so each becomes a path component only through platform::childPath; every writer
@@ -20,5 +23,13 @@ QString listingFile(const QString& engine, const QString& keyword);
 QString pageFile(const QString& project, const QString& engine, const QString& keyword, int page);
 // reports/<project>/<engine>_<keyword_>.html: the keyword's HTML fragment.
 QString fragmentFile(const QString& project, const QString& engine, const QString& keyword);
+
+// Writers for these files. A new lookup rewrites them, so they are written without a sync
+// to disk; a missing folder is made on the first write that needs it. Each returns whether
+// every byte was written.
+// The page file: the bytes as received, then CR LF, replacing an older file of that name.
+bool writePage(const QString& path, const QByteArray& bytes);
+// Opens the listing or the fragment (file's name set) for appending, unbuffered.
+bool openForAppend(QFile& file);
 
 } // namespace ResultFiles

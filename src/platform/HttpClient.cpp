@@ -4,19 +4,17 @@
 #include "platform/PageCodec.h"
 #include "platform/TextCodec.h"
 
-#include <QAuthenticator>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QUrl>
+#include <curl/curl.h>
+#include <mutex>
 
 namespace platform {
 
 namespace {
 
-const QByteArray kUserAgent = QByteArrayLiteral("Dart Communications PowerTCP");
+const char kUserAgent[] = "Dart Communications PowerTCP";
 
 bool isWebScheme(const QUrl& url)
 {
@@ -24,27 +22,58 @@ bool isWebScheme(const QUrl& url)
     return (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
 }
 
+void initCurl()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 } // namespace
 
-HttpClient::HttpClient(QObject* parent) : QObject(parent), m_manager(new QNetworkAccessManager(this))
+// One easy handle with what it was given; curl keeps pointers into these.
+struct HttpClient::Transfer
 {
-    m_manager->setProxy(QNetworkProxy::NoProxy);
-    connect(m_manager, &QNetworkAccessManager::proxyAuthenticationRequired, this,
-            [this](const QNetworkProxy&, QAuthenticator* authenticator) {
-                // Offer the stored credentials once per request; a refusal then ends it.
-                if (m_proxyUser.isEmpty() || m_proxyPassword.isEmpty() || m_proxyAuthAttempts++ > 0)
-                    return;
-                authenticator->setUser(m_proxyUser);
-                authenticator->setPassword(m_proxyPassword);
-            });
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    QByteArray url;
+    QByteArray proxy;
+    QByteArray proxyUser;
+    QByteArray proxyPassword;
+
+    ~Transfer()
+    {
+        if (easy)
+            curl_easy_cleanup(easy);
+        curl_slist_free_all(headers);
+    }
+};
+
+HttpClient::HttpClient(QObject* parent) : QObject(parent)
+{
+    initCurl();
+    m_multi = curl_multi_init();
+    curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &HttpClient::onSocket);
+    curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &HttpClient::onTimer);
+    curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+    m_curlTimer.setSingleShot(true);
+    connect(&m_curlTimer, &QTimer::timeout, this, &HttpClient::onCurlTimer);
+    m_idleTimer.setSingleShot(true);
+    connect(&m_idleTimer, &QTimer::timeout, this, &HttpClient::onIdleTimeout);
 }
 
 HttpClient::~HttpClient()
 {
-    if (QNetworkReply* reply = m_reply.data()) {
-        disconnect(reply, nullptr, this, nullptr);
-        reply->abort();
-        delete reply;
+    endTransfer();
+    curl_multi_cleanup(static_cast<CURLM*>(m_multi));
+    for (auto& [socket, watch] : m_watches) {
+        delete watch.read;
+        delete watch.write;
     }
 }
 
@@ -87,8 +116,7 @@ void HttpClient::start(bool post, const QByteArray& body)
 {
     if (m_state != StateIdle)
         throw AppError(err::InvalidCall);
-    const QUrl url(m_url.trimmed(), QUrl::TolerantMode);
-    if (!url.isValid() || !isWebScheme(url))
+    if (!isWebAddress(m_url))
         throw AppError(err::InvalidCall);
 
     m_status = 0;
@@ -96,141 +124,211 @@ void HttpClient::start(bool post, const QByteArray& body)
     m_body.clear();
     m_text.clear();
     m_errorText.clear();
-    m_proxyAuthAttempts = 0;
     m_redirects = 0;
-
-    if (m_proxyHost.isEmpty()) {
-        m_manager->setProxy(QNetworkProxy::NoProxy);
-    } else {
-        QNetworkProxy proxy(QNetworkProxy::HttpProxy, m_proxyHost, m_proxyPort);
-        if (!m_proxyUser.isEmpty() && !m_proxyPassword.isEmpty()) {
-            proxy.setUser(m_proxyUser);
-            proxy.setPassword(m_proxyPassword);
-        }
-        m_manager->setProxy(proxy);
-    }
-    send(url, post, body);
+    m_post = post;
+    m_postBody = body;
+    send(QUrl(m_url.trimmed(), QUrl::TolerantMode).toString(QUrl::FullyEncoded), post, body);
     m_state = StateBusy;
 }
 
-void HttpClient::send(const QUrl& url, bool post, const QByteArray& body)
+void HttpClient::send(const QString& url, bool post, const QByteArray& body)
 {
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         m_cache ? QNetworkRequest::PreferNetwork : QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, m_cache);
-    if (!m_cache)
-        request.setRawHeader("Cache-Control", "no-cache");
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    auto transfer = std::make_unique<Transfer>();
+    transfer->easy = curl_easy_init();
+    if (!transfer->easy)
+        throw AppError(err::InvalidCall);
+    CURL* easy = transfer->easy;
+    transfer->url = url.toUtf8();
+    curl_easy_setopt(easy, CURLOPT_URL, transfer->url.constData());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     // Redirects are followed here, so that every address is checked before it is asked for.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    if (m_timeoutSeconds > 0)
-        request.setTransferTimeout(m_timeoutSeconds * 1000);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    // A connection of its own for every request: curl sends a request again, unasked, only
+    // when a reused connection closes before any reply.
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 64L * 1024L);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpClient::onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
 
-    QNetworkReply* reply;
+    if (!m_cache) {
+        transfer->headers = curl_slist_append(transfer->headers, "Cache-Control: no-cache");
+        transfer->headers = curl_slist_append(transfer->headers, "Pragma: no-cache");
+    }
+    transfer->headers = curl_slist_append(transfer->headers, "Expect:");
     if (post) {
-        request.setHeader(QNetworkRequest::ContentTypeHeader,
-                          QByteArrayLiteral("application/x-www-form-urlencoded"));
-        reply = m_manager->post(request, body);
+        transfer->headers =
+            curl_slist_append(transfer->headers, "Content-Type: application/x-www-form-urlencoded");
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body.constData());
     } else {
-        reply = m_manager->get(request);
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     }
-    m_reply = reply;
-    m_post = post;
-    m_postBody = body;
-    connect(reply, &QNetworkReply::readyRead, this, &HttpClient::onReadyRead);
-    connect(reply, &QNetworkReply::finished, this, &HttpClient::onFinished);
-}
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
 
-// Follows a redirect reply; false when the reply is not one.
-bool HttpClient::followRedirect(QNetworkReply* reply)
-{
-    static const QList<int> redirects{301, 302, 303, 307, 308};
-    const QVariant location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
-    if (!redirects.contains(m_status) || !location.isValid())
-        return false;
-    const QUrl target = reply->url().resolved(location.toUrl());
-    if (!target.isValid() || !isWebScheme(target)) {
-        m_outcome = Outcome::BadAddress;
-        m_errorText = QStringLiteral("Redirect to an address that is not http or https");
-        return false;
+    // Never a proxy from the environment: only the one the settings name.
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
+    if (m_proxyHost.isEmpty()) {
+        curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    } else {
+        transfer->proxy =
+            (QStringLiteral("http://") + m_proxyHost + u':' + QString::number(m_proxyPort)).toUtf8();
+        curl_easy_setopt(easy, CURLOPT_PROXY, transfer->proxy.constData());
+        if (!m_proxyUser.isEmpty() && !m_proxyPassword.isEmpty()) {
+            transfer->proxyUser = m_proxyUser.toUtf8();
+            transfer->proxyPassword = m_proxyPassword.toUtf8();
+            curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, transfer->proxyUser.constData());
+            curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, transfer->proxyPassword.constData());
+            curl_easy_setopt(easy, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
+        }
     }
-    if (++m_redirects > MaxRedirects) {
-        m_outcome = Outcome::Failed;
-        m_errorText = QStringLiteral("Too many redirects");
-        return false;
+
+    if (curl_multi_add_handle(static_cast<CURLM*>(m_multi), easy) != CURLM_OK)
+        throw AppError(err::InvalidCall);
+    m_transfer = transfer.release();
+    if (m_timeoutSeconds > 0)
+        m_idleTimer.start(m_timeoutSeconds * 1000);
+}
+
+size_t HttpClient::onBody(char* data, size_t size, size_t count, void* client)
+{
+    auto* self = static_cast<HttpClient*>(client);
+    const size_t bytes = size * count;
+    if (self->m_timeoutSeconds > 0)
+        self->m_idleTimer.start(self->m_timeoutSeconds * 1000);
+    if (self->m_body.size() + qint64(bytes) > self->m_maxBodyBytes) {
+        self->m_outcome = Outcome::TooLarge;
+        self->m_errorText = QStringLiteral("Reply larger than %1 bytes").arg(self->m_maxBodyBytes);
+        return 0; // curl ends the transfer with a write error
     }
-    // 307 and 308 repeat the request as it was; the others continue with a GET.
-    const bool keepMethod = m_status == 307 || m_status == 308;
-    m_body.clear();
-    send(target, keepMethod && m_post, keepMethod ? m_postBody : QByteArray());
-    return true;
-}
-
-void HttpClient::abort()
-{
-    if (m_state != StateBusy || !m_reply)
-        return;
-    failAndAbort(Outcome::Aborted, QStringLiteral("Aborted"));
-}
-
-void HttpClient::failAndAbort(Outcome outcome, const QString& text)
-{
-    if (m_outcome == Outcome::None) {
-        m_outcome = outcome;
-        m_errorText = text;
+    if (self->m_body.isEmpty()) {
+        // One block of the announced size, rather than a chain of ever larger copies.
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(self->m_transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) ==
+                CURLE_OK &&
+            length > 0 && length <= self->m_maxBodyBytes)
+            self->m_body.reserve(qsizetype(length));
     }
-    if (m_reply)
-        m_reply->abort(); // finishes the reply, which ends the transfer in onFinished
+    self->m_body.append(data, qsizetype(bytes));
+    return bytes;
 }
 
-void HttpClient::onReadyRead()
+int HttpClient::onSocket(void*, int socket, int what, void* client, void*)
 {
-    if (!m_reply || sender() != m_reply || m_outcome != Outcome::None)
-        return;
-    m_body += m_reply->readAll();
-    if (m_body.size() > m_maxBodyBytes)
-        failAndAbort(Outcome::TooLarge, QStringLiteral("Reply larger than %1 bytes").arg(m_maxBodyBytes));
+    static_cast<HttpClient*>(client)->watchSocket(socket, what);
+    return 0;
 }
 
-void HttpClient::onFinished()
+void HttpClient::watchSocket(qintptr socket, int what)
 {
-    QNetworkReply* reply = m_reply.data();
-    if (!reply || sender() != reply)
-        return;
-    m_reply = nullptr;
-    disconnect(reply, nullptr, this, nullptr);
-    reply->deleteLater();
+    Watch& watch = m_watches[socket];
+    const auto setWatch = [&](QSocketNotifier*& notifier, QSocketNotifier::Type type, bool on,
+                              int direction) {
+        if (on && !notifier) {
+            notifier = new QSocketNotifier(socket, type, this);
+            connect(notifier, &QSocketNotifier::activated, this,
+                    [this, socket, direction] { onSocketReady(socket, direction); });
+        } else if (!on && notifier) {
+            // It may be the notifier whose signal is being handled.
+            notifier->setEnabled(false);
+            notifier->deleteLater();
+            notifier = nullptr;
+        }
+    };
+    const bool remove = what == CURL_POLL_REMOVE;
+    setWatch(watch.read, QSocketNotifier::Read, !remove && (what & CURL_POLL_IN), CURL_CSELECT_IN);
+    setWatch(watch.write, QSocketNotifier::Write, !remove && (what & CURL_POLL_OUT), CURL_CSELECT_OUT);
+    if (remove)
+        m_watches.erase(socket);
+}
 
-    m_status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (m_outcome == Outcome::None && followRedirect(reply))
-        return;
-    if (m_outcome == Outcome::None) {
-        m_body += reply->readAll();
-        const auto error = reply->error();
-        // Qt reports 4xx and 5xx replies as errors too; they are whole replies all the same.
-        const bool httpError =
-            (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
-            (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
-        const bool wholeReply = error == QNetworkReply::NoError || (m_status > 0 && httpError);
-        if (m_body.size() > m_maxBodyBytes) {
-            m_outcome = Outcome::TooLarge;
-            m_errorText = QStringLiteral("Reply larger than %1 bytes").arg(m_maxBodyBytes);
-        } else if (wholeReply) {
-            m_outcome = Outcome::Complete;
-        } else if (error == QNetworkReply::OperationCanceledError && m_timeoutSeconds > 0) {
-            // Only the transfer time-out cancels a reply that abort() did not end.
-            m_outcome = Outcome::TimedOut;
-            m_errorText = QStringLiteral("Time out");
-        } else {
+int HttpClient::onTimer(void*, long timeoutMs, void* client)
+{
+    auto* self = static_cast<HttpClient*>(client);
+    if (timeoutMs < 0)
+        self->m_curlTimer.stop();
+    else
+        self->m_curlTimer.start(int(timeoutMs));
+    return 0;
+}
+
+void HttpClient::onCurlTimer()
+{
+    int running = 0;
+    curl_multi_socket_action(static_cast<CURLM*>(m_multi), CURL_SOCKET_TIMEOUT, 0, &running);
+    readMessages();
+}
+
+void HttpClient::onSocketReady(qintptr socket, int direction)
+{
+    int running = 0;
+    curl_multi_socket_action(static_cast<CURLM*>(m_multi), curl_socket_t(socket), direction, &running);
+    readMessages();
+}
+
+void HttpClient::readMessages()
+{
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(static_cast<CURLM*>(m_multi), &left)) {
+        if (message->msg == CURLMSG_DONE && m_transfer && message->easy_handle == m_transfer->easy) {
+            finish(message->data.result);
+            return; // the transfer is gone; a redirect's new one reports later
+        }
+    }
+}
+
+void HttpClient::finish(int curlCode)
+{
+    CURL* easy = m_transfer->easy;
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    m_status = int(status);
+    const char* location = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
+    const QString target = location ? QString::fromUtf8(location) : QString();
+    const char* type = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type);
+    const QByteArray contentType = type ? QByteArray(type) : QByteArray();
+
+    if (m_outcome == Outcome::None && curlCode == CURLE_OK && isRedirect(m_status) && !target.isEmpty()) {
+        endTransfer();
+        if (!isWebAddress(target)) {
+            m_outcome = Outcome::BadAddress;
+            m_errorText = QStringLiteral("Redirect to an address that is not http or https");
+        } else if (++m_redirects > MaxRedirects) {
             m_outcome = Outcome::Failed;
-            m_errorText = reply->errorString();
+            m_errorText = QStringLiteral("Too many redirects");
+        } else {
+            // 307 and 308 repeat the request as it was; the others continue with a GET.
+            const bool keepMethod = m_status == 307 || m_status == 308;
+            m_body.clear();
+            try {
+                send(target, keepMethod && m_post, keepMethod ? m_postBody : QByteArray());
+                return;
+            } catch (const AppError&) {
+                m_outcome = Outcome::Failed;
+                m_errorText = QStringLiteral("The redirect could not start");
+            }
+        }
+    } else {
+        endTransfer();
+        if (m_outcome == Outcome::None) {
+            if (curlCode == CURLE_OK) {
+                m_outcome = Outcome::Complete;
+            } else {
+                m_outcome = Outcome::Failed;
+                m_errorText = QString::fromUtf8(curl_easy_strerror(CURLcode(curlCode)));
+            }
         }
     }
     if (m_outcome == Outcome::Complete) {
-        m_text = decodePage(m_body, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
+        m_text = decodePage(m_body, contentType);
     } else {
         m_body.clear();
         m_text.clear();
@@ -239,12 +337,47 @@ void HttpClient::onFinished()
     QMetaObject::invokeMethod(this, &HttpClient::deliverEnd, Qt::QueuedConnection);
 }
 
+// Takes the running transfer off the multi handle and frees it (closing its connection).
+void HttpClient::endTransfer()
+{
+    m_idleTimer.stop();
+    if (!m_transfer)
+        return;
+    curl_multi_remove_handle(static_cast<CURLM*>(m_multi), m_transfer->easy);
+    delete m_transfer;
+    m_transfer = nullptr;
+}
+
+void HttpClient::onIdleTimeout()
+{
+    if (m_state != StateBusy || !m_transfer)
+        return;
+    m_outcome = Outcome::TimedOut;
+    m_errorText = QStringLiteral("Time out");
+    finish(CURLE_OPERATION_TIMEDOUT);
+}
+
+void HttpClient::abort()
+{
+    if (m_state != StateBusy || !m_transfer)
+        return;
+    m_outcome = Outcome::Aborted;
+    m_errorText = QStringLiteral("Aborted");
+    finish(CURLE_ABORTED_BY_CALLBACK);
+}
+
 void HttpClient::deliverEnd()
 {
     if (m_state != StateEnding)
         return;
     m_state = StateIdle;
     Q_EMIT stateChanged(m_state);
+}
+
+bool HttpClient::isWebAddress(const QString& url)
+{
+    const QUrl parsed(url.trimmed(), QUrl::TolerantMode);
+    return parsed.isValid() && isWebScheme(parsed);
 }
 
 QString HttpClient::loggableUrl(const QString& url)

@@ -2,18 +2,19 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QPointer>
 #include <QString>
+#include <QTimer>
+#include <map>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-class QUrl;
+class QSocketNotifier;
 
 namespace platform {
 
-// One HTTP connection: carries one request at a time over its own QNetworkAccessManager
-// (so that many of them can talk to one host at once). No cache, no cookies kept, http
-// and https only (also on redirects), a cap on the body size.
+// One HTTP connection: carries one request at a time, through libcurl driven by Qt's event
+// loop (socket notifiers and a timer, no thread of its own). No cache, no cookies kept, http
+// and https only (also on redirects), a cap on the body size. Every request goes out once, on
+// a connection of its own: a connection the server closes before replying is a failure, never
+// a reason to send the request again.
 //
 // Calling order: set the address (and the proxy), call get() or post(); both return at
 // once. When the transfer ends (reply complete, failure or abort) the state goes back to
@@ -83,11 +84,20 @@ public:
     // that a partial page is never taken for a reply.
     QString replyText() const { return m_text; }
     QByteArray replyBytes() const { return m_body; }
+    // Drops the reply's text and bytes (kept otherwise until the next request).
+    void releaseReply()
+    {
+        m_body = QByteArray();
+        m_text = QString();
+    }
     // Why the transfer failed, for the log; "" after a whole reply.
     QString errorText() const { return m_errorText; }
 
     qint64 maxBodyBytes() const { return m_maxBodyBytes; }
     void setMaxBodyBytes(qint64 bytes) { m_maxBodyBytes = bytes; }
+
+    // Whether a request of url may start: an http or https address with a host.
+    static bool isWebAddress(const QString& url);
 
     // The address with any user:password part removed, for the log.
     static QString loggableUrl(const QString& url);
@@ -97,16 +107,32 @@ Q_SIGNALS:
     void stateChanged(int state);
 
 private:
-    void start(bool post, const QByteArray& body);
-    void onReadyRead();
-    void send(const QUrl& url, bool post, const QByteArray& body);
-    bool followRedirect(QNetworkReply* reply);
-    void onFinished();
-    void failAndAbort(Outcome outcome, const QString& text);
-    void deliverEnd();
+    struct Transfer;
 
-    QNetworkAccessManager* m_manager;
-    QPointer<QNetworkReply> m_reply;
+    void start(bool post, const QByteArray& body);
+    void send(const QString& url, bool post, const QByteArray& body);
+    void finish(int curlCode);
+    void endTransfer();
+    void onIdleTimeout();
+    void onCurlTimer();
+    void onSocketReady(qintptr socket, int direction);
+    void readMessages();
+    void deliverEnd();
+    void watchSocket(qintptr socket, int what);
+    static int onSocket(void* easy, int socket, int what, void* client, void* socketData);
+    static int onTimer(void* multi, long timeoutMs, void* client);
+    static size_t onBody(char* data, size_t size, size_t count, void* client);
+
+    void* m_multi = nullptr; // CURLM
+    Transfer* m_transfer = nullptr;
+    struct Watch
+    {
+        QSocketNotifier* read = nullptr;
+        QSocketNotifier* write = nullptr;
+    };
+    std::map<qintptr, Watch> m_watches;
+    QTimer m_curlTimer;
+    QTimer m_idleTimer;
     int m_state = StateIdle;
     QString m_url;
     bool m_cache = false;
@@ -115,7 +141,6 @@ private:
     quint16 m_proxyPort = 0;
     QString m_proxyUser;
     QString m_proxyPassword;
-    int m_proxyAuthAttempts = 0;
     int m_redirects = 0;
     bool m_post = false;
     QByteArray m_postBody;

@@ -55,20 +55,33 @@ double leadingNumber(const QString& s)
 }
 
 namespace {
-bool parseNumber(const QString& text, double* out)
+bool parseNumber(const QString& text, double* out, const QLocale& userLocale)
 {
     const QString s = text.trimmed();
     if (s.isEmpty())
         return false;
     bool ok = false;
-    double d = QLocale::system().toDouble(s, &ok);
+    double d = userLocale.toDouble(s, &ok);
     if (!ok)
         d = QLocale::c().toDouble(s, &ok);
     if (ok && out)
         *out = d;
     return ok;
 }
+
+bool parseNumber(const QString& text, double* out)
+{
+    return parseNumber(text, out, QLocale::system());
+}
 } // namespace
+
+std::optional<double> number(const QString& s, const QLocale& userLocale)
+{
+    double d = 0;
+    if (!parseNumber(s, &d, userLocale))
+        return std::nullopt;
+    return d;
+}
 
 bool isNumeric(const QString& s)
 {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <optional>
+
+class QLocale;
 
 // The number rules that stored files and texts rely on: leading numbers, Boolean texts,
 // 16-bit and 32-bit ranges, and rounding halves to even.
@@ -13,6 +16,9 @@ double leadingNumber(const QString& s);
 // True when s reads as a number in the user's locale (or plain C) format, blanks around,
 // a sign, a decimal part and an exponent allowed. "" is not numeric.
 bool isNumeric(const QString& s);
+// The same reading with the user's locale given (read once by a caller that reads many
+// numbers): the number, or none when s is not numeric.
+std::optional<double> number(const QString& s, const QLocale& userLocale);
 
 // "True"/"False" in any letter case, or a number (non-zero is True). Throws
 // platform::AppError 13 (Type mismatch) for anything else.

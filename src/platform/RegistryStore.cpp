@@ -2,8 +2,11 @@
 
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
+#include "platform/Clock.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
@@ -18,16 +21,57 @@ QString normalizedKey(const QString& keyPath)
     return parts.join(u'\\');
 }
 
+std::optional<QString> g_setAsideNotice;
+QString g_unreadableStore; // a store that could be neither read nor renamed: never written
+
+void setAside(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString stamp = Clock::now().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+    QString target = info.dir().filePath(info.completeBaseName() + QStringLiteral("-damaged-") + stamp +
+                                         QStringLiteral(".json"));
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = info.dir().filePath(info.completeBaseName() + QStringLiteral("-damaged-") + stamp + u'-' +
+                                     QString::number(n) + QStringLiteral(".json"));
+    if (QFile::rename(path, target)) {
+        g_setAsideNotice = target;
+        return;
+    }
+    if (g_unreadableStore != path)
+        g_setAsideNotice = QString();
+    g_unreadableStore = path;
+}
+
 QJsonObject loadAll()
 {
-    QFile file(storePath());
-    if (!file.open(QIODevice::ReadOnly))
+    const QString path = storePath();
+    if (!QFileInfo::exists(path))
         return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
+    QFile file(path);
+    QByteArray bytes;
+    bool readable = file.open(QIODevice::ReadOnly);
+    if (readable) {
+        bytes = file.readAll();
+        readable = file.error() == QFileDevice::NoError;
+        file.close();
+    }
+    if (readable && bytes.isEmpty())
+        return {};
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (readable && error.error == QJsonParseError::NoError && document.isObject()) {
+        if (g_unreadableStore == path)
+            g_unreadableStore.clear();
+        return document.object();
+    }
+    setAside(path);
+    return {};
 }
 
 bool saveAll(const QJsonObject& all)
 {
+    if (!g_unreadableStore.isEmpty() && g_unreadableStore == storePath())
+        return false;
     return writeFileAtomically(storePath(), QJsonDocument(all).toJson(QJsonDocument::Indented), nullptr,
                                QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
@@ -115,6 +159,13 @@ bool setValue(const QString& keyPath, const QString& valueName, const QString& t
     values.insert(name, text);
     all.insert(key, values);
     return saveAll(all);
+}
+
+std::optional<QString> takeSetAsideNotice()
+{
+    std::optional<QString> notice;
+    notice.swap(g_setAsideNotice);
+    return notice;
 }
 
 } // namespace platform::RegistryStore

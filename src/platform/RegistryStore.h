@@ -22,5 +22,11 @@ std::optional<QString> value(const QString& keyPath, const QString& valueName);
 // or the store cannot be written.
 bool setValue(const QString& keyPath, const QString& valueName, const QString& text);
 
+// A store file that cannot be read (damaged, or hand-edited into another form) is never
+// written over: it is renamed aside with the date and time in its name, and the store
+// starts empty. This hands out, once, the path it was renamed to ("" when it could not be
+// renamed; the store then writes nothing this run); nullopt when nothing happened since.
+std::optional<QString> takeSetAsideNotice();
+
 } // namespace RegistryStore
 } // namespace platform

@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -442,6 +443,11 @@ void TestCore::desktopOpen()
     TestEnv::writeFile(env.path("reports/menu.html"), "<html></html>");
     QVERIFY(Desktop::open(env.path("reports/menu.html")));
     QVERIFY(!Desktop::open(env.path("reports/none.html")));
+    // An existing file outside the program's folders is not opened, however the path is spelt.
+    TestEnv::writeFile(env.path("../outside.html"), "<html></html>");
+    QVERIFY(QFileInfo::exists(env.path("../outside.html")));
+    QVERIFY(!Desktop::open(env.path("../outside.html")));
+    QVERIFY(!Desktop::open(env.path("reports/../../outside.html")));
     QCOMPARE(env.desktop().urls, QStringList{"http://www.example.com"});
     QCOMPARE(env.desktop().files, QStringList{env.path("reports/menu.html")});
     QVERIFY(!env.cursor().busy);

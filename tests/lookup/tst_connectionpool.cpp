@@ -174,13 +174,18 @@ void TestConnectionPool::requestEnds()
     pool.setConnectionCount(2);
     pool.open();
     QSignalSpy completed(&pool, &ConnectionPool::completed);
+    // The bytes are there while the completion is handled, and gone afterwards.
+    QByteArray received;
+    connect(&pool, &ConnectionPool::completed, this,
+            [&](int index, qint32, const QString&) { received = pool.replyBytes(index); });
     pool.start(2, engine.url("/page"), QStringLiteral("GET"));
     QVERIFY(completed.wait(5000));
     QCOMPARE(completed.count(), 1);
     QCOMPARE(completed.at(0).at(0).toInt(), 2);
     QCOMPARE(completed.at(0).at(1).toInt(), status);
     QCOMPARE(completed.at(0).at(2).toString(), data);
-    QCOMPARE(pool.replyBytes(2), bytes);
+    QCOMPARE(received, bytes);
+    QCOMPARE(pool.replyBytes(2), QByteArray());
     QCOMPARE(pool.connectionState(2), 0);
     // One end, one event: an aborted transfer's own end raises nothing more.
     if (status == ConnectionPool::StatusTimeOut)

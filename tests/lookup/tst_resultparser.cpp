@@ -4,12 +4,14 @@
 #include "lookup/KeywordSearch.h"
 #include "lookup/PageMarkers.h"
 #include "lookup/ResultFiles.h"
+#include "lookup/TextSearch.h"
 #include "platform/TextCodec.h"
 #include "support/TestEngines.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QTest>
 
@@ -122,6 +124,8 @@ class TestResultParser : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void textSearch_data();
+    void textSearch();
     void findSection_data();
     void findSection();
     void element_data();
@@ -271,34 +275,34 @@ void TestResultParser::decodeAddress_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("decoded");
-    QTest::newRow("table codes, other codes dropped") << "%2Fa%20b"
-                                                      << "/ab";
-    QTest::newRow("every occurrence, any letter case") << "a%3a%3Ab%7e"
-                                                       << "a::b~";
-    QTest::newRow("%25 gives a % that is decoded again") << "x%252Fy"
-                                                         << "x/y";
-    QTest::newRow("a % near the end goes with what follows") << "page%2"
-                                                             << "page";
     QTest::newRow("no code") << "http://h.example/a"
                              << "http://h.example/a";
-    // Each pass replaces every occurrence of the first code at once, without looking at
-    // what it produced; later passes take the first "%" left.
-    QTest::newRow("codes overlapping a removed one") << "%41%%41"
-                                                     << "";
-    QTest::newRow("%% codes") << "%%2F2F"
-                              << "F2F";
-    QTest::newRow("%25 chains") << "%2525252F"
-                                << "/";
-    QTest::newRow("%25 before a code already done") << "%2F%2f%25%7e%7E"
-                                                    << "//e~";
-    QTest::newRow("%25 joins what follows") << "%252%5F"
-                                            << "5F";
-    QTest::newRow("first code removed everywhere, later ones kept") << "%25%25%2541%41"
-                                                                    << "41";
-    QTest::newRow("a code that occurs overlapping itself") << "%a%a%a"
-                                                           << "a";
-    QTest::newRow("short codes at the end") << "%3%3%3a"
-                                            << "3:";
+    QTest::newRow("%40 is kept as its character") << "https://medium.com/%40user/post"
+                                                  << "https://medium.com/@user/post";
+    QTest::newRow("%2F in either letter case") << "https%3A%2F%2Fh.example%2fa"
+                                               << "https://h.example/a";
+    QTest::newRow("blank and every other code") << "a%20b%7E%5B%5D%21"
+                                                << "a b~[]!";
+    QTest::newRow("%25 is decoded once") << "x%252Fy%2525"
+                                         << "x%2Fy%25";
+    QTest::newRow("UTF-8 sequence") << "caf%C3%A9/%E6%97%A5" << QString::fromUtf8("caf\xc3\xa9/\xe6\x97\xa5");
+    QTest::newRow("four-byte UTF-8") << "%F0%9F%98%80" << QString::fromUtf8("\xf0\x9f\x98\x80");
+    QTest::newRow("a byte that is no UTF-8: byte for byte") << "caf%E9" << QString::fromUtf8("caf\xc3\xa9");
+    QTest::newRow("UTF-8 next to a stray byte") << "%C3%A9%E9" << QString::fromUtf8("\xc3\xa9\xc3\xa9");
+    QTest::newRow("cut sequence: byte for byte") << "%C3%28" << QString::fromUtf8("\xc3\x83(");
+    QTest::newRow("overlong form: byte for byte") << "%C0%AF" << QString::fromUtf8("\xc3\x80\xc2\xaf");
+    QTest::newRow("malformed %4 stays") << "page%4"
+                                        << "page%4";
+    QTest::newRow("% with no hex digits stays") << "50%off%4G"
+                                                << "50%off%4G";
+    QTest::newRow("% at the end stays") << "100%"
+                                        << "100%";
+    QTest::newRow("a kept % before a code") << "%%41"
+                                            << "%A";
+    QTest::newRow("control characters stay encoded") << "a%0Ab%0d%09%7F%00"
+                                                     << "a%0Ab%0d%09%7F%00";
+    QTest::newRow("text around codes is kept")
+        << QString::fromUtf8("\xc3\xbc%20x") << QString::fromUtf8("\xc3\xbc x");
 }
 
 void TestResultParser::decodeAddress()
@@ -358,9 +362,9 @@ void TestResultParser::parsePage_data()
     QTest::newRow("relative address gets http:// only")
         << "" << none << item("Rel", "/page.html") << countText << none << "http:///page.html;#Rel;#1\r\n"
         << 1 << QStringList{kwNoHit};
-    QTest::newRow("%2Fa%20b") << "" << none << item("Enc", "http://h.example/%2Fa%20b") << countText << none
-                              << "http://h.example//ab;#Enc;#1\r\n"
-                              << 1 << QStringList{kwNoHit};
+    QTest::newRow("address codes decoded once") << "" << none << item("Enc", "http://h.example/%2Fa%20b%2540")
+                                                << countText << none << "http://h.example//a b%40;#Enc;#1\r\n"
+                                                << 1 << QStringList{kwNoHit};
     QTest::newRow("two tracked addresses in one item: kw and kw(1)")
         << "" << none << item("One", "http://x.example/") + item("Two", "http://www.shop.example/a")
         << countText << QStringList{"shop.example", "", "www.shop.example"}
@@ -585,9 +589,16 @@ void TestResultParser::rawPageKeptAsReceived()
     Lookup lookup;
     const QByteArray raw =
         "<html><meta charset=windows-1252>caf\xe9 " + page(item("A", "http://a/")).toLatin1();
+    // An older, longer snapshot of the same page leaves nothing behind.
+    const QString path = ResultFiles::pageFile(QStringLiteral("Shop"), engines::Get, kKeyword, 1);
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(raw.size() * 3, 'o'));
+    old.close();
     lookup.k.parsePage(platform::decodeText(raw), raw);
-    QCOMPARE(TestEnv::readFile(ResultFiles::pageFile(QStringLiteral("Shop"), engines::Get, kKeyword, 1)),
-             raw + "\r\n");
+    QCOMPARE(TestEnv::readFile(path), raw + "\r\n");
+    QCOMPARE(env.log(), QString());
 }
 
 void TestResultParser::outsideNamesStayInTheirFolders_data()
@@ -739,9 +750,19 @@ void TestResultParser::nextPage_data()
         << "http://real.example/p?x=1"
         << "";
     QTest::newRow("Yahoo: a full address after the *")
-        << "Yahoo Web" << shoes << "<p>x</p><a href=\"/r/**http://real.example/p\">Next</a>" << nx
-        << "*http://real.example/p"
+        << "Yahoo Web" << shoes << "<p>x</p><a href=\"/r/**http://real.example/p\">Next</a>" << nx << ""
         << "";
+    // An address without a host would only cost a failing request.
+    QTest::newRow("scheme and no host") << g << shoes << "<p>x</p><a href=http:<>Next</a>" << nx << ""
+                                        << "";
+    QTest::newRow("one slash after the scheme")
+        << g << shoes << "<p>x</p><a href=\"http:/127.0.0.1:80/x\">Next</a>" << nx << ""
+        << "";
+    QTest::newRow("three slashes after the scheme")
+        << g << shoes << "<p>x</p><a href=\"https:///x\">Next</a>" << nx << ""
+        << "";
+    QTest::newRow("scheme only") << g << shoes << "<p>x</p><a href=\"http://\">Next</a>" << nx << ""
+                                 << "";
     QTest::newRow("Yahoo rule only for Yahoo")
         << g << shoes << "<p>x</p><a href=\"/r/*http://real.example/p\">Next</a>" << nx
         << "http://h.example/r/*http://real.example/p"
@@ -770,6 +791,47 @@ void TestResultParser::nextPage()
     QCOMPARE(lookup.k.nextPageUrl(page), next);
     QCOMPARE(page, text);
     QCOMPARE(env.log(), log);
+}
+
+void TestResultParser::textSearch_data()
+{
+    QTest::addColumn<QString>("haystack");
+    QTest::addColumn<QString>("needle");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("found");
+    const QString long40 = QString(37, u'a') + QStringLiteral("xyz");
+    QTest::newRow("empty needle at from") << "abc"
+                                          << "" << 2 << 2;
+    QTest::newRow("empty needle past the end") << "abc"
+                                               << "" << 4 << -1;
+    QTest::newRow("needle longer than the text") << "ab"
+                                                 << "abc" << 0 << -1;
+    QTest::newRow("at the very end of a long text") << long40 << "xyz" << 0 << 37;
+    QTest::newRow("one code unit past the last vector") << QString(33, u'a') + u'b' << "ab" << 0 << 32;
+    QTest::newRow("first and last unit match, middle does not")
+        << QString(20, u'-') + QStringLiteral("axb ayb") << "ayb" << 0 << 24;
+    QTest::newRow("from after the only match") << long40 << "xyz" << 38 << -1;
+    QTest::newRow("non-ASCII") << QString(30, u'.') + QStringLiteral("\u00e9t\u00e9") << "\u00e9t\u00e9" << 0
+                               << 30;
+}
+
+void TestResultParser::textSearch()
+{
+    QFETCH(QString, haystack);
+    QFETCH(QString, needle);
+    QFETCH(int, from);
+    QFETCH(int, found);
+    QCOMPARE(TextSearch::indexOf(haystack, needle, from), qsizetype(found));
+
+    // Every needle cut from a text with repeats is found where a plain search finds it.
+    const QString text = QStringLiteral("<li><a href=x>A</a></li> <li><a href=y>B</a></li>").repeated(3);
+    for (qsizetype start = 0; start < text.size(); start += 3) {
+        for (qsizetype n = 1; n <= 12 && start + n <= text.size(); ++n) {
+            const QString piece = text.mid(start, n);
+            for (qsizetype f = 0; f <= text.size(); f += 7)
+                QCOMPARE(TextSearch::indexOf(text, piece, f), text.indexOf(piece, f));
+        }
+    }
 }
 
 void TestResultParser::nextPageMarkerDefaultsToHref()

@@ -23,6 +23,8 @@ private Q_SLOTS:
     void pageCharsets();
     void redirectedPost_data();
     void redirectedPost();
+    void closedBeforeReplySentOnce_data();
+    void closedBeforeReplySentOnce();
     void endIsNotifiedOnceFromTheEventLoop();
     void abortEndsTransferWithOneNotification();
     void abortWhenIdleDoesNothing();
@@ -68,9 +70,9 @@ void TestHttpClient::outcomes_data()
                                   << false << 1;
     QTest::newRow("not found") << FakeReply::error(404, "gone") << big << O::Complete << 404 << "gone"
                                << false << 1;
-    // Qt sends the request once more on a fresh connection before it gives up.
+    // Never sent again: the engine may have acted on it.
     QTest::newRow("connection closed")
-        << FakeReply::closeConnection() << big << O::Failed << 0 << "" << false << 2;
+        << FakeReply::closeConnection() << big << O::Failed << 0 << "" << false << 1;
     QTest::newRow("slow drip arrives whole")
         << FakeReply::drip("abcdef", 5, 2) << big << O::Complete << 200 << "abcdef" << true << 1;
     QTest::newRow("redirect followed")
@@ -186,6 +188,42 @@ void TestHttpClient::redirectedPost()
     QCOMPARE(engine.requestCount(), 2);
     QCOMPARE(engine.lastRequest().method, method);
     QCOMPARE(engine.lastRequest().body, body);
+}
+
+void TestHttpClient::closedBeforeReplySentOnce_data()
+{
+    QTest::addColumn<bool>("post");
+    QTest::addColumn<bool>("afterEarlierReply");
+    QTest::newRow("GET") << false << false;
+    QTest::newRow("POST") << true << false;
+    // The engine kept the first connection open: it is not the one the next request takes.
+    QTest::newRow("GET after a kept-alive reply") << false << true;
+    QTest::newRow("POST after a kept-alive reply") << true << true;
+}
+
+void TestHttpClient::closedBeforeReplySentOnce()
+{
+    QFETCH(bool, post);
+    QFETCH(bool, afterEarlierReply);
+    FakeSearchEngine engine;
+    engine.route("/ok", FakeReply::page("ok"));
+    engine.route("/closed", FakeReply::closeConnection());
+    HttpClient client;
+    QSignalSpy spy(&client, &HttpClient::stateChanged);
+    if (afterEarlierReply) {
+        QVERIFY(fetch(client, engine, "/ok", spy));
+        QVERIFY(client.succeeded());
+    }
+    client.setUrl(engine.url("/closed"));
+    if (post)
+        client.post(QStringLiteral("q=1"));
+    else
+        client.get();
+    QVERIFY(spy.wait(5000));
+    QCOMPARE(client.outcome(), HttpClient::Outcome::Failed);
+    QTest::qWait(100); // a resend would come within milliseconds
+    QCOMPARE(engine.requestCount("/closed"), 1);
+    QCOMPARE(spy.count(), afterEarlierReply ? 2 : 1);
 }
 
 void TestHttpClient::endIsNotifiedOnceFromTheEventLoop()

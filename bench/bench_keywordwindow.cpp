@@ -1,0 +1,151 @@
+// Scale of the keyword window with the size of its keyword list: reloading the window,
+// both Show switches, selecting every row and starting a lookup of all keywords (batch and
+// snapshot), and taking back the stopped keywords' results after a stop, at 1,000 and
+// 10,000 keywords with stored results. Linear cost shows as a ratio of about 10.
+#include "foundation/Project.h"
+#include "foundation/ProjectFiles.h"
+#include "keywordwindow/KeywordGrid.h"
+#include "keywordwindow/KeywordWindow.h"
+#include "lookup/EngineTable.h"
+#include "support/FakeSearchEngine.h"
+#include "support/TestEngines.h"
+#include "support/TestEnv.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+using testsupport::FakeReply;
+using testsupport::TestEnv;
+
+// Best of a few runs, in milliseconds; prepare runs untimed before each.
+double timeIt(const std::function<void()>& prepare, const std::function<void()>& work, int runs = 3)
+{
+    double best = 1e300;
+    for (int r = 0; r < runs; ++r) {
+        prepare();
+        QElapsedTimer t;
+        t.start();
+        work();
+        best = std::min(best, t.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+struct Times
+{
+    double reset = 0;
+    double showAll = 0;
+    double showOptimized = 0;
+    double startAll = 0;
+    double restore = 0;
+};
+
+// A project with n keywords (every fourth unticked), each with a stored result and every
+// fifth with an extra-hit row.
+void writeProject(const QString& name, const QString& engine, int n)
+{
+    QByteArray list;
+    QByteArray results;
+    for (int i = 0; i < n; ++i) {
+        const QByteArray kw = "keyword number " + QByteArray::number(i);
+        list += kw + (i % 4 == 3 ? ";0\r\n" : ";-1\r\n");
+        results += kw + ";12345;" + QByteArray::number(i % 50 + 1) + ";1;7;+3;http://www.myshop.com/" +
+                   QByteArray::number(i) + ";01/02/2024\r\n";
+        if (i % 5 == 0)
+            results += kw + "(2);;61;7;;;http://www.myshop.com/x;01/02/2024\r\n";
+    }
+    TestEnv::writeFile(ProjectFiles::keywordListFile(name), list);
+    TestEnv::writeFile(ProjectFiles::resultsFile(name, engine), results);
+}
+
+Times measure(int n, testsupport::FakeSearchEngine& server, const std::shared_ptr<EngineTable>& engines)
+{
+    const QString name = QStringLiteral("Bench%1").arg(n);
+    const QString engine = testsupport::engines::Get;
+    writeProject(name, engine, n);
+    auto project = std::make_shared<Project>();
+    project->setName(name);
+    TrackedAddress own;
+    own.setUrl(QStringLiteral("www.myshop.com"));
+    project->setAddresses(QList<TrackedAddress>{own});
+    project->setLinksLimit(10);
+
+    KeywordWindow window;
+    window.setEngineTable(engines);
+    window.setProject(project);
+    window.setEngineName(engine);
+    window.resize(1000, 700);
+    window.load();
+    window.show();
+
+    Times t;
+    t.reset = timeIt([] {}, [&] { window.resetForm(); });
+    t.showAll = timeIt([&] { window.showMenuItemClicked(2); }, [&] { window.showMenuItemClicked(1); });
+    t.showOptimized = timeIt([&] { window.showMenuItemClicked(1); }, [&] { window.showMenuItemClicked(2); });
+    // Every request hangs, so the run stays open until it is stopped.
+    const auto stop = [&] {
+        if (window.isOnline()) {
+            window.disconnectLookup();
+            (void)QTest::qWaitFor([&] { return !window.isOnline(); }, 30000);
+        }
+    };
+    t.startAll = timeIt(stop, [&] {
+        window.grid()->selectAll();
+        window.runMenuItemClicked(2);
+    });
+    // From the stop to the refilled grid: the run's cancel, the restore and the refill.
+    t.restore = timeIt(
+        [&] {
+            stop();
+            window.runMenuItemClicked(2);
+            (void)QTest::qWaitFor([&] { return server.hangingCount() >= 10; }, 30000);
+        },
+        [&] {
+            window.disconnectLookup();
+            (void)QTest::qWaitFor([&] { return !window.isOnline(); }, 30000);
+        });
+    stop();
+    window.unload();
+    return t;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TestEnv env;
+    testsupport::FakeSearchEngine server;
+    server.route(QStringLiteral("/get/search"), FakeReply::hang());
+    testsupport::writeTestEngineFile(server.port());
+    auto engines = std::make_shared<EngineTable>();
+    engines->load();
+    // The stop waits for the pool's cancel poll, a fixed time; a list of 10 keywords
+    // measures it, and the stop rows show the time beyond it.
+    const double fixedStop = measure(10, server, engines).restore;
+    const Times small = measure(1000, server, engines);
+    const Times large = measure(10000, server, engines);
+    const Times huge = measure(20000, server, engines);
+    std::printf("%-44s %10s %10s %10s %8s %8s\n", "operation (ms)", "1,000", "10,000", "20,000", "10k/1k",
+                "20k/10k");
+    const auto row = [](const char* label, double a, double b, double c) {
+        std::printf("%-44s %10.2f %10.2f %10.2f %8.1f %8.1f\n", label, a, b, c, a > 0 ? b / a : 0.0,
+                    b > 0 ? c / b : 0.0);
+    };
+    row("reload (resetForm)", small.reset, large.reset, huge.reset);
+    row("Show all keywords", small.showAll, large.showAll, huge.showAll);
+    row("Show optimized keywords", small.showOptimized, large.showOptimized, huge.showOptimized);
+    row("select all + start all-keywords lookup", small.startAll, large.startAll, huge.startAll);
+    row("stop: restore and refill (beyond fixed wait)", small.restore - fixedStop, large.restore - fixedStop,
+        huge.restore - fixedStop);
+    std::printf("fixed wait of a stop: %.2f ms\n", fixedStop);
+    std::printf("linear cost gives ratios of about 10 and 2\n");
+    return 0;
+}

@@ -1,0 +1,1093 @@
+#include "keywordwindow/KeywordWindow.h"
+
+#include "foundation/Desktop.h"
+#include "foundation/ErrorLog.h"
+#include "foundation/Project.h"
+#include "foundation/Registry.h"
+#include "foundation/Startup.h"
+#include "keywordwindow/KeywordGrid.h"
+#include "keywordwindow/KeywordWindowHost.h"
+#include "keywordwindow/KeywordWindowReports.h"
+#include "lookup/EngineTable.h"
+#include "lookup/LookupRun.h"
+#include "lookup/ResultFiles.h"
+#include "platform/AppError.h"
+#include "platform/AppPaths.h"
+#include "platform/TextCodec.h"
+#include "platform/UiServices.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSplitter>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <cmath>
+#include <exception>
+
+namespace {
+
+using Host = KeywordWindowHost;
+
+const QString kColumnOrder = QStringLiteral("ColumOrder");
+const QString kDescription = QStringLiteral("Description");
+const QString kKeywordCount = QStringLiteral("KeywordCount");
+
+// Grid column shares of the grid's width, in thirtieths.
+constexpr std::array<double, KeywordWindow::ColumnCount> kWidthShares{1.5, 6, 2, 2, 2, 2, 2, 10, 2};
+// The layout's measures were given in twips; 15 twips make one pixel.
+constexpr int kGridWidthMargin = 250 / 15;
+constexpr int kNumberColumnWidth = 400 / 15;
+
+QString describe(const std::exception& e)
+{
+    if (const auto* appError = dynamic_cast<const platform::AppError*>(&e))
+        return appError->description();
+    return platform::errorDescription(platform::err::InvalidCall);
+}
+
+void logError(const QString& label, const std::exception& e)
+{
+    ErrorLog::write(label + describe(e));
+}
+
+QString fold(const QString& s)
+{
+    return s.toCaseFolded();
+}
+
+// Rounds halves to the even neighbour, as the layout's widths were computed.
+int roundEven(double v)
+{
+    return int(std::nearbyint(v));
+}
+
+// The stored order: nine grid positions of the logical columns. Only a permutation of
+// 0..8 in its first nine elements is used; anything else would put two columns on one
+// position and break every cell access.
+std::array<int, KeywordWindow::ColumnCount> parseColumnOrder(const QString& value)
+{
+    std::array<int, KeywordWindow::ColumnCount> order{};
+    const QStringList parts = value.split(u',');
+    if (parts.size() < KeywordWindow::ColumnCount)
+        throw platform::AppError(platform::err::SubscriptOutOfRange);
+    std::array<bool, KeywordWindow::ColumnCount> used{};
+    for (int i = 0; i < KeywordWindow::ColumnCount; ++i) {
+        bool ok = false;
+        const int p = parts.at(i).trimmed().toInt(&ok);
+        if (!ok)
+            throw platform::AppError(platform::err::TypeMismatch);
+        if (p < 0 || p >= KeywordWindow::ColumnCount || used[size_t(p)])
+            throw platform::AppError(platform::err::InvalidPropertyValue);
+        used[size_t(p)] = true;
+        order[size_t(i)] = p;
+    }
+    return order;
+}
+
+std::array<int, KeywordWindow::ColumnCount> defaultColumnOrder()
+{
+    std::array<int, KeywordWindow::ColumnCount> order{};
+    for (int i = 0; i < KeywordWindow::ColumnCount; ++i)
+        order[size_t(i)] = i;
+    return order;
+}
+
+// An address that names its scheme ("https:", "HTTP:", "javascript:"); "host:8080/x" does not.
+bool hasScheme(const QString& address)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.\\-]*:(?!\\d+(/|$))"));
+    return scheme.match(address).hasMatch();
+}
+
+QIcon loadIcon(const QString& name)
+{
+    return QIcon(QDir(platform::installedDataDir()).filePath(QStringLiteral("icons/") + name));
+}
+
+} // namespace
+
+const std::array<QString, KeywordWindow::ColumnCount>& KeywordWindow::headerTexts()
+{
+    static const std::array<QString, ColumnCount> texts{
+        QStringLiteral("Show"),      QStringLiteral("Keyword"), QStringLiteral("Counts"),
+        QStringLiteral("Positions"), QStringLiteral("Page"),    QStringLiteral("Last Position"),
+        QStringLiteral("Change"),    QStringLiteral("URL"),     QStringLiteral("Status")};
+    return texts;
+}
+
+const std::array<QString, KeywordWindow::ColumnCount>& KeywordWindow::headerTips()
+{
+    static const std::array<QString, ColumnCount> tips{
+        QStringLiteral("Check this box for the keywords you want to optimize"),
+        QStringLiteral("Search term"),
+        QString(),
+        QStringLiteral("Current position"),
+        QString(),
+        QStringLiteral("Last Position"),
+        QStringLiteral("Change"),
+        QStringLiteral("URL of your web site"),
+        QString()};
+    return tips;
+}
+
+KeywordWindow::KeywordWindow(QWidget* parent)
+    : QWidget(parent), m_grid(new KeywordGrid(ColumnCount)), m_resultList(new QTreeWidget),
+      m_splitter(new QSplitter(Qt::Vertical)), m_startTimer(new QTimer(this))
+{
+    m_columnPosition = defaultColumnOrder();
+    m_foundIcon = loadIcon(QStringLiteral("keyword-found.png"));
+    m_notFoundIcon = loadIcon(QStringLiteral("keyword-not-found.png"));
+
+    m_resultList->setRootIsDecorated(false);
+    m_resultList->setUniformRowHeights(true);
+    m_resultList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_resultList->setAllColumnsShowFocus(true);
+    m_resultList->setMouseTracking(true);
+    m_resultList->viewport()->setMouseTracking(true);
+    m_resultList->viewport()->installEventFilter(this);
+    m_grid->installEventFilter(this);
+
+    m_splitter->addWidget(m_grid);
+    m_splitter->addWidget(m_resultList);
+    m_splitter->setChildrenCollapsible(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_splitter);
+
+    m_startTimer->setSingleShot(true);
+    m_startTimer->setInterval(1000);
+    connect(m_startTimer, &QTimer::timeout, this, &KeywordWindow::onStartTimer);
+
+    m_grid->setEditFilter([this](int row, int position) { return onBeforeEdit(row, position); });
+    connect(m_grid, &KeywordGrid::cellEdited, this, &KeywordWindow::onCellEdited);
+    connect(m_grid, &KeywordGrid::rowSelectionChanged, this, &KeywordWindow::onSelectionChanged);
+    connect(m_grid, &KeywordGrid::columnMoved, this, &KeywordWindow::updateColumnIndexes);
+    connect(m_grid, &KeywordGrid::mouseMovedOver, this, &KeywordWindow::onGridMouseMove);
+    connect(m_grid, &KeywordGrid::rightButtonReleased, this, &KeywordWindow::onGridRightButton);
+    connect(m_grid, &KeywordGrid::deleteKeyPressed, this, [this] { keywordsMenuItemClicked(2); });
+    connect(m_grid, &KeywordGrid::scrollTipRequested, this, &KeywordWindow::onScrollTip);
+    connect(m_resultList, &QTreeWidget::itemDoubleClicked, this, &KeywordWindow::onResultDoubleClicked);
+}
+
+KeywordWindow::~KeywordWindow()
+{
+    unload();
+}
+
+void KeywordWindow::setProject(std::shared_ptr<Project> project)
+{
+    m_project = std::move(project);
+    m_projectName = m_project ? m_project->name() : QString();
+}
+
+bool KeywordWindow::hasKeywords() const
+{
+    return m_grid->rows() > 1;
+}
+
+QList<KeywordList::KeywordPtr> KeywordWindow::keywords() const
+{
+    return m_keywords ? m_keywords->keywords() : QList<KeywordList::KeywordPtr>();
+}
+
+QString KeywordWindow::columnOrderText() const
+{
+    QStringList parts;
+    for (int p : m_columnPosition)
+        parts.append(QString::number(p));
+    return parts.join(u',');
+}
+
+// --- load and unload -------------------------------------------------------------------
+
+void KeywordWindow::load()
+{
+    m_loaded = true;
+    std::array<int, ColumnCount> order = defaultColumnOrder();
+    const QString stored = Registry::value(startup::preferenceKeyPath, kColumnOrder, QString());
+    if (!stored.isEmpty()) {
+        try {
+            order = parseColumnOrder(stored);
+        } catch (const std::exception& e) {
+            // A damaged value must not cost the user the window: the default order serves.
+            logError(QStringLiteral("frmAutoBid_FormLoad error:  "), e);
+        }
+    }
+    try {
+        setUpGrid(order);
+        m_resultList->setColumnCount(3);
+        m_resultList->setHeaderLabels({QStringLiteral("#"), QStringLiteral("Title"), QStringLiteral("URL")});
+        layoutResultColumns();
+        if (m_host && !m_unattended)
+            m_host->setViewItemChecked(2, !m_showAll);
+        resetForm();
+        const int h = std::max(height(), 100);
+        m_splitter->setSizes({h * 4 / 5, h - h * 4 / 5});
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("frmAutoBid_FormLoad error:  "), e);
+    }
+}
+
+void KeywordWindow::setUpGrid(const std::array<int, ColumnCount>& order)
+{
+    const auto& texts = headerTexts();
+    // Header texts go in by logical column while every column stands at its own place;
+    // then the columns move to the stored positions.
+    QHeaderView* header = m_grid->horizontalHeader();
+    for (int c = 0; c < ColumnCount; ++c)
+        header->moveSection(header->visualIndex(c), c);
+    for (int c = 0; c < ColumnCount; ++c)
+        m_grid->setHeaderText(c, texts[size_t(c)]);
+    for (int target = 0; target < ColumnCount; ++target) {
+        for (int c = 0; c < ColumnCount; ++c) {
+            if (order[size_t(c)] == target)
+                header->moveSection(header->visualIndex(c), target);
+        }
+    }
+    m_columnPosition = order;
+    try {
+        m_grid->setCheckColumn(columnPosition(ShowColumn));
+        for (int c = 0; c < ColumnCount; ++c) {
+            const bool left = c == ShowColumn || c == KeywordColumn || c == UrlColumn;
+            m_grid->setColumnAlignment(columnPosition(Column(c)), left ? Qt::AlignLeft : Qt::AlignHCenter);
+        }
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("frmAutoBid_FormatColum error   "), e);
+    }
+    layoutColumns();
+}
+
+void KeywordWindow::unload()
+{
+    if (!m_loaded)
+        return;
+    try {
+        m_startTimer->stop();
+        if (m_inSearch != 0)
+            disconnectLookup();
+        // Nothing of the run may reach the window from here on.
+        m_loaded = false;
+        releaseRun();
+        m_inSearch = 0;
+        m_resetPending = false;
+        Registry::createKey(startup::preferenceKeyPath);
+        Registry::setValue(startup::preferenceKeyPath, kColumnOrder, columnOrderText());
+        m_engines.reset();
+        m_copyBuffer.reset();
+        m_project.reset();
+        m_keywords.reset();
+        m_snapshot.clear();
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("frmAutoBid_Form_Unload error: "), e);
+    }
+    m_loaded = false;
+}
+
+// --- filling ---------------------------------------------------------------------------
+
+void KeywordWindow::resetForm()
+{
+    if (m_inSearch != 0) {
+        // The list stays under the running lookup; the reload follows its end.
+        m_resetPending = true;
+        return;
+    }
+    m_resetPending = false;
+    setCursorBusy(true);
+    try {
+        setWindowTitle(m_projectName + QStringLiteral(" - ") + m_engineName);
+        auto list = std::make_shared<KeywordList>();
+        m_keywords = list;
+        if (m_projectName.compare(list->projectName(), Qt::CaseInsensitive) != 0) {
+            list->setProjectName(m_projectName);
+            list->load();
+        }
+        list->setEngine(m_engineName);
+        list->loadResults();
+        populateKeywords();
+        m_inSearch = 0;
+        updateUi();
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("frmAutoBid_ResetForm error: "), e);
+    }
+    setCursorBusy(false);
+}
+
+void KeywordWindow::populateKeywords()
+{
+    try {
+        m_resultList->clear();
+        m_refilling = true;
+        m_grid->clearRowSelection();
+        m_grid->clearRows();
+        if (!m_keywords || m_keywords->count() == 0) {
+            m_refilling = false;
+            return;
+        }
+        int selectRow = -1;
+        const QString wanted = fold(m_lookupKeyword);
+        m_grid->beginFill();
+        m_grid->reserveRows(m_keywords->count());
+        for (const KeywordList::KeywordPtr& keyword : m_keywords->keywords()) {
+            if (!keyword->isOptimized() && !m_showAll)
+                continue;
+            const int row = addNewRow(keyword);
+            if (selectRow < 0 && !wanted.isEmpty() && fold(keyword->text()) == wanted)
+                selectRow = row;
+        }
+        m_grid->endFill();
+        if (selectRow > 0)
+            m_grid->selectRow(selectRow);
+    } catch (const std::exception& e) {
+        m_grid->endFill();
+        logError(QStringLiteral("frmAutoBid_PopulateKeywords error:  "), e);
+    }
+    m_refilling = false;
+}
+
+int KeywordWindow::addNewRow(const KeywordList::KeywordPtr& keyword)
+{
+    try {
+        const int row = m_grid->addRow();
+        m_grid->setChecked(row, columnPosition(ShowColumn), keyword->isOptimized());
+        m_grid->setIcon(row, columnPosition(ShowColumn),
+                        keyword->position().isEmpty() ? m_notFoundIcon : m_foundIcon);
+        m_grid->setText(row, columnPosition(KeywordColumn), keyword->text());
+        m_grid->setText(row, columnPosition(CountsColumn), keyword->resultCount());
+        m_grid->setText(row, columnPosition(PositionsColumn), keyword->position());
+        m_grid->setText(row, columnPosition(PageColumn), keyword->page());
+        m_grid->setText(row, columnPosition(LastPositionColumn), keyword->lastPosition());
+        m_grid->setText(row, columnPosition(ChangeColumn), keyword->change());
+        m_grid->setText(row, columnPosition(UrlColumn), keyword->url());
+        m_grid->setText(row, columnPosition(StatusColumn), keyword->status());
+        return row;
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("frmAutoBid_AddNewRow error: "), e);
+        return -1;
+    }
+}
+
+void KeywordWindow::updateColumnIndexes()
+{
+    const auto& texts = headerTexts();
+    for (int position = 0; position < m_grid->columns(); ++position) {
+        const QString header = m_grid->text(0, position);
+        for (int c = 0; c < ColumnCount; ++c) {
+            if (header.compare(texts[size_t(c)], Qt::CaseInsensitive) == 0)
+                m_columnPosition[size_t(c)] = position;
+        }
+    }
+}
+
+void KeywordWindow::showMenuItemClicked(int index)
+{
+    if (index == 1)
+        m_showAll = true;
+    else if (index == 2)
+        m_showAll = false;
+    populateKeywords();
+    setKeywordCountText();
+}
+
+void KeywordWindow::setKeywordCountText()
+{
+    if (!m_host || m_unattended)
+        return;
+    m_host->setStatusVisible(kKeywordCount, true);
+    m_host->setStatusText(kKeywordCount, QString::number(m_grid->rows() - 1) + QStringLiteral(" keywords"));
+}
+
+void KeywordWindow::saveKeywordFiles()
+{
+    if (!m_keywords)
+        return;
+    m_keywords->saveResults();
+    m_keywords->save();
+}
+
+// --- the result list -------------------------------------------------------------------
+
+void KeywordWindow::showRanking()
+{
+    const int row = m_grid->firstSelectedRow();
+    if (row < 1)
+        return;
+    QString keyword = m_grid->text(row, columnPosition(KeywordColumn));
+    // A row for a further match shows the listing of the keyword it belongs to.
+    if (m_keywords) {
+        const KeywordList::KeywordPtr k = m_keywords->find(keyword);
+        if (k && k->isExtraHit())
+            keyword = k->extraHitOf();
+    }
+    m_resultList->clear();
+    if (m_engineName.isEmpty())
+        return;
+    const QString path = ResultFiles::listingFile(m_engineName, keyword);
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QString text = platform::decodeText(file.readAll());
+    file.close();
+    QList<QTreeWidgetItem*> items;
+    for (const QString& line : platform::splitLines(text)) {
+        if (line.isEmpty())
+            break;
+        const QStringList parts = line.split(QStringLiteral(";#"));
+        if (parts.size() != 3)
+            continue;
+        auto* item = new QTreeWidgetItem;
+        item->setText(0, QString::number(items.size() + 1));
+        item->setText(1, parts.at(1));
+        item->setText(2, parts.at(0));
+        items.append(item);
+    }
+    m_resultList->addTopLevelItems(items);
+    if (!items.isEmpty())
+        highlightResultUrls();
+}
+
+void KeywordWindow::highlightResultUrls()
+{
+    try {
+        if (!m_project || !m_project->addresses() || m_project->addresses()->isEmpty())
+            return;
+        const auto& addresses = *m_project->addresses();
+        const QBrush normal = m_resultList->palette().brush(QPalette::Text);
+        const QBrush own{QColor(255, 0, 0)};
+        const QBrush rival{QColor(0, 128, 0)};
+        for (int i = 0; i < m_resultList->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = m_resultList->topLevelItem(i);
+            const QString url = item->text(2).trimmed();
+            const QBrush* brush = &normal;
+            for (const TrackedAddress& address : addresses) {
+                const QString tracked = address.url().trimmed();
+                // An empty text is part of every address; a blank tracked address matches none.
+                if (url.isEmpty() || tracked.isEmpty())
+                    continue;
+                if (url.contains(tracked, Qt::CaseInsensitive) || tracked.contains(url, Qt::CaseInsensitive))
+                    brush = address.isCompetitor() ? &rival : &own;
+            }
+            for (int c = 0; c < 3; ++c)
+                item->setForeground(c, *brush);
+        }
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("frmAutoBid_HightLightResultURL: "), e);
+    }
+}
+
+void KeywordWindow::onResultDoubleClicked()
+{
+    try {
+        if (m_resultList->topLevelItemCount() == 0)
+            return;
+        QTreeWidgetItem* item = m_resultList->currentItem();
+        if (!item)
+            return;
+        QString address = item->text(2).trimmed();
+        if (!hasScheme(address))
+            address.prepend(QStringLiteral("http://"));
+        Desktop::open(address);
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("frmAutoBid_lvwRanking_DblClick error :  "), e);
+    }
+}
+
+// --- grid events -----------------------------------------------------------------------
+
+void KeywordWindow::onGridMouseMove(int row, int position)
+{
+    if (m_inSearch != 0) {
+        setCursorBusy(true);
+        return;
+    }
+    setCursorBusy(false);
+    if (row >= 1) {
+        m_grid->setToolTipText(QString());
+    } else if (row == 0 && position >= 0) {
+        for (int c = 0; c < ColumnCount; ++c) {
+            if (columnPosition(Column(c)) != position)
+                continue;
+            // Columns without a tip of their own leave the last one standing.
+            if (c != CountsColumn && c != PageColumn && c != StatusColumn)
+                m_grid->setToolTipText(headerTips()[size_t(c)]);
+            break;
+        }
+    }
+}
+
+void KeywordWindow::onGridRightButton(const QPoint& globalPosition)
+{
+    if (m_host && !m_unattended)
+        m_host->popUpKeywordsMenu(globalPosition);
+}
+
+bool KeywordWindow::onBeforeEdit(int row, int position)
+{
+    try {
+        if (row >= 1)
+            m_editKeyword = m_grid->text(row, columnPosition(KeywordColumn));
+        if (row < 1)
+            return false;
+        return position == columnPosition(ShowColumn) || position == columnPosition(KeywordColumn);
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("frmAutoBid_grdBidsManage_BeforeEdit error: "), e);
+        return false;
+    }
+}
+
+void KeywordWindow::onCellEdited(int row, int position)
+{
+    try {
+        if (!m_keywords)
+            return;
+        if (position == columnPosition(ShowColumn)) {
+            const QString text = m_grid->text(row, columnPosition(KeywordColumn));
+            const KeywordList::KeywordPtr keyword = m_keywords->find(text);
+            if (!keyword)
+                throw platform::AppError(platform::err::InvalidCall);
+            keyword->setOptimized(m_grid->isChecked(row, position));
+            m_keywords->save();
+        } else if (position == columnPosition(KeywordColumn)) {
+            renameKeyword(row, position);
+        }
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("frmAutoBid_grdBidsManage_AfterEdit error: "), e);
+    }
+}
+
+void KeywordWindow::renameKeyword(int row, int position)
+{
+    const QString oldText = m_editKeyword;
+    const QString newText = m_grid->text(row, position);
+    const KeywordList::KeywordPtr keyword = m_keywords->find(oldText);
+    const auto refuse = [&] { m_grid->setText(row, position, oldText); };
+    if (!keyword) {
+        refuse();
+        throw platform::AppError(platform::err::InvalidCall);
+    }
+    if (newText == oldText)
+        return;
+    // A running lookup writes under the old text and would bring it back as a second
+    // keyword; an extra-hit row is named after its keyword; two keywords must not share
+    // a text; an empty or ";" text would break the keyword files.
+    if (m_inSearch != 0 || keyword->isExtraHit() || !KeywordList::isValidKeyword(newText) ||
+        (fold(newText) != fold(oldText) && m_keywords->contains(newText))) {
+        refuse();
+        return;
+    }
+    QList<KeywordList::KeywordPtr> extraHits;
+    const QString oldKey = fold(oldText);
+    const QList<KeywordList::KeywordPtr> all = m_keywords->keywords();
+    int place = -1;
+    for (int i = 0; i < all.size(); ++i) {
+        if (all.at(i) == keyword)
+            place = i + 1;
+        else if (all.at(i)->isExtraHit() && fold(all.at(i)->extraHitOf()) == oldKey)
+            extraHits.append(all.at(i));
+    }
+    m_keywords->remove(oldText);
+    keyword->setText(newText);
+    m_keywords->addKeyword(keyword, place);
+    // Its further-match rows follow the new name, at their places.
+    for (const KeywordList::KeywordPtr& hit : extraHits) {
+        const QList<KeywordList::KeywordPtr> now = m_keywords->keywords();
+        const int at = int(now.indexOf(hit)) + 1;
+        const QString suffix = hit->text().mid(oldText.size());
+        const QString renamed = newText + suffix;
+        if (m_keywords->contains(renamed) && fold(renamed) != fold(hit->text()))
+            continue;
+        m_keywords->remove(hit->text());
+        hit->setText(renamed);
+        hit->setExtraHitOf(newText);
+        m_keywords->addKeyword(hit, at);
+    }
+    if (fold(m_lookupKeyword) == oldKey)
+        m_lookupKeyword = newText;
+    // The results go with the keyword, so a reload finds them under the new name.
+    saveKeywordFiles();
+    if (!extraHits.isEmpty()) {
+        const QList<int> selected = m_grid->selectedRowNumbers();
+        populateKeywords();
+        m_grid->selectRows(selected);
+    }
+}
+
+void KeywordWindow::onSelectionChanged()
+{
+    try {
+        const int row = m_grid->firstSelectedRow();
+        if (row < 1)
+            return;
+        if (m_lastRow == 0 || m_lastRow != row || m_refilling)
+            showRanking();
+        m_lastRow = row;
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("frmAutoBid_grdBidsManage_AfterSelChange:  "), e);
+    }
+}
+
+void KeywordWindow::onScrollTip(int row)
+{
+    try {
+        if (row < 2 || row >= m_grid->rows())
+            return;
+        const QString text = m_grid->text(row, columnPosition(KeywordColumn));
+        if (!text.isEmpty())
+            m_grid->setScrollTipText(text.trimmed());
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("frmAutoBid_grdBidsManage_BeforeScrollTip error: "), e);
+    }
+}
+
+bool KeywordWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize) {
+        if (watched == m_grid)
+            layoutColumns();
+        else if (watched == m_resultList->viewport())
+            layoutResultColumns();
+    } else if (event->type() == QEvent::MouseMove && watched == m_resultList->viewport()) {
+        setCursorBusy(false);
+        m_resultList->setToolTip(
+            QStringLiteral("Red color indicates your URL, Green color indicates your competitor's URL."));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void KeywordWindow::layoutColumns()
+{
+    try {
+        const int w = m_grid->width() - kGridWidthMargin;
+        if (w <= 0)
+            return;
+        // A share never squeezes a column below its header text (nor Status and Counts below
+        // a date's width); a narrow window scrolls instead.
+        const QFontMetrics metrics = m_grid->horizontalHeader()->fontMetrics();
+        const int dateWidth = metrics.horizontalAdvance(QStringLiteral("00/00/0000"));
+        for (int c = 0; c < ColumnCount; ++c) {
+            int least = metrics.horizontalAdvance(headerTexts()[size_t(c)]) + 16;
+            if (c == StatusColumn || c == CountsColumn)
+                least = std::max(least, dateWidth + 16);
+            const int share = roundEven(w * kWidthShares[size_t(c)] / 30.0);
+            m_grid->setColumnWidthAt(columnPosition(Column(c)), std::max(share, least));
+        }
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("Resize_Error: "), e);
+    }
+}
+
+void KeywordWindow::layoutResultColumns()
+{
+    // The shares divide what "#" leaves, so the three columns fit without scrolling.
+    const int w = m_resultList->viewport()->width() - kNumberColumnWidth;
+    m_resultList->setColumnWidth(0, kNumberColumnWidth);
+    m_resultList->setColumnWidth(1, roundEven(w * 3 / 5.0));
+    m_resultList->setColumnWidth(2, roundEven(w * 2 / 5.0));
+}
+
+// --- menus -----------------------------------------------------------------------------
+
+void KeywordWindow::keywordsMenuItemClicked(int index)
+{
+    // Filled by the keyword commands.
+    Q_UNUSED(index);
+}
+
+void KeywordWindow::runMenuItemClicked(int index)
+{
+    switch (index) {
+    case 1:
+        lookupSelectedKeywords();
+        break;
+    case 2:
+        lookupAllKeywords();
+        break;
+    case 5:
+        disconnectLookup();
+        break;
+    default:
+        break;
+    }
+}
+
+void KeywordWindow::reportMenuItemClicked(int index)
+{
+    if (m_reports)
+        m_reports->reportMenuItemClicked(*this, index);
+}
+
+void KeywordWindow::createHtmlReport()
+{
+    if (m_reports)
+        m_reports->createHtmlReport(*this);
+}
+
+void KeywordWindow::excelReport()
+{
+    if (m_reports)
+        m_reports->excelReport(*this);
+}
+
+// --- lookups ---------------------------------------------------------------------------
+
+bool KeywordWindow::isDuplicateKeyword(QString& text)
+{
+    const qsizetype open = text.lastIndexOf(u'(');
+    if (open < 0 || text.size() - open >= 5 || !text.endsWith(u')'))
+        return false;
+    text.truncate(open);
+    return true;
+}
+
+void KeywordWindow::lookupAllKeywords()
+{
+    try {
+        QStringList batch;
+        if (m_keywords) {
+            batch.reserve(m_keywords->count());
+            // Rows of further matches are known by their mark; a keyword of the user's own
+            // that reads "iphone (3)" is looked up.
+            for (const KeywordList::KeywordPtr& keyword : m_keywords->keywords()) {
+                if (!keyword->isExtraHit())
+                    batch.append(keyword->text());
+            }
+        }
+        if (batch.isEmpty()) {
+            Q_EMIT completed();
+            return;
+        }
+        m_lookupMode = 2;
+        startup::newLookupFlag = true;
+        m_lookupKeyword = batch.first();
+        createRanking(batch);
+    } catch (const std::exception& e) {
+        Q_EMIT completed();
+        logError(QStringLiteral("frmAutoBid_LookupALLKeyword error:  "), e);
+    }
+}
+
+void KeywordWindow::lookupSelectedKeywords()
+{
+    try {
+        if (m_grid->rows() <= 1) {
+            platform::showMessage(
+                QStringLiteral("There is no keyword in the Keyword list. Please clicking the 'Load Keyword' "
+                               "button on the Toolbar to retrieve keywords from your search engine account."),
+                platform::mb::Exclamation, QStringLiteral("Look Up"));
+            return;
+        }
+        const QList<int> selected = m_grid->selectedRowNumbers();
+        if (selected.isEmpty()) {
+            platform::showMessage(
+                QStringLiteral(
+                    "Please select(or highlight) the keywords you want to look up in the keyword list"),
+                platform::mb::Information, QStringLiteral("Keyword Look Up"));
+            return;
+        }
+        if (!m_project || !m_project->addresses() || m_project->addresses()->isEmpty()) {
+            platform::showMessage(QStringLiteral("Please specify a web site URL for your account."),
+                                  platform::mb::Information, QStringLiteral("Keyword Look Up"));
+            return;
+        }
+        QStringList batch;
+        for (int row : selected) {
+            const QString text = m_grid->text(row, columnPosition(KeywordColumn));
+            const KeywordList::KeywordPtr keyword = m_keywords ? m_keywords->find(text) : nullptr;
+            if (keyword && keyword->isExtraHit())
+                continue;
+            if (m_grid->isChecked(row, columnPosition(ShowColumn)))
+                batch.append(text);
+        }
+        if (batch.isEmpty())
+            return;
+        m_lookupKeyword = batch.first();
+        m_lookupMode = 1;
+        createRanking(batch);
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("frmAutoBid_LookUpSelectedKeyword error: "), e);
+    }
+}
+
+void KeywordWindow::createRanking(const QStringList& batch)
+{
+    if (batch.isEmpty() || m_inSearch != 0) {
+        Q_EMIT completed();
+        return;
+    }
+    try {
+        if (m_host && !m_unattended) {
+            m_host->setProgressRange(0, int(batch.size()) + 1);
+            m_host->setProgressVisible(true);
+        }
+        releaseRun();
+        if (!m_project || !m_keywords)
+            throw platform::AppError(platform::err::ObjectNotSet);
+        m_run = new LookupRun(this);
+        connect(m_run, &LookupRun::progress, this, &KeywordWindow::onRunProgress);
+        connect(m_run, &LookupRun::completed, this, &KeywordWindow::onRunCompleted);
+        connect(m_run, &LookupRun::cancelled, this, &KeywordWindow::onRunCancelled);
+        takeSnapshot(batch);
+        m_run->setKeywordList(m_keywords);
+        m_run->setEngineTable(m_engines);
+        m_run->setProject(*m_project);
+        m_run->prepare(batch);
+        connectRun();
+    } catch (const std::exception& e) {
+        ErrorLog::write(QStringLiteral("CreateRanking_Error: ") + describe(e) + QStringLiteral("\r\n"));
+        if (m_lookupMode == 2)
+            Q_EMIT completed();
+    }
+}
+
+void KeywordWindow::connectRun()
+{
+    try {
+        if (m_run && m_inSearch == 0) {
+            m_inSearch = 1;
+            const QPointer<KeywordWindow> alive(this);
+            m_run->start();
+            if (!alive || !m_loaded)
+                return;
+            updateUi();
+        } else {
+            ErrorLog::write(QStringLiteral("connect_Error: m_oRanking is not setted or m_bInsearch is true"));
+        }
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("connect_Error: "), e);
+    }
+}
+
+void KeywordWindow::releaseRun()
+{
+    if (!m_run)
+        return;
+    LookupRun* run = m_run;
+    m_run = nullptr;
+    disconnect(run, nullptr, this, nullptr);
+    run->releasePool();
+    // The run may be inside one of its own events; it goes once that has returned, also
+    // when the window itself goes meanwhile.
+    run->setParent(nullptr);
+    run->deleteLater();
+}
+
+void KeywordWindow::takeSnapshot(const QStringList& batch)
+{
+    m_snapshot.clear();
+    QHash<QString, qsizetype> wanted;
+    wanted.reserve(batch.size());
+    for (const QString& text : batch) {
+        const KeywordList::KeywordPtr keyword = m_keywords->find(text);
+        if (!keyword || wanted.contains(fold(text)))
+            continue;
+        wanted.insert(fold(text), m_snapshot.size());
+        m_snapshot.append(Snapshot{keyword, *keyword, {}});
+    }
+    for (const KeywordList::KeywordPtr& keyword : m_keywords->keywords()) {
+        if (!keyword->isExtraHit())
+            continue;
+        const auto it = wanted.constFind(fold(keyword->extraHitOf()));
+        if (it != wanted.constEnd())
+            m_snapshot[*it].extraHits.append(*keyword);
+    }
+}
+
+// A stopped keyword goes back to what it showed before the lookup; only finished keywords
+// keep their new results. Otherwise a keyword stopped after its first page would show, and
+// later save, "not found" under its old date.
+void KeywordWindow::restoreUnfinished()
+{
+    if (!m_keywords || m_snapshot.isEmpty())
+        return;
+    QSet<QString> finished;
+    if (m_run) {
+        for (const QString& text : m_run->finishedKeywords())
+            finished.insert(fold(text));
+    }
+    QHash<QString, const Snapshot*> restore;
+    for (const Snapshot& s : m_snapshot) {
+        const QString key = fold(s.values.text());
+        if (!finished.contains(key) && m_keywords->find(s.values.text()) == s.keyword)
+            restore.insert(key, &s);
+    }
+    if (restore.isEmpty())
+        return;
+    QStringList dropped;
+    for (const KeywordList::KeywordPtr& keyword : m_keywords->keywords()) {
+        if (keyword->isExtraHit() && restore.contains(fold(keyword->extraHitOf())))
+            dropped.append(keyword->text());
+    }
+    for (const QString& text : dropped)
+        m_keywords->remove(text);
+    for (const Snapshot* s : std::as_const(restore)) {
+        Keyword& k = *s->keyword;
+        const Keyword& v = s->values;
+        k.setResultCount(v.resultCount());
+        k.setStatus(v.status());
+        k.setPosition(v.position());
+        k.setUrl(v.url());
+        k.setPage(v.page());
+        k.setLastPosition(v.lastPosition());
+        k.setChange(v.change());
+        for (const Keyword& hit : s->extraHits)
+            m_keywords->addKeyword(std::make_shared<Keyword>(hit));
+    }
+}
+
+void KeywordWindow::onRunProgress()
+{
+    if (m_unattended || !m_host)
+        return;
+    if (m_host->progressValue() < m_host->progressMaximum()) {
+        m_host->setStatusText(
+            kDescription,
+            QStringLiteral("Please wait while retrieving search results from the internet ..."));
+        m_host->setProgressValue(m_host->progressValue() + 1);
+    }
+}
+
+void KeywordWindow::onRunCompleted()
+{
+    const QPointer<KeywordWindow> alive(this);
+    try {
+        m_inSearch = 0;
+        m_snapshot.clear();
+        if (m_keywords)
+            m_keywords->saveResults();
+        populateKeywords();
+        createHtmlReport();
+        if (!alive || !m_loaded)
+            return;
+        if (m_lookupMode == 2) {
+            Q_EMIT completed();
+            // The main window may unload (or delete) the window from inside the event.
+            if (!alive || !m_loaded)
+                return;
+        }
+        if (!m_unattended) {
+            setStatus(kDescription, QStringLiteral("Look up completed"));
+            updateUi();
+        }
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("frmMain_LookUpComplete: "), e);
+    }
+    if (alive && m_loaded)
+        runPendingReset();
+}
+
+void KeywordWindow::onRunCancelled()
+{
+    try {
+        m_inSearch = 0;
+        restoreUnfinished();
+        m_snapshot.clear();
+        populateKeywords();
+        if (!m_unattended) {
+            setStatus(kDescription, QStringLiteral("stop"));
+            updateUi();
+        }
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("frmAutoBid_m_oRanking_Cancelled error: "), e);
+    }
+    runPendingReset();
+}
+
+void KeywordWindow::runPendingReset()
+{
+    if (m_resetPending && m_inSearch == 0)
+        resetForm();
+}
+
+void KeywordWindow::disconnectLookup()
+{
+    try {
+        if (m_inSearch == 1 && m_run) {
+            if (m_host && !m_unattended)
+                m_host->setMenuItemEnabled(Host::Menu::Run, 5, false);
+            m_run->cancel();
+        }
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("frmAuto_Disconnect error :  "), e);
+    }
+}
+
+void KeywordWindow::onStartTimer()
+{
+    try {
+        m_startTimer->stop();
+        if (m_inSearch == 0)
+            lookupAllKeywords();
+        else
+            Q_EMIT completed();
+    } catch (const std::exception& e) {
+        Q_EMIT completed();
+        logError(QStringLiteral("frmAutoBid_tmrScheduler timer event error:  "), e);
+    }
+}
+
+// --- the main window's command states --------------------------------------------------
+
+void KeywordWindow::updateUi()
+{
+    if (!m_host || m_unattended)
+        return;
+    try {
+        const QString box = m_host->projectBoxText();
+        if (m_projectName.compare(box, Qt::CaseInsensitive) != 0)
+            return;
+        const bool idle = m_inSearch == 0;
+        const bool rows = m_grid->rows() > 1;
+        const bool selected = !m_grid->selectedRowNumbers().isEmpty();
+        using M = Host::Menu;
+        m_host->setProjectBoxEnabled(idle);
+        m_host->setMenuItemEnabled(M::File, 1, idle);
+        m_host->setMenuItemEnabled(M::File, 2, idle && !box.isEmpty());
+        m_host->setMenuItemEnabled(M::File, 3, idle && !box.isEmpty());
+        m_host->setMenuItemEnabled(M::File, 5, idle);
+        m_host->setMenuItemEnabled(M::Keywords, 1, true);
+        m_host->setMenuItemEnabled(M::Keywords, 2, idle && selected);
+        m_host->setMenuItemEnabled(M::Keywords, 4, selected);
+        m_host->setMenuItemEnabled(M::Keywords, 5, m_copyBuffer.has_value());
+        m_host->setMenuItemEnabled(M::Keywords, 7, true);
+        m_host->setMenuItemEnabled(M::Keywords, 8, rows);
+        m_host->setMenuItemEnabled(M::View, 1, true);
+        m_host->setMenuItemEnabled(M::View, 2, true);
+        for (int i : {1, 2, 3, 5})
+            m_host->setMenuItemEnabled(M::Report, i, rows);
+        m_host->setMenuItemEnabled(M::Report, 7, true);
+        for (int i : {1, 2, 3})
+            m_host->setMenuItemEnabled(M::Run, i, idle);
+        m_host->setMenuItemEnabled(M::Run, 5, !idle);
+        if (idle) {
+            m_host->setProgressValue(m_host->progressMinimum());
+            m_host->setProgressVisible(false);
+        } else {
+            m_host->setProgressVisible(true);
+        }
+        setKeywordCountText();
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("frmAutoBid_UpdateUI error: "), e);
+    }
+}
+
+// --- helpers ---------------------------------------------------------------------------
+
+void KeywordWindow::setCursorBusy(bool busy)
+{
+    if (!m_unattended)
+        platform::setBusyCursor(busy);
+}
+
+void KeywordWindow::setStatus(const QString& key, const QString& text)
+{
+    if (m_host && !m_unattended)
+        m_host->setStatusText(key, text);
+}

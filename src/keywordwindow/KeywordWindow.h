@@ -1,0 +1,204 @@
+#pragma once
+
+#include "foundation/Keyword.h"
+#include "foundation/KeywordList.h"
+#include "lookup/LookupRun.h"
+
+#include <QHash>
+#include <QIcon>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <optional>
+
+class EngineTable;
+class KeywordGrid;
+class KeywordWindowHost;
+class KeywordWindowReports;
+class Project;
+class QSplitter;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The keywords of one project on one engine: a grid with each keyword's last result, and
+// below it the result listing of the selected keyword, the project's own addresses red and
+// its competitors' green. It starts and stops lookups and takes in their results. It has
+// no menus of its own: the main window's menus reach it through its public members, and
+// it sets the main window's command states, status and progress through its host.
+//
+// Set the project, the engine table and the engine name, then load(); unload() before the
+// window goes. An unattended window (a scheduled run) touches nothing of the main window.
+class KeywordWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Logical columns, in their default order.
+    enum Column {
+        ShowColumn,
+        KeywordColumn,
+        CountsColumn,
+        PositionsColumn,
+        PageColumn,
+        LastPositionColumn,
+        ChangeColumn,
+        UrlColumn,
+        StatusColumn,
+        ColumnCount
+    };
+
+    explicit KeywordWindow(QWidget* parent = nullptr);
+    ~KeywordWindow() override;
+
+    void setHost(KeywordWindowHost* host) { m_host = host; }
+    void setReports(KeywordWindowReports* reports) { m_reports = reports; }
+
+    std::shared_ptr<Project> project() const { return m_project; }
+    void setProject(std::shared_ptr<Project> project);
+    std::shared_ptr<const EngineTable> engineTable() const { return m_engines; }
+    void setEngineTable(std::shared_ptr<const EngineTable> engines) { m_engines = std::move(engines); }
+    QString projectName() const { return m_projectName; }
+    QString engineName() const { return m_engineName; }
+    void setEngineName(const QString& name) { m_engineName = name; }
+    bool isUnattended() const { return m_unattended; }
+    void setUnattended(bool unattended) { m_unattended = unattended; }
+
+    // A lookup runs in this window.
+    bool isOnline() const { return m_inSearch > 0; }
+    // The grid shows at least one keyword row.
+    bool hasKeywords() const;
+    // The window's keyword list and its keywords in list order.
+    std::shared_ptr<KeywordList> keywordList() const { return m_keywords; }
+    QList<KeywordList::KeywordPtr> keywords() const;
+
+    bool isLoaded() const { return m_loaded; }
+    void load();
+    // Stops a running lookup (no event of it reaches the window afterwards) and writes the
+    // column order.
+    void unload();
+
+    // Reloads the keywords of the current project and engine; while a lookup runs, this
+    // happens once the lookup has ended.
+    void resetForm();
+    void highlightResultUrls();
+
+    // The main window's menus, by item number.
+    void keywordsMenuItemClicked(int index);
+    void runMenuItemClicked(int index);
+    void showMenuItemClicked(int index);
+    void reportMenuItemClicked(int index);
+    // Stops a running lookup; the run answers later.
+    void disconnectLookup();
+    void createHtmlReport();
+    void excelReport();
+
+    // A result-count row ("kw(2)", "kw (12)"): cuts the suffix off text and says so.
+    static bool isDuplicateKeyword(QString& text);
+
+    // The current or last lookup run; null before the first.
+    LookupRun* lookupRun() const { return m_run; }
+    // One-shot, 1000 ms: starts the lookup of all keywords (armed by the main window).
+    QTimer* lookupStartTimer() const { return m_startTimer; }
+
+    // The parts of the window that the keyword commands and reports work on.
+    KeywordGrid* grid() const { return m_grid; }
+    QTreeWidget* resultList() const { return m_resultList; }
+    QSplitter* splitter() const { return m_splitter; }
+    // Grid position of a logical column.
+    int columnPosition(Column column) const { return m_columnPosition[size_t(column)]; }
+    // "0,1,2,...": the positions of the logical columns, as stored.
+    QString columnOrderText() const;
+    bool isShowingAll() const { return m_showAll; }
+    // Keywords copied by the Copy command; nullopt before the first copy.
+    std::optional<QStringList>& copyBuffer() { return m_copyBuffer; }
+
+    void populateKeywords();
+    int addNewRow(const KeywordList::KeywordPtr& keyword);
+    void updateUi();
+    void showRanking();
+    void updateColumnIndexes();
+    // Writes the engine's results file, then the keyword list file.
+    void saveKeywordFiles();
+
+    static const std::array<QString, ColumnCount>& headerTexts();
+    static const std::array<QString, ColumnCount>& headerTips();
+
+Q_SIGNALS:
+    // A lookup of all keywords has ended (or had nothing to do, or could not start).
+    void completed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Snapshot
+    {
+        KeywordList::KeywordPtr keyword;
+        Keyword values;
+        QList<Keyword> extraHits;
+    };
+
+    void setUpGrid(const std::array<int, ColumnCount>& order);
+    void layoutColumns();
+    void layoutResultColumns();
+    void setKeywordCountText();
+    void setCursorBusy(bool busy);
+    void setStatus(const QString& key, const QString& text);
+
+    void onGridMouseMove(int row, int position);
+    void onGridRightButton(const QPoint& globalPosition);
+    bool onBeforeEdit(int row, int position);
+    void onCellEdited(int row, int position);
+    void renameKeyword(int row, int position);
+    void onSelectionChanged();
+    void onScrollTip(int row);
+    void onResultDoubleClicked();
+
+    void lookupAllKeywords();
+    void lookupSelectedKeywords();
+    void createRanking(const QStringList& batch);
+    void connectRun();
+    void releaseRun();
+    void takeSnapshot(const QStringList& batch);
+    void restoreUnfinished();
+    void onRunProgress();
+    void onRunCompleted();
+    void onRunCancelled();
+    void onStartTimer();
+    void runPendingReset();
+
+    KeywordWindowHost* m_host = nullptr;
+    KeywordWindowReports* m_reports = nullptr;
+    std::shared_ptr<Project> m_project;
+    QString m_projectName;
+    std::shared_ptr<const EngineTable> m_engines;
+    QString m_engineName;
+    bool m_unattended = false;
+    int m_inSearch = 0;
+    int m_lookupMode = 0;
+    QPointer<LookupRun> m_run;
+    std::shared_ptr<KeywordList> m_keywords;
+    // Filled by the keyword commands.
+    std::optional<QStringList> m_copyBuffer;
+    bool m_showAll = false;
+    QString m_lookupKeyword;
+    bool m_refilling = false;
+    int m_lastRow = 0;
+    QString m_editKeyword;
+    std::array<int, ColumnCount> m_columnPosition{};
+    bool m_loaded = false;
+    bool m_resetPending = false;
+    QList<Snapshot> m_snapshot;
+
+    KeywordGrid* m_grid;
+    QTreeWidget* m_resultList;
+    QSplitter* m_splitter;
+    QTimer* m_startTimer;
+    QIcon m_foundIcon;
+    QIcon m_notFoundIcon;
+};

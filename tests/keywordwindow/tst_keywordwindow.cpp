@@ -1,0 +1,1284 @@
+#include "foundation/ErrorLog.h"
+#include "foundation/KeywordList.h"
+#include "foundation/Project.h"
+#include "foundation/ProjectFiles.h"
+#include "foundation/Registry.h"
+#include "foundation/Startup.h"
+#include "keywordwindow/KeywordGrid.h"
+#include "keywordwindow/KeywordWindow.h"
+#include "keywordwindow/KeywordWindowHost.h"
+#include "keywordwindow/KeywordWindowReports.h"
+#include "lookup/EngineTable.h"
+#include "lookup/ResultFiles.h"
+#include "platform/Clock.h"
+#include "platform/DateFormat.h"
+#include "platform/UiServices.h"
+#include "support/FakeSearchEngine.h"
+#include "support/ResultPages.h"
+#include "support/TestEngines.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTest>
+#include <QToolTip>
+#include <QTreeWidget>
+#include <QUrl>
+#include <functional>
+#include <unistd.h>
+
+using testsupport::FakeReply;
+using testsupport::FakeSearchEngine;
+using testsupport::RecordedRequest;
+using testsupport::TestEnv;
+using Menu = KeywordWindowHost::Menu;
+using Col = KeywordWindow::Column;
+
+namespace {
+
+const QString kOwn = QStringLiteral("www.myshop.com");
+const QString kRival = QStringLiteral("www.rival.com");
+
+// Everything the window sets in the main window, in order.
+class RecordingHost : public KeywordWindowHost
+{
+public:
+    QString projectBoxText() const override { return box; }
+    void setProjectBoxEnabled(bool enabled) override
+    {
+        boxEnabled = enabled;
+        calls.append(QStringLiteral("box %1").arg(enabled));
+    }
+    void setMenuItemEnabled(Menu menu, int index, bool enabled) override
+    {
+        items[{int(menu), index}] = enabled;
+        calls.append(QStringLiteral("menu %1.%2 %3").arg(int(menu)).arg(index).arg(enabled));
+    }
+    void setViewItemChecked(int index, bool checked) override
+    {
+        calls.append(QStringLiteral("check %1 %2").arg(index).arg(checked));
+    }
+    void setStatusText(const QString& key, const QString& text) override
+    {
+        status[key] = text;
+        calls.append(QStringLiteral("status %1 %2").arg(key, text));
+    }
+    void setStatusVisible(const QString& key, bool visible) override
+    {
+        calls.append(QStringLiteral("statusVisible %1 %2").arg(key).arg(visible));
+    }
+    void setProgressRange(int minimum, int maximum) override
+    {
+        min = minimum;
+        max = maximum;
+        calls.append(QStringLiteral("range %1 %2").arg(minimum).arg(maximum));
+    }
+    int progressMinimum() const override { return min; }
+    int progressMaximum() const override { return max; }
+    int progressValue() const override { return value; }
+    void setProgressValue(int v) override
+    {
+        value = v;
+        if (v > max)
+            passedMax = true;
+        highest = std::max(highest, v);
+        calls.append(QStringLiteral("value %1").arg(v));
+    }
+    void setProgressVisible(bool visible) override
+    {
+        barVisible = visible;
+        calls.append(QStringLiteral("bar %1").arg(visible));
+    }
+    void popUpKeywordsMenu(const QPoint& globalPosition) override { popUps.append(globalPosition); }
+
+    bool enabled(Menu menu, int index) const { return items.value({int(menu), index}, false); }
+
+    QString box = QStringLiteral("Shop");
+    bool boxEnabled = true;
+    QMap<QPair<int, int>, bool> items;
+    QMap<QString, QString> status;
+    int min = 0;
+    int max = 100;
+    int value = 0;
+    int highest = 0;
+    bool passedMax = false;
+    bool barVisible = false;
+    QList<QPoint> popUps;
+    QStringList calls;
+};
+
+class RecordingReports : public KeywordWindowReports
+{
+public:
+    void createHtmlReport(KeywordWindow&) override
+    {
+        calls.append(QStringLiteral("html"));
+        if (onHtml)
+            onHtml();
+    }
+    void reportMenuItemClicked(KeywordWindow&, int index) override
+    {
+        calls.append(QStringLiteral("menu %1").arg(index));
+    }
+    void excelReport(KeywordWindow&) override { calls.append(QStringLiteral("excel")); }
+    QStringList calls;
+    std::function<void()> onHtml;
+};
+
+class CountingCursorCalls : public platform::CursorService
+{
+public:
+    void setBusy(bool busy) override { calls.append(busy); }
+    QList<bool> calls;
+};
+
+QString today()
+{
+    return platform::shortDate(platform::Clock::today());
+}
+
+// One project "Shop" (own address and a competitor) on the test engine "Local GET",
+// against a fake search engine, with a keyword window over it.
+struct Fixture
+{
+    TestEnv env;
+    FakeSearchEngine server;
+    std::shared_ptr<EngineTable> engines = std::make_shared<EngineTable>();
+    std::shared_ptr<Project> project = std::make_shared<Project>();
+    RecordingHost host;
+    RecordingReports reports;
+    std::unique_ptr<KeywordWindow> window;
+    int completed = 0;
+
+    Fixture()
+    {
+        testsupport::writeTestEngineFile(server.port());
+        engines->load();
+        project->setName(QStringLiteral("Shop"));
+        TrackedAddress own;
+        own.setUrl(kOwn);
+        TrackedAddress rival;
+        rival.setUrl(kRival);
+        rival.setCompetitor(true);
+        project->setAddresses(QList<TrackedAddress>{own, rival});
+        project->setLinksLimit(10);
+    }
+
+    QString engine() const { return testsupport::engines::Get; }
+    QString keywordFile() const { return ProjectFiles::keywordListFile(QStringLiteral("Shop")); }
+    QString resultsFile() const { return ProjectFiles::resultsFile(QStringLiteral("Shop"), engine()); }
+
+    void writeKeywords(const QStringList& lines)
+    {
+        TestEnv::writeFile(keywordFile(),
+                           (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+    }
+    void writeResults(const QStringList& lines)
+    {
+        TestEnv::writeFile(resultsFile(),
+                           (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+    }
+    void writeListing(const QString& keyword, const QByteArray& bytes)
+    {
+        TestEnv::writeFile(ResultFiles::listingFile(engine(), keyword), bytes);
+    }
+
+    KeywordWindow& open(bool unattended = false)
+    {
+        window = std::make_unique<KeywordWindow>();
+        QObject::connect(window.get(), &KeywordWindow::completed, [this] { ++completed; });
+        window->setHost(&host);
+        window->setReports(&reports);
+        window->setEngineTable(engines);
+        window->setProject(project);
+        window->setEngineName(engine());
+        window->setUnattended(unattended);
+        window->resize(900, 600);
+        window->load();
+        if (!unattended)
+            window->show();
+        return *window;
+    }
+
+    KeywordGrid& grid() { return *window->grid(); }
+    QString cell(int row, Col column) { return grid().text(row, window->columnPosition(column)); }
+    int rowOf(const QString& keyword)
+    {
+        for (int row = 1; row < grid().rows(); ++row) {
+            if (cell(row, Col::KeywordColumn) == keyword)
+                return row;
+        }
+        return -1;
+    }
+    QStringList gridKeywords()
+    {
+        QStringList out;
+        for (int row = 1; row < grid().rows(); ++row)
+            out.append(cell(row, Col::KeywordColumn));
+        return out;
+    }
+    QStringList listedTitles()
+    {
+        QStringList out;
+        for (int i = 0; i < window->resultList()->topLevelItemCount(); ++i)
+            out.append(window->resultList()->topLevelItem(i)->text(1));
+        return out;
+    }
+    QStringList requestedKeywords()
+    {
+        QStringList out;
+        for (const RecordedRequest& r : server.requests())
+            out.append(testsupport::requestedKeyword(r.target, r.body));
+        return out;
+    }
+    bool waitIdle(int ms = 20000)
+    {
+        return QTest::qWaitFor([this] { return !window->isOnline(); }, ms);
+    }
+
+    // Types text into the Keyword cell of a row through the grid's own editor.
+    bool typeKeyword(int row, const QString& text)
+    {
+        KeywordGrid& g = grid();
+        const QModelIndex index = g.model()->index(
+            row - 1, g.horizontalHeader()->logicalIndex(window->columnPosition(Col::KeywordColumn)));
+        g.setCurrentIndex(index);
+        static_cast<QAbstractItemView&>(g).edit(index);
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* e : g.viewport()->findChildren<QLineEdit*>()) {
+            if (e->isVisible())
+                editor = e;
+        }
+        if (!editor)
+            return false;
+        editor->setText(text);
+        // What the delegate does when the user presses Enter.
+        Q_EMIT g.itemDelegate()->commitData(editor);
+        Q_EMIT g.itemDelegate()->closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
+        return true;
+    }
+    // Ticks or clears a Show box as a click on it does.
+    bool setShowBox(int row, bool ticked)
+    {
+        KeywordGrid& g = grid();
+        const QModelIndex index = g.model()->index(
+            row - 1, g.horizontalHeader()->logicalIndex(window->columnPosition(Col::ShowColumn)));
+        return g.model()->setData(index, ticked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+    }
+};
+
+void mouseMove(QWidget* widget, const QPoint& p)
+{
+    QMouseEvent e(QEvent::MouseMove, p, widget->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &e);
+}
+
+// Moves the mouse over the header of the column at a grid position.
+void hoverHeader(KeywordGrid& grid, int position)
+{
+    QHeaderView* header = grid.horizontalHeader();
+    const int logical = header->logicalIndex(position);
+    mouseMove(header->viewport(), QPoint(header->sectionViewportPosition(logical) + 3, 5));
+}
+
+QStringList numbered(int n, const QString& flag = QStringLiteral(";-1"))
+{
+    QStringList out;
+    for (int i = 1; i <= n; ++i)
+        out.append(QStringLiteral("k%1").arg(i) + flag);
+    return out;
+}
+
+// Own site at the keyword's number (k2 -> position 2); other sites elsewhere.
+QString ownAtNumber(const QString& keyword, int position)
+{
+    const int wanted = keyword.mid(1).toInt();
+    return position == wanted ? QStringLiteral("http://www.myshop.com/%1").arg(keyword)
+                              : QStringLiteral("http://www.site%1.org/").arg(position);
+}
+
+} // namespace
+
+class TestKeywordWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void columnsByDefault();
+    void movedColumnIsStored();
+    void badColumnOrder_data();
+    void badColumnOrder();
+    void headerTips();
+    void scrollTip();
+    void showFilter();
+    void tickSavesKeywordList();
+    void renamedKeywordStaysOne();
+    void refusedRename_data();
+    void refusedRename();
+    void renameKeepsExtraHitRows();
+    void deleteKeyAndPopUp();
+    void resultListing_data();
+    void resultListing();
+    void hostileKeywordStaysInResults();
+    void resultColours_data();
+    void resultColours();
+    void doubleClick_data();
+    void doubleClick();
+    void lookupAllKeywords();
+    void lookupSelected_data();
+    void lookupSelected();
+    void nothingToLookUp_data();
+    void nothingToLookUp();
+    void startTimer();
+    void stopRestoresUnfinished();
+    void resetDuringRunIsDeferred();
+    void unloadMidRun();
+    void unloadInsideCompleted();
+    void updateUi_data();
+    void updateUi();
+    void otherProjectInBox();
+    void unattendedTouchesNothing();
+    void unreadableKeywordList();
+    void isDuplicateKeyword_data();
+    void isDuplicateKeyword();
+};
+
+void TestKeywordWindow::columnsByDefault()
+{
+    Fixture f;
+    f.writeKeywords({QStringLiteral("shoe;-1"), QStringLiteral("boot;-1")});
+    f.writeResults({QStringLiteral("shoe;1200;3;1;5;+2;http://www.myshop.com/a;01/02/2024"),
+                    QStringLiteral("boot;800;;;;;;01/02/2024")});
+    KeywordWindow& w = f.open();
+    QCOMPARE(w.columnOrderText(), QStringLiteral("0,1,2,3,4,5,6,7,8"));
+    QStringList headers;
+    for (int p = 0; p < 9; ++p)
+        headers.append(f.grid().text(0, p));
+    QCOMPARE(headers, (QStringList{"Show", "Keyword", "Counts", "Positions", "Page", "Last Position",
+                                   "Change", "URL", "Status"}));
+    QCOMPARE(f.grid().rows(), 3);
+    QCOMPARE(f.cell(1, Col::ShowColumn), QStringLiteral("-1"));
+    QCOMPARE(f.cell(1, Col::CountsColumn), QStringLiteral("1200"));
+    QCOMPARE(f.cell(1, Col::PositionsColumn), QStringLiteral("3"));
+    QCOMPARE(f.cell(1, Col::ChangeColumn), QStringLiteral("+2"));
+    QCOMPARE(f.cell(1, Col::UrlColumn), QStringLiteral("http://www.myshop.com/a"));
+    QCOMPARE(f.grid().columnAlignment(w.columnPosition(Col::KeywordColumn)), Qt::AlignLeft);
+    QCOMPARE(f.grid().columnAlignment(w.columnPosition(Col::CountsColumn)), Qt::AlignHCenter);
+    // A found keyword and a keyword without a position carry different pictures.
+    const QIcon found = f.grid().icon(1, 0);
+    const QIcon missing = f.grid().icon(2, 0);
+    QVERIFY(!found.isNull() && !missing.isNull());
+    QVERIFY(found.pixmap(16, 16).toImage() != missing.pixmap(16, 16).toImage());
+    QCOMPARE(w.windowTitle(), QStringLiteral("Shop - Local GET"));
+    QVERIFY(f.host.calls.contains(QStringLiteral("check 2 1")));
+    // The grid takes four fifths of the window's height at load.
+    const QList<int> sizes = w.splitter()->sizes();
+    QVERIFY(sizes.at(0) > 3 * sizes.at(1));
+}
+
+void TestKeywordWindow::movedColumnIsStored()
+{
+    Fixture f;
+    f.writeKeywords({QStringLiteral("shoe;-1")});
+    f.writeResults({QStringLiteral("shoe;1200;3;1;5;+2;http://www.myshop.com/a;01/02/2024")});
+    {
+        KeywordWindow& w = f.open();
+        f.grid().moveColumn(7, 1);
+        QCOMPARE(w.columnOrderText(), QStringLiteral("0,2,3,4,5,6,7,1,8"));
+        QCOMPARE(f.grid().text(1, 1), QStringLiteral("http://www.myshop.com/a"));
+        QCOMPARE(f.cell(1, Col::KeywordColumn), QStringLiteral("shoe"));
+        w.unload();
+    }
+    QCOMPARE(Registry::value(startup::preferenceKeyPath, "ColumOrder", ""),
+             QStringLiteral("0,2,3,4,5,6,7,1,8"));
+    KeywordWindow& again = f.open();
+    QCOMPARE(again.columnOrderText(), QStringLiteral("0,2,3,4,5,6,7,1,8"));
+    QCOMPARE(f.grid().text(0, 1), QStringLiteral("URL"));
+    QCOMPARE(f.grid().text(1, 1), QStringLiteral("http://www.myshop.com/a"));
+    QCOMPARE(f.grid().text(1, 2), QStringLiteral("shoe"));
+    QCOMPARE(f.grid().text(1, 3), QStringLiteral("1200"));
+    QCOMPARE(f.grid().text(1, 0), QStringLiteral("-1"));
+}
+
+void TestKeywordWindow::badColumnOrder_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("logged");
+    QTest::addColumn<QString>("inUse");
+    QTest::newRow("too few") << "0,1,2" << true << "0,1,2,3,4,5,6,7,8";
+    QTest::newRow("not a number") << "a,1,2,3,4,5,6,7,8" << true << "0,1,2,3,4,5,6,7,8";
+    QTest::newRow("nine zeros") << "0,0,0,0,0,0,0,0,0" << true << "0,1,2,3,4,5,6,7,8";
+    QTest::newRow("position 9") << "0,1,2,3,4,5,6,7,9" << true << "0,1,2,3,4,5,6,7,8";
+    QTest::newRow("ten values") << "0,2,3,4,5,6,7,1,8,4" << false << "0,2,3,4,5,6,7,1,8";
+}
+
+void TestKeywordWindow::badColumnOrder()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, logged);
+    QFETCH(QString, inUse);
+    Fixture f;
+    Registry::createKey(startup::preferenceKeyPath);
+    Registry::setValue(startup::preferenceKeyPath, "ColumOrder", stored);
+    f.writeKeywords({QStringLiteral("shoe;-1"), QStringLiteral("boot;-1")});
+    KeywordWindow& w = f.open();
+    QCOMPARE(f.env.log().contains("frmAutoBid_FormLoad error:  "), logged);
+    QCOMPARE(w.columnOrderText(), inUse);
+    // The window loads its keywords whatever the stored value held.
+    QCOMPARE(f.gridKeywords(), (QStringList{"shoe", "boot"}));
+    QCOMPARE(f.grid().text(0, w.columnPosition(Col::UrlColumn)), QStringLiteral("URL"));
+    w.unload();
+    QCOMPARE(Registry::value(startup::preferenceKeyPath, "ColumOrder", ""), inUse);
+}
+
+void TestKeywordWindow::headerTips()
+{
+    Fixture f;
+    f.writeKeywords({QStringLiteral("shoe;-1")});
+    KeywordWindow& w = f.open();
+    KeywordGrid& g = f.grid();
+    hoverHeader(g, 0);
+    QCOMPARE(g.toolTipText(), QStringLiteral("Check this box for the keywords you want to optimize"));
+    hoverHeader(g, w.columnPosition(Col::UrlColumn));
+    QCOMPARE(g.toolTipText(), QStringLiteral("URL of your web site"));
+    // Counts, Page and Status have no tip: the last one stays.
+    for (Col c : {Col::CountsColumn, Col::PageColumn, Col::StatusColumn}) {
+        hoverHeader(g, w.columnPosition(c));
+        QCOMPARE(g.toolTipText(), QStringLiteral("URL of your web site"));
+    }
+    hoverHeader(g, w.columnPosition(Col::PositionsColumn));
+    QCOMPARE(g.toolTipText(), QStringLiteral("Current position"));
+    mouseMove(g.viewport(), g.visualRect(g.model()->index(0, 1)).center());
+    QCOMPARE(g.toolTipText(), QString());
+    // Position 0 gives the tip of the column standing there.
+    g.moveColumn(w.columnPosition(Col::KeywordColumn), 0);
+    hoverHeader(g, 0);
+    QCOMPARE(g.toolTipText(), QStringLiteral("Search term"));
+}
+
+void TestKeywordWindow::scrollTip()
+{
+    Fixture f;
+    QStringList lines;
+    for (int i = 1; i <= 60; ++i)
+        lines.append(QStringLiteral("  keyword %1  ;-1").arg(i));
+    f.writeKeywords(lines);
+    f.open();
+    KeywordGrid& g = f.grid();
+    QScrollBar* bar = g.verticalScrollBar();
+    QVERIFY(bar->maximum() > 5);
+    g.setScrollTipText(QStringLiteral("before"));
+    bar->setSliderDown(true);
+    bar->setSliderPosition(0); // row 1 keeps the tip as it was
+    bar->setSliderPosition(1);
+    QCOMPARE(g.scrollTipText(), QStringLiteral("keyword 2"));
+    bar->setSliderPosition(4);
+    QCOMPARE(g.scrollTipText(), QStringLiteral("keyword 5"));
+    bar->setSliderPosition(0);
+    QCOMPARE(g.scrollTipText(), QStringLiteral("keyword 5"));
+    bar->setSliderDown(false);
+    // A keyword that reads like markup is shown as typed.
+    g.setScrollTipText(QStringLiteral("<b>bold</b>"));
+    QVERIFY(QToolTip::isVisible());
+    QVERIFY(QToolTip::text().contains(QStringLiteral("&lt;b&gt;bold&lt;/b&gt;")));
+}
+
+void TestKeywordWindow::showFilter()
+{
+    Fixture f;
+    f.writeKeywords({QStringLiteral("shoe;-1"), QStringLiteral("boot;0"), QStringLiteral("sock;-1")});
+    KeywordWindow& w = f.open();
+    QCOMPARE(f.gridKeywords(), (QStringList{"shoe", "sock"}));
+    w.showMenuItemClicked(1);
+    QCOMPARE(f.gridKeywords(), (QStringList{"shoe", "boot", "sock"}));
+    QCOMPARE(f.host.status.value("KeywordCount"), QStringLiteral("3 keywords"));
+    w.showMenuItemClicked(2);
+    QCOMPARE(f.gridKeywords(), (QStringList{"shoe", "sock"}));
+    QCOMPARE(f.host.status.value("KeywordCount"), QStringLiteral("2 keywords"));
+
+    Fixture none;
+    none.writeKeywords({QStringLiteral("shoe;0"), QStringLiteral("boot;0")});
+    KeywordWindow& hidden = none.open();
+    QVERIFY(!hidden.hasKeywords());
+    hidden.showMenuItemClicked(2);
+    QCOMPARE(none.grid().rows(), 1);
+    QCOMPARE(none.host.status.value("KeywordCount"), QStringLiteral("0 keywords"));
+}
+
+void TestKeywordWindow::tickSavesKeywordList()
+{
+    Fixture f;
+    f.writeKeywords({QStringLiteral("shoe;-1"), QStringLiteral("boot;-1")});
+    KeywordWindow& w = f.open();
+    w.showMenuItemClicked(1);
+    QVERIFY(f.setShowBox(2, false));
+    QCOMPARE(TestEnv::readFile(f.keywordFile()), QByteArray("shoe;-1\r\nboot;0\r\n\r\n"));
+    QVERIFY(!w.keywordList()->find("boot")->isOptimized());
+    QVERIFY(f.setShowBox(2, true));
+    QCOMPARE(TestEnv::readFile(f.keywordFile()), QByteArray("shoe;-1\r\nboot;-1\r\n\r\n"));
+}
+
+void TestKeywordWindow::renamedKeywordStaysOne()
+{
+    Fixture f;
+    testsupport::serveResults(f.server, "get", 10, 1, ownAtNumber);
+    f.writeKeywords({QStringLiteral("boot;-1"), QStringLiteral("shoe;-1"), QStringLiteral("sock;-1")});
+    f.writeResults({QStringLiteral("shoe;50;4;1;;4+;http://www.myshop.com/s;01/02/2024")});
+    KeywordWindow& w = f.open();
+    QVERIFY(f.typeKeyword(2, QStringLiteral("shoes")));
+    QCOMPARE(f.gridKeywords(), (QStringList{"boot", "shoes", "sock"}));
+    QCOMPARE(TestEnv::readFile(f.keywordFile()), QByteArray("boot;-1\r\nshoes;-1\r\nsock;-1\r\n\r\n"));
+    QVERIFY(!w.keywordList()->contains("shoe"));
+    QCOMPARE(w.keywordList()->find("shoes")->position(), QStringLiteral("4"));
+    // The results follow the new name across a reload.
+    w.resetForm();
+    QCOMPARE(f.cell(f.rowOf("shoes"), Col::PositionsColumn), QStringLiteral("4"));
+    // A case-only change is a rename too.
+    QVERIFY(f.typeKeyword(f.rowOf("shoes"), QStringLiteral("Shoes")));
+    QCOMPARE(f.gridKeywords(), (QStringList{"boot", "Shoes", "sock"}));
+    // Looked up, it stays one keyword with one row.
+    f.grid().selectRow(f.rowOf("Shoes"));
+    w.runMenuItemClicked(1);
+    QVERIFY(f.waitIdle());
+    QCOMPARE(f.requestedKeywords(), QStringList{"Shoes"});
+    QCOMPARE(f.gridKeywords(), (QStringList{"boot", "Shoes", "sock"}));
+    QCOMPARE(w.keywordList()->count(), 3);
+    QCOMPARE(f.cell(f.rowOf("Shoes"), Col::StatusColumn), today());
+    // Removed under its new name, it is gone from the files.
+    QVERIFY(w.keywordList()->remove("shoes"));
+    w.saveKeywordFiles();
+    QCOMPARE(TestEnv::readFile(f.keywordFile()), QByteArray("boot;-1\r\nsock;-1\r\n\r\n"));
+    QVERIFY(!TestEnv::readFile(f.resultsFile()).contains("hoe"));
+}
+
+void TestKeywordWindow::refusedRename_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("running");
+    QTest::newRow("empty") << "shoe"
+                           << "" << false;
+    QTest::newRow("blanks") << "shoe"
+                            << "   " << false;
+    QTest::newRow("separator") << "shoe"
+                               << "sho;e" << false;
+    QTest::newRow("listed") << "shoe"
+                            << "boot" << false;
+    QTest::newRow("listed other case") << "shoe"
+                                       << "BOOT" << false;
+    QTest::newRow("extra-hit row") << "boot(2)"
+                                   << "boots" << false;
+    QTest::newRow("lookup running") << "shoe"
+                                    << "shoes" << true;
+}
+
+void TestKeywordWindow::refusedRename()
+{
+    QFETCH(QString, row);
+    QFETCH(QString, typed);
+    QFETCH(bool, running);
+    Fixture f;
+    f.server.route("/get/search", FakeReply::hang());
+    f.writeKeywords({QStringLiteral("shoe;-1"), QStringLiteral("boot;-1")});
+    f.writeResults({QStringLiteral("boot;50;4;1;;4+;http://www.myshop.com/b;01/02/2024"),
+                    QStringLiteral("boot(2);;9;1;;;http://www.myshop.com/c;01/02/2024")});
+    const QByteArray listBefore = TestEnv::readFile(f.keywordFile());
+    const QByteArray resultsBefore = TestEnv::readFile(f.resultsFile());
+    KeywordWindow& w = f.open();
+    if (running) {
+        f.grid().selectRow(f.rowOf("boot"));
+        w.runMenuItemClicked(1);
+        QVERIFY(w.isOnline());
+    }
+    const int r = f.rowOf(row);
+    QVERIFY(r > 0);
+    QVERIFY(f.typeKeyword(r, typed));
+    QCOMPARE(f.cell(r, Col::KeywordColumn), row);
+    QVERIFY(w.keywordList()->contains(row));
+    QCOMPARE(w.keywordList()->count(), 3);
+    QCOMPARE(TestEnv::readFile(f.keywordFile()), listBefore);
+    QCOMPARE(TestEnv::readFile(f.resultsFile()), resultsBefore);
+}
+
+void TestKeywordWindow::renameKeepsExtraHitRows()
+{
+    Fixture f;
+    f.writeKeywords({QStringLiteral("shoe;-1"), QStringLiteral("boot;-1")});
+    f.writeResults({QStringLiteral("shoe;50;4;1;;4+;http://www.myshop.com/s;01/02/2024"),
+                    QStringLiteral("boot;;;;;;;01/02/2024"),
+                    QStringLiteral("shoe(2);;9;1;;;http://www.myshop.com/t;01/02/2024")});
+    KeywordWindow& w = f.open();
+    QCOMPARE(f.gridKeywords(), (QStringList{"shoe", "boot", "shoe(2)"}));
+    QVERIFY(f.typeKeyword(1, QStringLiteral("shoes")));
+    QCOMPARE(f.gridKeywords(), (QStringList{"shoes", "boot", "shoes(2)"}));
+    QVERIFY(w.keywordList()->find("shoes(2)")->isExtraHit());
+    w.resetForm();
+    QCOMPARE(f.gridKeywords(), (QStringList{"shoes", "boot", "shoes(2)"}));
+    QCOMPARE(f.cell(3, Col::PositionsColumn), QStringLiteral("9"));
+}
+
+void TestKeywordWindow::deleteKeyAndPopUp()
+{
+    Fixture f;
+    f.writeKeywords({QStringLiteral("shoe;-1")});
+    KeywordWindow& w = f.open();
+    KeywordGrid& g = f.grid();
+    // The Delete key goes to the Keywords menu's delete number; without that command
+    // nothing is removed.
+    f.grid().selectRow(1);
+    QTest::keyClick(&g, Qt::Key_Delete);
+    QCOMPARE(f.gridKeywords(), QStringList{"shoe"});
+    QSignalSpy deleted(&g, &KeywordGrid::deleteKeyPressed);
+    QTest::keyClick(&g, Qt::Key_Delete);
+    QCOMPARE(deleted.count(), 1);
+    const QPoint at = g.visualRect(g.model()->index(0, 1)).center();
+    QTest::mouseRelease(g.viewport(), Qt::RightButton, {}, at);
+    QCOMPARE(f.host.popUps.size(), 1);
+    Q_UNUSED(w);
+}
+
+void TestKeywordWindow::resultListing_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("fileFor");
+    QTest::addColumn<QByteArray>("listing");
+    QTest::addColumn<QStringList>("titles");
+    QTest::newRow("three parts") << "shoe"
+                                 << "shoe"
+                                 << QByteArray("http://a.com/;#Alpha;#1\r\nhttp://b.com/;#Beta;#1\r\n")
+                                 << QStringList{"Alpha", "Beta"};
+    QTest::newRow("two and four parts skipped")
+        << "shoe"
+        << "shoe"
+        << QByteArray("a;#b\r\nhttp://a.com/;#Alpha;#1\r\na;#b;#c;#d\r\nhttp://c.com/;#Gamma;#2\r\n")
+        << QStringList{"Alpha", "Gamma"};
+    QTest::newRow("empty line stops")
+        << "shoe"
+        << "shoe" << QByteArray("http://a.com/;#Alpha;#1\r\n\r\nhttp://b.com/;#Beta;#1\r\n")
+        << QStringList{"Alpha"};
+    QTest::newRow("missing file") << "shoe"
+                                  << "other" << QByteArray("http://a.com/;#Alpha;#1\r\n") << QStringList{};
+    QTest::newRow("flagged row shows its keyword's")
+        << "shoe(2)"
+        << "shoe" << QByteArray("http://a.com/;#Alpha;#1\r\n") << QStringList{"Alpha"};
+    QTest::newRow("own keyword with a count shape")
+        << "shoes (2)"
+        << "shoes (2)" << QByteArray("http://a.com/;#Own file;#1\r\n") << QStringList{"Own file"};
+    QTest::newRow("markup shown as text")
+        << "shoe"
+        << "shoe" << QByteArray("http://a.com/;#<b>Bold</b>;#1\r\n") << QStringList{"<b>Bold</b>"};
+}
+
+void TestKeywordWindow::resultListing()
+{
+    QFETCH(QString, keyword);
+    QFETCH(QString, fileFor);
+    QFETCH(QByteArray, listing);
+    QFETCH(QStringList, titles);
+    Fixture f;
+    f.writeKeywords({QStringLiteral("shoe;-1"), QStringLiteral("shoes (2);-1"), QStringLiteral("shoes;-1")});
+    f.writeResults({QStringLiteral("shoe;50;4;1;;4+;http://a.com/;01/02/2024"),
+                    QStringLiteral("shoe(2);;9;1;;;http://a.com/;01/02/2024")});
+    f.writeListing(fileFor, listing);
+    f.writeListing(QStringLiteral("shoes"), "http://z.com/;#Not this;#1\r\n");
+    f.open();
+    const int row = f.rowOf(keyword);
+    QVERIFY(row > 0);
+    f.grid().selectRow(row);
+    QCOMPARE(f.listedTitles(), titles);
+    QTreeWidget* list = f.window->resultList();
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        QCOMPARE(list->topLevelItem(i)->text(0), QString::number(i + 1));
+}
+
+void TestKeywordWindow::hostileKeywordStaysInResults()
+{
+    Fixture f;
+    const QString hostile = QStringLiteral("../../escape");
+    f.writeKeywords({hostile + QStringLiteral(";-1")});
+    // Where a path joined from the name would lead: outside the Results folder.
+    const QString outside = QDir(ResultFiles::resultsFolder()).filePath(f.engine() + "/" + hostile + ".dat");
+    TestEnv::writeFile(outside, "http://evil.example/;#Outside;#1\r\n");
+    QVERIFY(!QDir::cleanPath(outside).startsWith(ResultFiles::resultsFolder()));
+    f.open();
+    f.grid().selectRow(1);
+    QVERIFY(f.listedTitles().isEmpty());
+    // The keyword's own listing lies inside the Results folder and is shown.
+    const QString inside = ResultFiles::listingFile(f.engine(), hostile);
+    QVERIFY(QDir::cleanPath(inside).startsWith(ResultFiles::resultsFolder() + "/"));
+    TestEnv::writeFile(inside, "http://a.com/;#Inside;#1\r\n");
+    f.window->showRanking();
+    QCOMPARE(f.listedTitles(), QStringList{"Inside"});
+}
+
+void TestKeywordWindow::resultColours_data()
+{
+    QTest::addColumn<QStringList>("tracked"); // address, "*" in front for a competitor
+    QTest::addColumn<QStringList>("urls");
+    QTest::addColumn<QStringList>("colours");
+    QTest::newRow("part of a longer address")
+        << QStringList{"myshop.com"} << QStringList{"http://www.MyShop.com/shoes", "http://other.org/"}
+        << QStringList{"red", "text"};
+    QTest::newRow("longer tracked address holds the row's")
+        << QStringList{"http://www.myshop.com/shoes/index.html"} << QStringList{"www.myshop.com/shoes"}
+        << QStringList{"red"};
+    QTest::newRow("later competitor decides")
+        << QStringList{"myshop.com", "*myshop.com/sale"}
+        << QStringList{"http://myshop.com/sale/x", "http://myshop.com/"} << QStringList{"green", "red"};
+    QTest::newRow("no addresses") << QStringList{} << QStringList{"http://myshop.com/"}
+                                  << QStringList{"text"};
+    QTest::newRow("blank address") << QStringList{"  "} << QStringList{"http://myshop.com/", "http://a.org/"}
+                                   << QStringList{"text", "text"};
+}
+
+void TestKeywordWindow::resultColours()
+{
+    QFETCH(QStringList, tracked);
+    QFETCH(QStringList, urls);
+    QFETCH(QStringList, colours);
+    Fixture f;
+    QList<TrackedAddress> addresses;
+    for (const QString& t : tracked) {
+        TrackedAddress a;
+        a.setCompetitor(t.startsWith(u'*'));
+        a.setUrl(t.startsWith(u'*') ? t.mid(1) : t);
+        addresses.append(a);
+    }
+    f.project->setAddresses(addresses);
+    f.writeKeywords({QStringLiteral("shoe;-1")});
+    QByteArray listing;
+    for (const QString& u : urls)
+        listing += u.toUtf8() + ";#Title;#1\r\n";
+    f.writeListing("shoe", listing);
+    f.open();
+    f.grid().selectRow(1);
+    QTreeWidget* list = f.window->resultList();
+    QCOMPARE(list->topLevelItemCount(), int(urls.size()));
+    const QColor text = list->palette().color(QPalette::Text);
+    for (int i = 0; i < urls.size(); ++i) {
+        const QString want = colours.at(i);
+        const QColor expected = want == "red"     ? QColor(255, 0, 0)
+                                : want == "green" ? QColor(0, 128, 0)
+                                                  : text;
+        for (int c = 0; c < 3; ++c) {
+            const QBrush b = list->topLevelItem(i)->foreground(c);
+            const QColor got = b.style() == Qt::NoBrush ? text : b.color();
+            QCOMPARE(got, expected);
+        }
+    }
+}
+
+void TestKeywordWindow::doubleClick_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QStringList>("opened");
+    QTest::newRow("no scheme") << "www.myshop.com/a" << QStringList{"http://www.myshop.com/a"};
+    QTest::newRow("scheme in capitals")
+        << "HTTP://www.myshop.com/a" << QStringList{"http://www.myshop.com/a"};
+    QTest::newRow("https") << "https://www.myshop.com/a" << QStringList{"https://www.myshop.com/a"};
+    QTest::newRow("javascript refused") << "javascript:alert(1)" << QStringList{};
+}
+
+void TestKeywordWindow::doubleClick()
+{
+    QFETCH(QString, address);
+    QFETCH(QStringList, opened);
+    Fixture f;
+    f.writeKeywords({QStringLiteral("shoe;-1")});
+    f.writeListing("shoe", address.toUtf8() + ";#Title;#1\r\n");
+    f.open();
+    f.grid().selectRow(1);
+    QTreeWidget* list = f.window->resultList();
+    QCOMPARE(list->topLevelItemCount(), 1);
+    list->setCurrentItem(list->topLevelItem(0));
+    const QRect rect = list->visualItemRect(list->topLevelItem(0));
+    // A double click: press, release, then the double-click press.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    QCOMPARE(f.env.desktop().urls, opened);
+    QVERIFY(f.env.desktop().files.isEmpty());
+}
+
+void TestKeywordWindow::lookupAllKeywords()
+{
+    Fixture f;
+    testsupport::serveResults(f.server, "get", 10, 1, ownAtNumber);
+    f.writeKeywords({QStringLiteral("k1;-1"), QStringLiteral("k2;-1"), QStringLiteral("k3;0"),
+                     QStringLiteral("iphone (3);-1")});
+    f.writeResults({QStringLiteral("k1;100;3;1;;3+;http://www.myshop.com/k1;01/02/2024"),
+                    QStringLiteral("k1(2);;7;1;;;http://www.myshop.com/x;01/02/2024")});
+    KeywordWindow& w = f.open();
+    QCOMPARE(f.gridKeywords(), (QStringList{"k1", "k2", "iphone (3)", "k1(2)"}));
+    startup::newLookupFlag = false;
+    QString descriptionAtCompleted;
+    QObject::connect(&w, &KeywordWindow::completed,
+                     [&] { descriptionAtCompleted = f.host.status.value("Description"); });
+    bool savedBeforeReport = false;
+    bool refilledBeforeReport = false;
+    int completedBeforeReport = -1;
+    f.reports.onHtml = [&] {
+        savedBeforeReport = TestEnv::readFile(f.resultsFile()).contains("k2;1234;2;1;;2+;");
+        refilledBeforeReport = f.cell(f.rowOf("k2"), Col::PositionsColumn) == "2";
+        completedBeforeReport = f.completed;
+    };
+    w.runMenuItemClicked(2);
+    QVERIFY(startup::newLookupFlag || f.server.requestCount() > 0);
+    QCOMPARE(f.host.max, 5);
+    QVERIFY(f.waitIdle());
+    QCOMPARE(f.completed, 1);
+    QStringList asked = f.requestedKeywords();
+    asked.sort();
+    // Flagged rows are skipped; unticked and hidden keywords, and a user's own "(3)", are looked up.
+    QCOMPARE(asked, (QStringList{"iphone (3)", "k1", "k2", "k3"}));
+    QVERIFY(!f.host.passedMax);
+    QCOMPARE(f.host.highest, 5);
+    QVERIFY(savedBeforeReport);
+    QVERIFY(refilledBeforeReport);
+    QCOMPARE(completedBeforeReport, 0);
+    QCOMPARE(f.reports.calls, QStringList{"html"});
+    QCOMPARE(descriptionAtCompleted,
+             QStringLiteral("Please wait while retrieving search results from the internet ..."));
+    QCOMPARE(f.host.status.value("Description"), QStringLiteral("Look up completed"));
+    QCOMPARE(f.host.value, 0);
+    QVERIFY(!f.host.barVisible);
+    // The old further match of k1 went with the new lookup.
+    QVERIFY(!w.keywordList()->contains("k1(2)"));
+    QCOMPARE(f.cell(f.rowOf("k1"), Col::LastPositionColumn), QStringLiteral("3"));
+    QCOMPARE(f.cell(f.rowOf("k1"), Col::PositionsColumn), QStringLiteral("1"));
+    // The first keyword of the batch is selected again after the refill.
+    QCOMPARE(f.grid().firstSelectedRow(), f.rowOf("k1"));
+    // The keyword list file itself is not written by a lookup.
+    QCOMPARE(TestEnv::readFile(f.keywordFile()), QByteArray("k1;-1\r\nk2;-1\r\nk3;0\r\niphone (3);-1\r\n"));
+}
+
+void TestKeywordWindow::lookupSelected_data()
+{
+    QTest::addColumn<QStringList>("keywords");
+    QTest::addColumn<bool>("addresses");
+    QTest::addColumn<QStringList>("select");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("asked");
+    const QString noWord =
+        QStringLiteral("There is no keyword in the Keyword list. Please clicking the 'Load Keyword' "
+                       "button on the Toolbar to retrieve keywords from your search engine account.");
+    QTest::newRow("no rows") << QStringList{} << true << QStringList{} << noWord << 48 << "Look Up"
+                             << QStringList{};
+    QTest::newRow("nothing selected")
+        << QStringList{"k1;-1"} << true << QStringList{}
+        << "Please select(or highlight) the keywords you want to look up in the keyword list" << 64
+        << "Keyword Look Up" << QStringList{};
+    QTest::newRow("no tracked address")
+        << QStringList{"k1;-1"} << false << QStringList{"k1"}
+        << "Please specify a web site URL for your account." << 64 << "Keyword Look Up" << QStringList{};
+    QTest::newRow("unticked skipped")
+        << QStringList{"k1;-1", "k2;0", "k3;-1"} << true << QStringList{"k1", "k2", "k3"} << "" << 0 << ""
+        << QStringList{"k1", "k3"};
+    QTest::newRow("only unticked: silent")
+        << QStringList{"k1;-1", "k2;0"} << true << QStringList{"k2"} << "" << 0 << "" << QStringList{};
+}
+
+void TestKeywordWindow::lookupSelected()
+{
+    QFETCH(QStringList, keywords);
+    QFETCH(bool, addresses);
+    QFETCH(QStringList, select);
+    QFETCH(QString, message);
+    QFETCH(int, style);
+    QFETCH(QString, title);
+    QFETCH(QStringList, asked);
+    Fixture f;
+    testsupport::serveResults(f.server, "get", 10, 1, ownAtNumber);
+    if (!addresses)
+        f.project->setAddresses(QList<TrackedAddress>{});
+    if (!keywords.isEmpty())
+        f.writeKeywords(keywords);
+    KeywordWindow& w = f.open();
+    w.showMenuItemClicked(1);
+    QList<int> rows;
+    for (const QString& s : select)
+        rows.append(f.rowOf(s));
+    f.grid().selectRows(rows);
+    w.runMenuItemClicked(1);
+    if (message.isEmpty()) {
+        QVERIFY(f.env.messages().shown.isEmpty());
+    } else {
+        QCOMPARE(f.env.messages().shown.size(), 1);
+        QCOMPARE(f.env.messages().shown.at(0).text, message);
+        QCOMPARE(f.env.messages().shown.at(0).style, style);
+        QCOMPARE(f.env.messages().shown.at(0).title, title);
+    }
+    QVERIFY(f.waitIdle());
+    QStringList got = f.requestedKeywords();
+    got.sort();
+    QCOMPARE(got, asked);
+    // A lookup of selected keywords never raises the window's completed.
+    QCOMPARE(f.completed, 0);
+    if (!asked.isEmpty())
+        QCOMPARE(f.host.status.value("Description"), QStringLiteral("Look up completed"));
+}
+
+void TestKeywordWindow::nothingToLookUp_data()
+{
+    QTest::addColumn<QStringList>("keywords");
+    QTest::addColumn<QStringList>("results");
+    QTest::newRow("empty list") << QStringList{} << QStringList{};
+    QTest::newRow("all flagged") << QStringList{"k1;-1"} << QStringList{"k1(2);;7;1;;;http://x/;01/02/2024"};
+}
+
+void TestKeywordWindow::nothingToLookUp()
+{
+    QFETCH(QStringList, keywords);
+    QFETCH(QStringList, results);
+    Fixture f;
+    testsupport::serveResults(f.server, "get", 10, 1, ownAtNumber);
+    if (!keywords.isEmpty())
+        f.writeKeywords(keywords);
+    if (!results.isEmpty())
+        f.writeResults(results);
+    KeywordWindow& w = f.open();
+    if (!results.isEmpty()) {
+        // Only the flagged row is left once its keyword is gone from the list.
+        QVERIFY(w.keywordList()->remove("k1"));
+        QCOMPARE(w.keywordList()->count(), 1);
+    }
+    w.runMenuItemClicked(2);
+    QCOMPARE(f.completed, 1);
+    QVERIFY(!w.isOnline());
+    QTest::qWait(50);
+    QCOMPARE(f.server.requestCount(), 0);
+}
+
+void TestKeywordWindow::startTimer()
+{
+    Fixture f;
+    testsupport::serveResults(f.server, "get", 10, 1, ownAtNumber);
+    f.writeKeywords(numbered(2));
+    KeywordWindow& w = f.open();
+    QVERIFY(!w.lookupStartTimer()->isActive());
+    QCOMPARE(w.lookupStartTimer()->interval(), 1000);
+    QVERIFY(w.lookupStartTimer()->isSingleShot());
+    w.lookupStartTimer()->start();
+    QVERIFY(QTest::qWaitFor([&] { return f.completed == 1; }, 20000));
+    QCOMPARE(f.server.requestCount(), 2);
+    QVERIFY(!w.lookupStartTimer()->isActive());
+
+    // Busy: the timer raises completed at once and starts nothing more.
+    f.server.clearRoutes();
+    f.server.route("/get/search", FakeReply::hang());
+    f.server.clearRequests();
+    f.grid().selectRow(1);
+    w.runMenuItemClicked(1);
+    QVERIFY(w.isOnline());
+    QVERIFY(QTest::qWaitFor([&] { return f.server.requestCount() == 1; }, 5000));
+    w.lookupStartTimer()->start();
+    QVERIFY(QTest::qWaitFor([&] { return f.completed == 2; }, 5000));
+    QVERIFY(w.isOnline());
+    QCOMPARE(f.server.requestCount(), 1);
+    w.disconnectLookup();
+    QVERIFY(f.waitIdle());
+}
+
+void TestKeywordWindow::stopRestoresUnfinished()
+{
+    Fixture f;
+    // k1 is answered whole; k2 gets a first page without the shop and a next link that
+    // hangs; k3 hangs from its first page.
+    f.server.route("/get/search", [&](const RecordedRequest& r) {
+        const QString keyword = testsupport::requestedKeyword(r.target, r.body);
+        const int page = qMax(1, r.query().queryItemValue("page").toInt());
+        if (keyword == "k1")
+            return FakeReply::page(testsupport::resultPage("get", {"http://www.myshop.com/k1"}, 1, 10));
+        if (keyword == "k2" && page == 1)
+            return FakeReply::page(testsupport::resultPage("get", {"http://a.org/", "http://b.org/"}, 1, 10,
+                                                           "/get/search?q=k2&page=2"));
+        return FakeReply::hang();
+    });
+    f.writeKeywords(numbered(3));
+    f.writeResults({QStringLiteral("k1;100;5;1;;5+;http://www.myshop.com/old;01/02/2024"),
+                    QStringLiteral("k2;200;6;1;;6+;http://www.myshop.com/old2;01/02/2024"),
+                    QStringLiteral("k2(2);;8;1;;;http://www.myshop.com/old3;01/02/2024"),
+                    QStringLiteral("k3;300;7;1;;7+;http://www.myshop.com/old4;01/02/2024")});
+    const QByteArray resultsBefore = TestEnv::readFile(f.resultsFile());
+    KeywordWindow& w = f.open();
+    w.runMenuItemClicked(2);
+    QVERIFY(w.isOnline());
+    QVERIFY(f.host.enabled(Menu::Run, 5));
+    // Wait until k1 is finished and k2 has asked for its second page.
+    QVERIFY(QTest::qWaitFor([&] { return f.server.requestCount() == 4; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return f.host.value >= 2; }, 10000));
+    f.host.calls.clear();
+    w.runMenuItemClicked(5);
+    // Stop is disabled at once, before the run answers.
+    QVERIFY(!f.host.enabled(Menu::Run, 5));
+    QCOMPARE(f.host.calls.first(), QStringLiteral("menu 3.5 0"));
+    QVERIFY(w.isOnline());
+    QVERIFY(f.waitIdle());
+    QCOMPARE(f.host.status.value("Description"), QStringLiteral("stop"));
+    QCOMPARE(f.completed, 0);
+    QVERIFY(f.reports.calls.isEmpty());
+    QCOMPARE(TestEnv::readFile(f.resultsFile()), resultsBefore);
+    // The finished keyword keeps its new result; the stopped ones show what they had.
+    QCOMPARE(f.cell(f.rowOf("k1"), Col::PositionsColumn), QStringLiteral("1"));
+    QCOMPARE(f.cell(f.rowOf("k1"), Col::StatusColumn), today());
+    QCOMPARE(f.cell(f.rowOf("k2"), Col::PositionsColumn), QStringLiteral("6"));
+    QCOMPARE(f.cell(f.rowOf("k2"), Col::ChangeColumn), QStringLiteral("6+"));
+    QCOMPARE(f.cell(f.rowOf("k2"), Col::StatusColumn), QStringLiteral("01/02/2024"));
+    QCOMPARE(f.cell(f.rowOf("k3"), Col::PositionsColumn), QStringLiteral("7"));
+    QVERIFY(w.keywordList()->contains("k2(2)"));
+    QVERIFY(w.keywordList()->find("k2(2)")->isExtraHit());
+    QCOMPARE(w.keywordList()->find("k2(2)")->position(), QStringLiteral("8"));
+    // The next save writes what the grid shows.
+    w.saveKeywordFiles();
+    const QByteArray saved = TestEnv::readFile(f.resultsFile());
+    QVERIFY(saved.contains("k2;200;6;1;;6+;http://www.myshop.com/old2;01/02/2024\r\n"));
+    QVERIFY(saved.contains("k2(2);;8;1;;;http://www.myshop.com/old3;01/02/2024\r\n"));
+    QVERIFY(saved.contains("k1;10;1;1;5;"));
+}
+
+void TestKeywordWindow::resetDuringRunIsDeferred()
+{
+    Fixture f;
+    f.server.route("/get/search", FakeReply::hang());
+    f.writeKeywords(numbered(2));
+    KeywordWindow& w = f.open();
+    w.runMenuItemClicked(2);
+    QVERIFY(w.isOnline());
+    const std::shared_ptr<KeywordList> list = w.keywordList();
+    // A keyword written to the file meanwhile shows only after the run.
+    f.writeKeywords(numbered(3));
+    w.resetForm();
+    QVERIFY(w.isOnline());
+    QCOMPARE(w.keywordList(), list);
+    QCOMPARE(f.grid().rows(), 3);
+    QVERIFY(QTest::qWaitFor([&] { return f.server.requestCount() == 2; }, 5000));
+    f.server.release(FakeReply::page(testsupport::resultPage("get", {"http://a.org/"}, 1, 10)));
+    QVERIFY(f.waitIdle());
+    QCOMPARE(f.completed, 1);
+    QVERIFY(w.keywordList() != list);
+    QCOMPARE(f.gridKeywords(), (QStringList{"k1", "k2", "k3"}));
+    QCOMPARE(f.cell(1, Col::StatusColumn), today());
+}
+
+void TestKeywordWindow::unloadMidRun()
+{
+    Fixture f;
+    f.server.route("/get/search", FakeReply::hang());
+    f.writeKeywords(numbered(15));
+    KeywordWindow& w = f.open();
+    w.runMenuItemClicked(2);
+    QVERIFY(QTest::qWaitFor([&] { return f.server.requestCount() == 10; }, 5000));
+    f.grid().moveColumn(7, 1);
+    f.host.calls.clear();
+    w.unload();
+    QVERIFY(!w.isOnline());
+    QCOMPARE(Registry::value(startup::preferenceKeyPath, "ColumOrder", ""),
+             QStringLiteral("0,2,3,4,5,6,7,1,8"));
+    const QStringList callsAtUnload = f.host.calls;
+    f.server.release(FakeReply::page(testsupport::resultPage("get", {"http://a.org/"}, 1, 10)));
+    QTest::qWait(300);
+    QCOMPARE(f.server.requestCount(), 10);
+    QCOMPARE(f.host.calls, callsAtUnload);
+    QCOMPARE(f.completed, 0);
+    QVERIFY(!QFileInfo::exists(f.resultsFile()));
+    f.window.reset();
+    QTest::qWait(50);
+}
+
+void TestKeywordWindow::unloadInsideCompleted()
+{
+    Fixture f;
+    testsupport::serveResults(f.server, "get", 10, 1, ownAtNumber);
+    f.writeKeywords(numbered(2));
+    KeywordWindow& w = f.open();
+    QObject::connect(&w, &KeywordWindow::completed, [&] { f.window.reset(); });
+    w.runMenuItemClicked(2);
+    QVERIFY(QTest::qWaitFor([&] { return f.window == nullptr; }, 20000));
+    QTest::qWait(50);
+    QCOMPARE(f.completed, 1);
+    // The steps after completed were skipped: no status text after it.
+    QCOMPARE(f.host.status.value("Description"),
+             QStringLiteral("Please wait while retrieving search results from the internet ..."));
+}
+
+void TestKeywordWindow::updateUi_data()
+{
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<bool>("withRows");
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<bool>("copied");
+    QTest::newRow("idle, no rows") << false << false << false << false;
+    QTest::newRow("idle, rows") << false << true << false << false;
+    QTest::newRow("idle, selected, copy buffer") << false << true << true << true;
+    QTest::newRow("running, selected") << true << true << true << false;
+}
+
+void TestKeywordWindow::updateUi()
+{
+    QFETCH(bool, running);
+    QFETCH(bool, withRows);
+    QFETCH(bool, selected);
+    QFETCH(bool, copied);
+    Fixture f;
+    f.server.route("/get/search", FakeReply::hang());
+    if (withRows)
+        f.writeKeywords(numbered(3));
+    KeywordWindow& w = f.open();
+    if (copied)
+        w.copyBuffer() = QStringList{};
+    if (selected)
+        f.grid().selectRows({1, 2});
+    if (running)
+        w.runMenuItemClicked(1);
+    else
+        w.updateUi();
+    QCOMPARE(w.isOnline(), running);
+    const bool idle = !running;
+    const RecordingHost& h = f.host;
+    QCOMPARE(h.boxEnabled, idle);
+    QCOMPARE(h.enabled(Menu::File, 1), idle);
+    QCOMPARE(h.enabled(Menu::File, 2), idle);
+    QCOMPARE(h.enabled(Menu::File, 3), idle);
+    QCOMPARE(h.enabled(Menu::File, 5), idle);
+    QVERIFY(h.enabled(Menu::Keywords, 1));
+    QCOMPARE(h.enabled(Menu::Keywords, 2), idle && selected);
+    QCOMPARE(h.enabled(Menu::Keywords, 4), selected);
+    QCOMPARE(h.enabled(Menu::Keywords, 5), copied);
+    QVERIFY(h.enabled(Menu::Keywords, 7));
+    QCOMPARE(h.enabled(Menu::Keywords, 8), withRows);
+    QVERIFY(h.enabled(Menu::View, 1) && h.enabled(Menu::View, 2));
+    for (int i : {1, 2, 3, 5})
+        QCOMPARE(h.enabled(Menu::Report, i), withRows);
+    QVERIFY(h.enabled(Menu::Report, 7));
+    for (int i : {1, 2, 3})
+        QCOMPARE(h.enabled(Menu::Run, i), idle);
+    QCOMPARE(h.enabled(Menu::Run, 5), running);
+    QCOMPARE(h.barVisible, running);
+    QCOMPARE(h.status.value("KeywordCount"), QStringLiteral("%1 keywords").arg(withRows ? 3 : 0));
+    if (running) {
+        w.disconnectLookup();
+        QVERIFY(f.waitIdle());
+    }
+}
+
+void TestKeywordWindow::otherProjectInBox()
+{
+    Fixture f;
+    f.server.route("/get/search", FakeReply::hang());
+    f.host.box = QStringLiteral("Other");
+    f.writeKeywords(numbered(2));
+    KeywordWindow& w = f.open();
+    f.grid().selectRow(1);
+    w.runMenuItemClicked(1);
+    QVERIFY(w.isOnline());
+    QVERIFY(f.host.items.isEmpty());
+    QVERIFY(f.host.boxEnabled);
+    QVERIFY(!f.host.status.contains("KeywordCount"));
+    // Letter case does not matter.
+    f.host.box = QStringLiteral("SHOP");
+    w.updateUi();
+    QVERIFY(f.host.enabled(Menu::Run, 5));
+    w.disconnectLookup();
+    QVERIFY(f.waitIdle());
+}
+
+void TestKeywordWindow::unattendedTouchesNothing()
+{
+    Fixture f;
+    auto cursor = std::make_shared<CountingCursorCalls>();
+    platform::ui::setCursor(cursor);
+    testsupport::serveResults(f.server, "get", 10, 1, ownAtNumber);
+    f.writeKeywords(numbered(2));
+    KeywordWindow& w = f.open(true);
+    w.lookupStartTimer()->start();
+    QVERIFY(QTest::qWaitFor([&] { return f.completed == 1; }, 20000));
+    QCOMPARE(f.server.requestCount(), 2);
+    QVERIFY(f.host.calls.isEmpty());
+    QVERIFY(f.host.items.isEmpty());
+    // The keyword files and the report are written as for the visible window.
+    QVERIFY(TestEnv::readFile(f.resultsFile()).contains("k2;1234;2;"));
+    QCOMPARE(f.reports.calls, QStringList{"html"});
+    // Nothing that the window does by itself sets the pointer (file reads and writes of the
+    // keyword list set it on their own).
+    const QList<bool> before = cursor->calls;
+    mouseMove(f.grid().viewport(), QPoint(5, 5));
+    mouseMove(f.grid().horizontalHeader()->viewport(), QPoint(5, 5));
+    w.showMenuItemClicked(1);
+    w.runMenuItemClicked(5);
+    QCOMPARE(cursor->calls, before);
+    QVERIFY(f.host.calls.isEmpty());
+}
+
+void TestKeywordWindow::unreadableKeywordList()
+{
+    Fixture f;
+    f.writeKeywords({QStringLiteral("shoe;-1"), QStringLiteral("boot;-1")});
+    f.writeResults({QStringLiteral("shoe;50;4;1;;4+;http://www.myshop.com/s;01/02/2024")});
+    const QByteArray listBefore = TestEnv::readFile(f.keywordFile());
+    const QByteArray resultsBefore = TestEnv::readFile(f.resultsFile());
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        // Root reads any file: a folder in its place cannot be read either.
+        QFile::remove(f.keywordFile());
+        QVERIFY(QDir().mkpath(f.keywordFile()));
+    } else {
+        QVERIFY(QFile::setPermissions(f.keywordFile(), QFileDevice::WriteOwner));
+    }
+    KeywordWindow& w = f.open();
+    QVERIFY(w.keywordList()->isListUnreadable());
+    QCOMPARE(f.grid().rows(), 1);
+    QVERIFY(f.env.log().contains("frmAutoBidetting_LoadKeywords error : Path/File access error"));
+    w.keywordList()->add(QStringLiteral("new"));
+    w.saveKeywordFiles();
+    QVERIFY(f.env.log().contains("clsKeywords_SaveKeywordsPath/File access error"));
+    QVERIFY(f.env.log().contains("clsKeywords_SaveKeywordResultsPath/File access error"));
+    QVERIFY(f.env.messages().shown.isEmpty());
+    QCOMPARE(TestEnv::readFile(f.resultsFile()), resultsBefore);
+    if (!root) {
+        QVERIFY(QFile::setPermissions(f.keywordFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(TestEnv::readFile(f.keywordFile()), listBefore);
+    } else {
+        QDir(f.keywordFile()).removeRecursively();
+        TestEnv::writeFile(f.keywordFile(), listBefore);
+    }
+    // Once a reload reads the file, saving works again.
+    w.resetForm();
+    QVERIFY(!w.keywordList()->isListUnreadable());
+    QCOMPARE(f.gridKeywords(), (QStringList{"shoe", "boot"}));
+    QVERIFY(f.setShowBox(2, false));
+    QCOMPARE(TestEnv::readFile(f.keywordFile()), QByteArray("shoe;-1\r\nboot;0\r\n\r\n"));
+}
+
+void TestKeywordWindow::isDuplicateKeyword_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("kw(2)") << "kw(2)" << true << "kw";
+    QTest::newRow("kw (12)") << "kw (12)" << true << "kw ";
+    QTest::newRow("kw(123)") << "kw(123)" << false << "kw(123)";
+    QTest::newRow("kw(1") << "kw(1" << false << "kw(1";
+    QTest::newRow("(ab)") << "(ab)" << true << "";
+    QTest::newRow("no parenthesis") << "shoes" << false << "shoes";
+    QTest::newRow("last one counts") << "a(b) c(9)" << true << "a(b) c";
+}
+
+void TestKeywordWindow::isDuplicateKeyword()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, result);
+    QFETCH(QString, after);
+    QString s = text;
+    QCOMPARE(KeywordWindow::isDuplicateKeyword(s), result);
+    QCOMPARE(s, after);
+}
+
+QTEST_MAIN(TestKeywordWindow)
+#include "tst_keywordwindow.moc"
