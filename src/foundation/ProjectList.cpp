@@ -8,6 +8,7 @@
 #include "platform/NumberRules.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 const QString kAccounts = QStringLiteral("Accounts");
@@ -27,6 +28,11 @@ void ProjectList::display()
 bool ProjectList::load()
 {
     try {
+        // A list that is there but cannot be read is an error, not an empty list: the
+        // next save would write over the names it holds.
+        const QFileInfo info(m_fileName);
+        if (info.exists() && (!info.isFile() || !info.isReadable()))
+            throw platform::AppError(platform::err::PathFileAccess);
         const double last =
             NumberRules::leadingNumber(IniValues::read(m_fileName, kAccounts, QStringLiteral("Last")));
         if (last > 0) {

@@ -2,6 +2,7 @@
 
 #include "foundation/DealerSettings.h"
 #include "foundation/ErrorLog.h"
+#include "foundation/ProjectList.h"
 #include "platform/AppError.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
@@ -112,6 +113,18 @@ int run()
                               platform::dataRoot() + QStringLiteral(" for details."),
                           platform::mb::Critical, appTitle);
     return 1;
+}
+
+int run(MainWindowHost& mainWindow)
+{
+    const int status = run();
+    if (status != 0)
+        return status;
+    // The application object hands itself to the window, which owns it from then on; the
+    // window's load runs to its end inside display and reports its own failures.
+    ProjectList* app = new ProjectList(mainWindow);
+    app->display();
+    return 0;
 }
 
 } // namespace startup

@@ -5,6 +5,7 @@
 #include <memory>
 
 class DealerSettings;
+class MainWindowHost;
 
 // The start-up sequence and the program's global values.
 namespace startup {
@@ -49,8 +50,11 @@ QString runHeader(const Version& v, const QDateTime& now);
 // is never replaced. True when a file is there afterwards; a failed copy is logged.
 bool installEngineDataFile();
 
-// The start-up procedure. Returns 0 when the program should go on to its event loop,
-// non-zero when start-up failed (after telling the user).
+// The start-up procedure up to the application object. Returns 0 when the program should
+// go on, non-zero when start-up failed (after telling the user).
 int run();
+// The whole start-up: run(), then the application object with the main window as its host,
+// which keeps it, and the main window's load. Returns as run() does.
+int run(MainWindowHost& mainWindow);
 
 } // namespace startup
