@@ -53,6 +53,26 @@ void trimErrorLog()
     }
 }
 
+void removeWriteLeftovers()
+{
+    platform::removeAtomicWriteLeftovers(platform::configDir());
+    const QString root = platform::dataRoot();
+    platform::removeAtomicWriteLeftovers(root);
+    const auto subFolders = [](const QString& folder) {
+        QStringList out;
+        const QDir dir(folder);
+        for (const QString& name :
+             dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks))
+            out.append(dir.filePath(name));
+        return out;
+    };
+    for (const QString& folder : subFolders(root)) {
+        platform::removeAtomicWriteLeftovers(folder);
+        for (const QString& inner : subFolders(folder))
+            platform::removeAtomicWriteLeftovers(inner);
+    }
+}
+
 QString runHeader()
 {
     return runHeader(appVersion(), platform::Clock::now());
@@ -92,6 +112,7 @@ int run()
         if (!QFileInfo(platform::dataRoot()).isDir())
             throw platform::AppError(platform::err::PathNotFound);
         trimErrorLog();
+        removeWriteLeftovers();
         ErrorLog::write(runHeader());
         installEngineDataFile();
         dealerSettings = std::make_shared<DealerSettings>();

@@ -41,6 +41,9 @@ void initGlobals();
 // Deletes the program folder's error log (its name in any letter case) when it is larger
 // than 32000 bytes.
 void trimErrorLog();
+// Removes the temporary files that writes cut short by a crash left in the program's own
+// folders: the config folder, the program folder, its folders and theirs (projects, engines).
+void removeWriteLeftovers();
 // CR LF, "<title> - Version: 4.0.05", CR LF, " Time: <general date>", CR LF, 36 "-".
 QString runHeader();
 QString runHeader(const Version& v, const QDateTime& now);
