@@ -92,6 +92,8 @@ private Q_SLOTS:
     void linkColumns();
     void linksCarryTheRealFileName();
     void keywordsComeFromTheProjectsOwnFile();
+    void failedWriteKeepsTheEarlierPage_data();
+    void failedWriteKeepsTheEarlierPage();
 
     void indexPlaceholders_data();
     void indexPlaceholders();
@@ -263,6 +265,38 @@ void TestProjectPages::keywordsComeFromTheProjectsOwnFile()
              qPrintable(page));
     QVERIFY(!page.contains(QStringLiteral("SHOP")));
     QCOMPARE(RankingDetailsReport::projectKeywords("Other"), (QStringList{"first", "second"}));
+}
+
+void TestProjectPages::failedWriteKeepsTheEarlierPage_data()
+{
+    QTest::addColumn<bool>("details");
+    QTest::newRow("keyword summary") << false;
+    QTest::newRow("ranking details") << true;
+}
+
+// A page too big to write leaves the earlier one whole; the report logs its label.
+void TestProjectPages::failedWriteKeepsTheEarlierPage()
+{
+    QFETCH(bool, details);
+    const Project p = project({"Alpha"});
+    writeKeywordList("Shop", {"big"});
+    const QByteArray big(20000, 'x');
+    TestEnv::writeFile(ReportFiles::engineFragmentFile("Shop", "Alpha"), big);
+    TestEnv::writeFile(ReportFiles::keywordFragmentFile("Shop", "Alpha", "big"), big);
+    const QString page =
+        details ? ReportFiles::engineDetailsFile("Shop", "Alpha") : ReportFiles::keywordSummaryFile("Shop");
+    TestEnv::writeFile(page, "earlier");
+    m_host.unattended = true;
+    {
+        testsupport::FileSizeLimit limit(4096);
+        QVERIFY(!(details ? this->details().create(p) : keywordSummary().create(p)));
+    }
+    QCOMPARE(TestEnv::readFile(page), QByteArray("earlier"));
+    QVERIFY(m_env->log().contains(details ? QStringLiteral("CreateRankingDetailsReport_Error: ")
+                                          : QStringLiteral("CreateKeywordSummaryReport_Error: ")));
+    QVERIFY(m_env->messages().shown.isEmpty());
+    QCOMPARE(m_host.progressValue, 0);
+    QVERIFY(!m_env->cursor().busy);
 }
 
 void TestProjectPages::indexPlaceholders_data()
