@@ -742,6 +742,7 @@ void MainWindow::menuBid()
         if (!m_menuBid) {
             auto* window = new KeywordWindow;
             window->setHost(this);
+            window->setReports(&m_engineReports);
             window->setEngineTable(m_engineTable);
             window->setProject(m_project);
             window->setEngineName(m_engineName);
@@ -1284,13 +1285,32 @@ void MainWindow::onMenuBidCompleted() {}
 
 void MainWindow::onAutoBidCompleted() {}
 
-void MainWindow::createEngineSummaryReport(const Project&) {}
+ProjectReports& MainWindow::projectReports()
+{
+    m_projectReports.setEngineTable(m_engineTable);
+    m_projectReports.setSignature(m_reporter);
+    return m_projectReports;
+}
 
-void MainWindow::createKeywordSummaryReport(const Project&) {}
+void MainWindow::createEngineSummaryReport(const Project& project)
+{
+    projectReports().createEngineSummaryReport(project);
+}
 
-void MainWindow::createRankingDetailsReport(const Project&) {}
+void MainWindow::createKeywordSummaryReport(const Project& project)
+{
+    projectReports().createKeywordSummaryReport(project);
+}
 
-void MainWindow::createHtmlReportIndex(const QString&) {}
+void MainWindow::createRankingDetailsReport(const Project& project)
+{
+    projectReports().createRankingDetailsReport(project);
+}
+
+void MainWindow::createHtmlReportIndex(const QString& projectName)
+{
+    projectReports().createHtmlReportIndex(projectName);
+}
 
 void MainWindow::showSendReport() {}
 

@@ -336,7 +336,7 @@ private Q_SLOTS:
     void menuBidCreateSameRetarget();
     void showCheckMark();
     void showPosition();
-    void reportsKeepHourglassUntilMouseMove();
+    void reportsEndWithDefaultPointer();
     void optimizerOpensWithoutWaiting();
     void lookUpAllEndToEnd();
     void stopFromToolbar();
@@ -1409,7 +1409,7 @@ void TestMainWindow::showPosition()
     QCOMPARE(selected, QList<bool>({true, false, true, true}));
 }
 
-void TestMainWindow::reportsKeepHourglassUntilMouseMove()
+void TestMainWindow::reportsEndWithDefaultPointer()
 {
     Program p;
     useEngineFile(kEngineFile);
@@ -1419,7 +1419,10 @@ void TestMainWindow::reportsKeepHourglassUntilMouseMove()
     p.window().setStatusText("Description", "before");
     p.commands()->item(Menu::Report, 2)->trigger();
     QCOMPARE(p.window().panelText("Description"), QString());
-    QVERIFY(p.env().cursor().busy);
+    // Each report restores the default pointer when it is done.
+    QVERIFY(!p.env().cursor().busy);
+    // A pointer that a command left busy goes back with the next mouse move over the window.
+    platform::setBusyCursor(true);
     QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QApplication::sendEvent(p.tree()->viewport(), &move);
