@@ -5,6 +5,7 @@
 #include "foundation/Project.h"
 #include "foundation/Registry.h"
 #include "foundation/Startup.h"
+#include "keywordwindow/KeywordBuilderHook.h"
 #include "keywordwindow/KeywordGrid.h"
 #include "keywordwindow/KeywordWindowHost.h"
 #include "keywordwindow/KeywordWindowReports.h"
@@ -171,7 +172,7 @@ KeywordWindow::KeywordWindow(QWidget* parent)
     connect(m_grid, &KeywordGrid::columnMoved, this, &KeywordWindow::updateColumnIndexes);
     connect(m_grid, &KeywordGrid::mouseMovedOver, this, &KeywordWindow::onGridMouseMove);
     connect(m_grid, &KeywordGrid::rightButtonReleased, this, &KeywordWindow::onGridRightButton);
-    connect(m_grid, &KeywordGrid::deleteKeyPressed, this, [this] { keywordsMenuItemClicked(2); });
+    connect(m_grid, &KeywordGrid::deleteKeyPressed, this, &KeywordWindow::onDeleteKey);
     connect(m_grid, &KeywordGrid::scrollTipRequested, this, &KeywordWindow::onScrollTip);
     connect(m_resultList, &QTreeWidget::itemDoubleClicked, this, &KeywordWindow::onResultDoubleClicked);
 }
@@ -270,6 +271,7 @@ void KeywordWindow::unload()
         return;
     try {
         m_startTimer->stop();
+        closeCommandDialogs();
         if (m_inSearch != 0)
             disconnectLookup();
         // Nothing of the run may reach the window from here on.
@@ -698,12 +700,6 @@ void KeywordWindow::layoutResultColumns()
 }
 
 // --- menus -----------------------------------------------------------------------------
-
-void KeywordWindow::keywordsMenuItemClicked(int index)
-{
-    // Filled by the keyword commands.
-    Q_UNUSED(index);
-}
 
 void KeywordWindow::runMenuItemClicked(int index)
 {
