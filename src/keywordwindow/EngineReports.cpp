@@ -2,8 +2,10 @@
 
 #include "foundation/Project.h"
 #include "keywordwindow/KeywordGrid.h"
+#include "keywordwindow/KeywordReportGrid.h"
 #include "keywordwindow/KeywordWindow.h"
 #include "keywordwindow/KeywordWindowHost.h"
+#include "reports/KeywordSpreadsheet.h"
 #include "reports/ReportHost.h"
 
 namespace {
@@ -58,6 +60,16 @@ void EngineReports::reportMenuItemClicked(KeywordWindow& window, int index)
 
 void EngineReports::excelReport(KeywordWindow& window)
 {
-    if (m_spreadsheet)
+    if (m_spreadsheet) {
         m_spreadsheet(window);
+        return;
+    }
+    if (!window.grid())
+        return;
+    const KeywordReportGrid grid(*window.grid());
+    const std::shared_ptr<Project> project = window.project();
+    KeywordSpreadsheet::create({project.get(), window.projectName(), window.engineName(), &grid, [this] {
+                                    if (m_host)
+                                        m_host->setStatusText(QStringLiteral("Description"), QString());
+                                }});
 }

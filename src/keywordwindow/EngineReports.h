@@ -16,7 +16,8 @@ public:
     explicit EngineReports(KeywordWindowHost* host = nullptr) : m_host(host) {}
 
     void setHost(KeywordWindowHost* host) { m_host = host; }
-    // The spreadsheet report (Report item 3); none installed means the item does nothing.
+    // Replaces the spreadsheet report (Report item 3), which otherwise writes the window's
+    // grid into a workbook and opens it.
     void setSpreadsheetReport(std::function<void(KeywordWindow&)> report)
     {
         m_spreadsheet = std::move(report);

@@ -4,13 +4,12 @@
 #include "foundation/Preferences.h"
 #include "foundation/Project.h"
 #include "foundation/Startup.h"
-#include "lookup/ResultFiles.h"
 #include "platform/AppError.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
-#include "platform/PathName.h"
 #include "platform/UiServices.h"
+#include "reports/ReportFiles.h"
 #include "reports/ReportGrid.h"
 #include "reports/SpreadsheetReport.h"
 
@@ -131,13 +130,6 @@ QString templateFile()
     return QDir(platform::installedDataDir()).filePath(QStringLiteral("report-template.json"));
 }
 
-QString reportFile(const QString& engineName, const QString& projectName)
-{
-    const QString engineFolder = platform::childPath(ResultFiles::reportsFolder(), engineName);
-    return engineFolder.isEmpty() ? QString()
-                                  : platform::childPath(engineFolder, projectName, QStringLiteral(".xlsx"));
-}
-
 void create(const Source& source)
 {
     if (!source.grid || source.grid->rows() == 0)
@@ -152,7 +144,7 @@ void create(const Source& source)
                                                  "version and try again."),
                                   platform::mb::Information, kTitle);
         } else {
-            const QString file = reportFile(source.engineName, source.projectName);
+            const QString file = ReportFiles::spreadsheetFile(source.engineName, source.projectName);
             if (file.isEmpty())
                 throw AppError(platform::err::BadFileName);
             SpreadsheetReport report;

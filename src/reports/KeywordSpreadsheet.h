@@ -7,7 +7,7 @@ class Project;
 class ReportGrid;
 
 // The keyword window's spreadsheet report: the project's addresses, the engine and the
-// keyword grid, written from the report template into reports/<engine>/<project>.xlsx and
+// keyword grid, written from the report template into ReportFiles::spreadsheetFile and
 // opened in the desktop's program for spreadsheets.
 namespace KeywordSpreadsheet {
 
@@ -25,8 +25,6 @@ struct Source
 // is thrown. A grid without rows does nothing.
 void create(const Source& source);
 
-// The report file of a project on an engine: reports/<engine>/<project>.xlsx.
-QString reportFile(const QString& engineName, const QString& projectName);
 // The template in the installed defaults.
 QString templateFile();
 

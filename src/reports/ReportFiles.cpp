@@ -65,6 +65,13 @@ QString makeProjectFolder(const QString& projectName)
     return folder;
 }
 
+QString spreadsheetFile(const QString& engine, const QString& projectName)
+{
+    const QString engineFolder = platform::childPath(reportsFolder(), engine);
+    return engineFolder.isEmpty() ? QString()
+                                  : platform::childPath(engineFolder, projectName, QStringLiteral(".xlsx"));
+}
+
 QString engineSummaryFile(const QString& projectName)
 {
     return inProjectFolder(projectName, QStringLiteral("enginesummary.html"));

@@ -35,6 +35,9 @@ QString engineFragmentFile(const QString& projectName, const QString& engine);
 QString engineTextFile(const QString& projectName, const QString& engine);
 // A keyword's fragment of its last lookup on the engine (the result parser's file).
 QString keywordFragmentFile(const QString& projectName, const QString& engine, const QString& keyword);
+// The keyword window's spreadsheet report: reports/<engine>/<project>.xlsx, in a folder named
+// after the engine (not the project); "" when either name is refused.
+QString spreadsheetFile(const QString& engine, const QString& projectName);
 // The engine's stored results of the project (the keyword list's results file).
 QString resultsFile(const QString& projectName, const QString& engine);
 

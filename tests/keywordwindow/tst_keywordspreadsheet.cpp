@@ -1,10 +1,11 @@
 #include "foundation/Project.h"
 #include "foundation/ProjectFiles.h"
+#include "keywordwindow/EngineReports.h"
 #include "keywordwindow/KeywordGrid.h"
-#include "keywordwindow/KeywordReportGrid.h"
 #include "keywordwindow/KeywordWindow.h"
+#include "keywordwindow/KeywordWindowHost.h"
 #include "lookup/EngineTable.h"
-#include "reports/KeywordSpreadsheet.h"
+#include "reports/ReportFiles.h"
 #include "support/FakeSearchEngine.h"
 #include "support/TestEngines.h"
 #include "support/TestEnv.h"
@@ -15,7 +16,36 @@
 using testsupport::TestEnv;
 using testsupport::XlsxDump;
 
-// The spreadsheet report over a real keyword window's grid.
+namespace {
+
+// Records the "Description" status texts; the rest of the main window is not needed here.
+class StatusHost : public KeywordWindowHost
+{
+public:
+    QString projectBoxText() const override { return QStringLiteral("Shop"); }
+    void setProjectBoxEnabled(bool) override {}
+    void setMenuItemEnabled(Menu, int, bool) override {}
+    void setViewItemChecked(int, bool) override {}
+    void setStatusText(const QString& key, const QString& text) override
+    {
+        if (key == QLatin1String("Description"))
+            descriptions.append(text);
+    }
+    void setStatusVisible(const QString&, bool) override {}
+    void setProgressRange(int, int) override {}
+    int progressMinimum() const override { return 0; }
+    int progressMaximum() const override { return 0; }
+    int progressValue() const override { return 0; }
+    void setProgressValue(int) override {}
+    void setProgressVisible(bool) override {}
+    void popUpKeywordsMenu(const QPoint&) override {}
+
+    QStringList descriptions;
+};
+
+} // namespace
+
+// The spreadsheet report of a real keyword window, from its Report menu.
 class TestKeywordSpreadsheet : public QObject
 {
     Q_OBJECT
@@ -60,7 +90,11 @@ void TestKeywordSpreadsheet::copiesTheGridAsShown()
                        "boot;800;7;1;;;http://www.myshop.com/b;01/02/2024\r\n"
                        "sock;90;;;;;;01/02/2024\r\n");
 
+    StatusHost host;
+    EngineReports reports(&host);
     KeywordWindow window;
+    window.setHost(&host);
+    window.setReports(&reports);
     window.setEngineTable(engines);
     window.setProject(project);
     window.setEngineName(engine);
@@ -74,12 +108,14 @@ void TestKeywordSpreadsheet::copiesTheGridAsShown()
     if (showAll)
         window.showMenuItemClicked(1);
 
-    KeywordReportGrid grid(*window.grid());
-    KeywordSpreadsheet::create({project.get(), window.projectName(), window.engineName(), &grid, {}});
+    host.descriptions.clear();
+    window.reportMenuItemClicked(3);
 
     QVERIFY2(env.messages().shown.isEmpty(), qPrintable(env.messages().shown.value(0).text));
-    QCOMPARE(env.desktop().files.size(), 1);
-    XlsxDump sheet(env.desktop().files.first());
+    const QString file = ReportFiles::spreadsheetFile(engine, "Shop");
+    QCOMPARE(env.desktop().files, QStringList{file});
+    QCOMPARE(host.descriptions, QStringList{QString()});
+    XlsxDump sheet(file);
     QVERIFY2(sheet.ok(), qPrintable(sheet.error()));
     QCOMPARE(sheet.text("C7"), QString("www.myshop.com"));
     QCOMPARE(sheet.text("B10"), QString("Keywords"));

@@ -5,6 +5,7 @@
 #include "platform/DateFormat.h"
 #include "platform/UiServices.h"
 #include "reports/KeywordSpreadsheet.h"
+#include "reports/ReportFiles.h"
 #include "reports/ReportGrid.h"
 #include "reports/SpreadsheetReport.h"
 #include "support/StoredSettings.h"
@@ -84,7 +85,7 @@ struct Run
     {
         KeywordSpreadsheet::create({project, projectName, engineName, grid, [this] { ++statusCleared; }});
     }
-    QString file() const { return KeywordSpreadsheet::reportFile(engineName, projectName); }
+    QString file() const { return ReportFiles::spreadsheetFile(engineName, projectName); }
 };
 
 QString cellName(const QString& column, int row)
