@@ -17,11 +17,13 @@
 #include "mainwindow/TrayIcon.h"
 #include "platform/AppPaths.h"
 #include "platform/UiServices.h"
+#include "reports/ReportFiles.h"
 #include "support/FakeSearchEngine.h"
 #include "support/ResultPages.h"
 #include "support/StoredSettings.h"
 #include "support/TestEngines.h"
 #include "support/TestEnv.h"
+#include "support/XlsxDump.h"
 #include "tools/EngineDataUpdateDialog.h"
 #include "tools/OptimizerWindow.h"
 
@@ -337,6 +339,7 @@ private Q_SLOTS:
     void showCheckMark();
     void showPosition();
     void reportsEndWithDefaultPointer();
+    void excelReportFromTheMenu();
     void optimizerOpensWithoutWaiting();
     void lookUpAllEndToEnd();
     void stopFromToolbar();
@@ -1426,6 +1429,26 @@ void TestMainWindow::reportsEndWithDefaultPointer()
     QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QApplication::sendEvent(p.tree()->viewport(), &move);
+    QVERIFY(!p.env().cursor().busy);
+}
+
+void TestMainWindow::excelReportFromTheMenu()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Alpha", {"E1"}, {{"a.example", false}}}});
+    TestEnv::writeFile(ProjectFiles::keywordListFile("Alpha"), "boots;-1\r\n");
+    QCOMPARE(p.start(), 0);
+    p.window().setStatusText("Description", "before");
+    p.commands()->item(Menu::Report, 3)->trigger();
+
+    const QString file = ReportFiles::spreadsheetFile("E1", "Alpha");
+    QCOMPARE(p.env().desktop().files, QStringList{file});
+    testsupport::XlsxDump sheet(file, "Report");
+    QVERIFY2(sheet.ok(), qPrintable(sheet.error()));
+    QCOMPARE(sheet.text("C7"), QString("a.example"));
+    QCOMPARE(sheet.text("B12"), QString("boots"));
+    QCOMPARE(p.window().panelText("Description"), QString());
     QVERIFY(!p.env().cursor().busy);
 }
 
