@@ -59,6 +59,8 @@ private Q_SLOTS:
     void secondSendRefused();
 
 private:
+    // One plain server for the cases that must not reach it.
+    std::unique_ptr<MailServer> m_shared;
     QTemporaryDir m_certDir;
     std::unique_ptr<TestCertificate> m_cert;
 };
@@ -69,6 +71,8 @@ void TestMailTransport::initTestCase()
         QSKIP("python3-aiosmtpd is not installed");
     m_cert = std::make_unique<TestCertificate>(m_certDir.path());
     QVERIFY2(m_cert->error.isEmpty(), qPrintable(m_cert->error));
+    m_shared = std::make_unique<MailServer>();
+    QVERIFY2(m_shared->isRunning(), qPrintable(m_shared->error()));
 }
 
 void TestMailTransport::plainAndCopies()
@@ -345,8 +349,9 @@ void TestMailTransport::invalidAddress()
     QFETCH(QString, recipient);
     QFETCH(bool, valid);
     TestEnv env;
-    MailServer server;
-    QVERIFY2(server.isRunning(), qPrintable(server.error()));
+    const MailServer& server = *m_shared;
+    const int messages = server.messageCount();
+    const qsizetype commands = server.commands().size();
     SmtpSender sender;
     fill(sender.message());
     sender.message().setToRecipient(recipient);
@@ -356,11 +361,11 @@ void TestMailTransport::invalidAddress()
     QCOMPARE(outcome.completed, 1);
     if (valid) {
         QCOMPARE(outcome.code, 0);
-        QCOMPARE(server.messageCount(), 1);
+        QCOMPARE(server.messageCount(), messages + 1);
     } else {
         QCOMPARE(outcome.code, 30003);
         QCOMPARE(outcome.text, QStringLiteral("Invalid email address: ") + recipient);
-        QVERIFY(!connected(server));
+        QCOMPARE(server.commands().size(), commands); // never connected
     }
 }
 
@@ -385,8 +390,8 @@ void TestMailTransport::headerInjection()
     QFETCH(QString, field);
     QFETCH(QString, value);
     TestEnv env;
-    MailServer server;
-    QVERIFY2(server.isRunning(), qPrintable(server.error()));
+    const MailServer& server = *m_shared;
+    const qsizetype commands = server.commands().size();
     SmtpSender sender;
     fill(sender.message());
     MailMessage& m = sender.message();
@@ -410,7 +415,7 @@ void TestMailTransport::headerInjection()
                  .arg(server.port()));
     QVERIFY(env.log().contains(
         QStringLiteral("SendMail_Error: Line break or NUL in %1SMTP Server: ").arg(field)));
-    QVERIFY(!connected(server));
+    QCOMPARE(server.commands().size(), commands); // never connected
 }
 
 void TestMailTransport::badPorts_data()
@@ -452,8 +457,7 @@ void TestMailTransport::badPorts()
     QFETCH(QString, proxyPort);
     QFETCH(QString, description);
     TestEnv env;
-    MailServer server;
-    QVERIFY2(server.isRunning(), qPrintable(server.error()));
+    const MailServer& server = *m_shared;
     SmtpSender sender;
     fill(sender.message());
     sender.setHost(QStringLiteral("127.0.0.1"));
