@@ -1,18 +1,21 @@
 // Scale of the keyword window with the size of its keyword list: reloading the window,
 // both Show switches, selecting every row and starting a lookup of all keywords (batch and
-// snapshot), and taking back the stopped keywords' results after a stop, at 1,000 and
+// snapshot), taking back the stopped keywords' results after a stop, selecting every row
+// and deleting them, and pasting a copy of every keyword into a new project, at 1,000 and
 // 10,000 keywords with stored results. Linear cost shows as a ratio of about 10.
 #include "foundation/Project.h"
 #include "foundation/ProjectFiles.h"
 #include "keywordwindow/KeywordGrid.h"
 #include "keywordwindow/KeywordWindow.h"
 #include "lookup/EngineTable.h"
+#include "platform/UiServices.h"
 #include "support/FakeSearchEngine.h"
 #include "support/TestEngines.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
@@ -44,6 +47,15 @@ struct Times
     double showOptimized = 0;
     double startAll = 0;
     double restore = 0;
+    double deleteAll = 0;
+    double pasteAll = 0;
+};
+
+// Answers every question Yes, as a user confirming the delete.
+class YesBox : public platform::MessageBoxService
+{
+public:
+    int show(const QString&, int, const QString&) override { return platform::mb::AnswerYes; }
 };
 
 // A project with n keywords (every fourth unticked), each with a stored result and every
@@ -111,6 +123,33 @@ Times measure(int n, testsupport::FakeSearchEngine& server, const std::shared_pt
             (void)QTest::qWaitFor([&] { return !window.isOnline(); }, 30000);
         });
     stop();
+    // Every keyword row selected and deleted, with the save that follows.
+    window.showMenuItemClicked(1);
+    t.deleteAll = timeIt(
+        [&] {
+            writeProject(name, engine, n);
+            window.resetForm();
+        },
+        [&] {
+            window.grid()->selectAll();
+            window.keywordsMenuItemClicked(2);
+        });
+    // A copy of every keyword pasted into a new, empty project, with the save that follows.
+    auto empty = std::make_shared<Project>();
+    empty->setName(name + QStringLiteral("Copy"));
+    t.pasteAll = timeIt(
+        [&] {
+            window.setProject(project);
+            writeProject(name, engine, n);
+            window.resetForm();
+            window.grid()->selectAll();
+            window.keywordsMenuItemClicked(4);
+            QFile::remove(ProjectFiles::keywordListFile(empty->name()));
+            QFile::remove(ProjectFiles::resultsFile(empty->name(), engine));
+            window.setProject(empty);
+            window.resetForm();
+        },
+        [&] { window.keywordsMenuItemClicked(5); });
     window.unload();
     return t;
 }
@@ -122,6 +161,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     TestEnv env;
+    platform::ui::setMessageBox(std::make_shared<YesBox>());
     testsupport::FakeSearchEngine server;
     server.route(QStringLiteral("/get/search"), FakeReply::hang());
     testsupport::writeTestEngineFile(server.port());
@@ -145,6 +185,8 @@ int main(int argc, char** argv)
     row("select all + start all-keywords lookup", small.startAll, large.startAll, huge.startAll);
     row("stop: restore and refill (beyond fixed wait)", small.restore - fixedStop, large.restore - fixedStop,
         huge.restore - fixedStop);
+    row("select all + delete", small.deleteAll, large.deleteAll, huge.deleteAll);
+    row("paste of a full copy into a new project", small.pasteAll, large.pasteAll, huge.pasteAll);
     std::printf("fixed wait of a stop: %.2f ms\n", fixedStop);
     std::printf("linear cost gives ratios of about 10 and 2\n");
     return 0;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need (only those missing).
 set -euo pipefail
-packages=(g++ cmake ninja-build pkg-config qt6-base-dev libcurl4-openssl-dev libsodium-dev
+packages=(g++ clang cmake ninja-build pkg-config qt6-base-dev libcurl4-openssl-dev libsodium-dev
           libxlsxwriter-dev tinyproxy python3-aiosmtpd python3 desktop-file-utils)
 missing=()
 for p in "${packages[@]}"; do

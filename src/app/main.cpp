@@ -1,5 +1,7 @@
 #include "foundation/Startup.h"
 #include "mainwindow/AppIcon.h"
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/SplashScreenService.h"
 #include "platform/PageMemory.h"
 #include "platform/ui/QtServices.h"
 
@@ -14,13 +16,16 @@ int main(int argc, char* argv[])
     // Desktops match the running program to its installed entry and icon by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("zenthal-orvanta"));
     QApplication::setWindowIcon(appicon::icon());
+    // Dialogs and the about box may close while the main window sits in the tray: only
+    // the main window's unload ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
     platform::ui::installQtServices();
+    platform::ui::setSplash(std::make_shared<SplashScreenService>());
 
-    const int status = startup::run();
+    MainWindow window;
+    QObject::connect(&window, &MainWindow::unloaded, &app, &QApplication::quit, Qt::QueuedConnection);
+    const int status = startup::run(window);
     if (status != 0)
         return status;
-    // The program runs as long as one of its windows is open.
-    if (QApplication::topLevelWidgets().isEmpty())
-        return 0;
     return app.exec();
 }

@@ -18,16 +18,44 @@ QString trimNull(const QString& text)
 QString read(const QString& file, const QString& section, const QString& key)
 {
     const auto value = platform::IniFile::read(file, section, key);
-    return value ? trimNull(*value) : QString();
+    if (!value)
+        return {};
+    // Cut at a NUL first, then lose the blanks before it: "Local \0POST" reads "Local",
+    // as it will be saved.
+    QString text = trimNull(*value);
+    while (!text.isEmpty() && text.back().isSpace())
+        text.chop(1);
+    return text;
 }
+
+namespace {
+
+bool logRefusal(const QString& error)
+{
+    ErrorLog::write(QStringLiteral("modCommon_WriteIni error:  ") + error);
+    return false;
+}
+
+} // namespace
 
 bool write(const QString& file, const QString& section, const QString& key, const QString& value)
 {
     QString error;
     if (platform::IniFile::write(file, section, key, value, &error))
         return true;
-    ErrorLog::write(QStringLiteral("modCommon_WriteIni error:  ") + error);
-    return false;
+    return logRefusal(error);
+}
+
+bool Batch::write(const QString& section, const QString& key, const QString& value)
+{
+    QString error;
+    return m_edit.write(section, key, value, &error) || logRefusal(error);
+}
+
+bool Batch::commit()
+{
+    QString error;
+    return m_edit.commit(&error) || logRefusal(error);
 }
 
 bool isTrueText(const QString& text)

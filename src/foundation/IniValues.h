@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/IniFile.h"
+
 #include <QList>
 #include <QString>
 
@@ -8,10 +10,25 @@
 // as and for logging a refused write.
 namespace IniValues {
 
-// One value; "" for a missing file, section or key and for an empty value.
+// One value, cut at its first NUL and without trailing blanks; "" for a missing file,
+// section or key and for an empty value.
 QString read(const QString& file, const QString& section, const QString& key);
 // Writes one value; false when refused (unsafe name, logged) or not written.
 bool write(const QString& file, const QString& section, const QString& key, const QString& value);
+
+// Several writes to one file kept in memory and stored by commit in one atomic replace,
+// so that a crash leaves the old or the new save, never a mix of both. Refused writes
+// and a failed commit are logged as write logs them.
+class Batch
+{
+public:
+    explicit Batch(const QString& file) : m_edit(file) {}
+    bool write(const QString& section, const QString& key, const QString& value);
+    bool commit();
+
+private:
+    platform::IniFile::Edit m_edit;
+};
 
 // The text up to its first NUL character.
 QString trimNull(const QString& text);

@@ -296,9 +296,12 @@ void KeywordList::load()
     for (const QString& line : platform::splitLines(text)) {
         if (line.isEmpty())
             continue;
-        // A keyword that holds ";" itself is cut at the last one, so the flag still reads.
         try {
             const qsizetype semi = line.lastIndexOf(u';');
+            // ";" separates the fields of both keyword files: a keyword holding one would be
+            // filed under another text and its results never found again.
+            if (line.indexOf(u';') != semi)
+                throw platform::AppError(platform::err::TypeMismatch);
             const QString keywordText = semi < 0 ? line.trimmed() : line.left(semi).trimmed();
             const int optimize = NumberRules::toInt16(semi < 0 ? QString() : line.mid(semi + 1));
             if (keywordText.isEmpty())

@@ -114,9 +114,10 @@ bool Preferences::save()
     trace += QStringLiteral("after CreateRegistryKey\r\n");
     // A key that could not be created would silently swallow every write below.
     bool ok = platform::RegistryStore::keyExists(key);
-    auto put = [&](const char* name, const QString& value) {
-        ok = Registry::setValue(key, QLatin1String(name), value) && ok;
-    };
+    // Gathered and written at once: a crash mid-save must not leave, say, a new proxy
+    // host with the old port.
+    QList<QPair<QString, QString>> values;
+    auto put = [&](const char* name, const QString& value) { values.append({QLatin1String(name), value}); };
     put("Location", platform::dataRoot());
     put("AccessType", QString::number(m_accessType));
     put("Proxy", m_proxy);
@@ -146,6 +147,7 @@ bool Preferences::save()
     put("SchedlerEnable", NumberRules::boolText(m_schedulerEnabled));
     put("UpdateEngineData", QString::number(m_updateEngineData));
     put("LastUpdate", m_lastUpdate);
+    ok = Registry::setValues(key, values) && ok;
     if (ok)
         return true;
     const QString description = platform::errorDescription(platform::err::PathFileAccess);

@@ -90,9 +90,12 @@ bool Project::save()
     const QString file = settingsFile();
     if (ProjectFiles::makeFolder(m_name).isEmpty())
         throw platform::AppError(platform::err::PathNotFound);
+    // The whole file is built in memory and replaced once: a crash mid-save leaves the
+    // old or the new project, never a mix.
+    IniValues::Batch batch(file);
     bool ok = true;
     const auto write = [&](const char* key, const QString& value) {
-        ok = IniValues::write(file, kSchedule, QLatin1String(key), value) && ok;
+        ok = batch.write(kSchedule, QLatin1String(key), value) && ok;
     };
     const auto date = [](const QDate& d) { return d.isValid() ? platform::projectFileDate(d) : QString(); };
     write("SchedlerEnable", NumberRules::boolText(m_schedulerEnabled));
@@ -110,54 +113,82 @@ bool Project::save()
     write("CC", m_cc);
     write("NumLink", QString::number(m_linksLimit));
     write("RankingDetail", NumberRules::boolText(m_rankingDetailReport));
-    ok = saveAddresses() && ok;
-    ok = saveEngines() && ok;
-    return ok;
+    ok = putAddresses(batch) && ok;
+    ok = putEngines(batch) && ok;
+    return batch.commit() && ok;
+}
+
+QString Project::fileForSave(const QString& label)
+{
+    try {
+        const QString file = settingsFile();
+        if (ProjectFiles::makeFolder(m_name).isEmpty())
+            throw platform::AppError(platform::err::PathNotFound);
+        return file;
+    } catch (const platform::AppError& e) {
+        logError(label, e);
+        return {};
+    }
+}
+
+bool Project::putAddresses(IniValues::Batch& batch)
+{
+    if (!m_addresses) {
+        logError(QStringLiteral("clsAccount_SaveURLs error: "),
+                 platform::AppError(platform::err::ObjectNotSet));
+        return false;
+    }
+    bool ok = true;
+    for (qsizetype i = 0; i < m_addresses->size(); ++i) {
+        const TrackedAddress& u = m_addresses->at(i);
+        ok = batch.write(kURL, QString::number(i + 1),
+                         u.url() + u'|' + NumberRules::boolText(u.isCompetitor())) &&
+             ok;
+    }
+    return batch.write(kURL, QStringLiteral("NumURL"), QString::number(m_addresses->size())) && ok;
+}
+
+bool Project::putEngines(IniValues::Batch& batch)
+{
+    if (!m_engines) {
+        logError(QStringLiteral("clsAccount_SaveEngine error: "),
+                 platform::AppError(platform::err::ObjectNotSet));
+        return false;
+    }
+    bool ok = true;
+    for (qsizetype i = 1; i <= m_engines->size(); ++i)
+        ok = batch.write(kEngine, QString::number(i), m_engines->at(i - 1)) && ok;
+    return batch.write(kEngine, QStringLiteral("NumEngine"), QString::number(m_engines->size())) && ok;
 }
 
 bool Project::saveAddresses()
 {
-    try {
-        if (!m_addresses)
-            throw platform::AppError(platform::err::ObjectNotSet);
-        const QString file = settingsFile();
-        if (ProjectFiles::makeFolder(m_name).isEmpty())
-            throw platform::AppError(platform::err::PathNotFound);
-        bool ok = true;
-        for (qsizetype i = 0; i < m_addresses->size(); ++i) {
-            const TrackedAddress& u = m_addresses->at(i);
-            ok = IniValues::write(file, kURL, QString::number(i + 1),
-                                  u.url() + u'|' + NumberRules::boolText(u.isCompetitor())) &&
-                 ok;
-        }
-        ok = IniValues::write(file, kURL, QStringLiteral("NumURL"), QString::number(m_addresses->size())) &&
-             ok;
-        return ok;
-    } catch (const platform::AppError& e) {
-        logError(QStringLiteral("clsAccount_SaveURLs error: "), e);
+    static const QString label = QStringLiteral("clsAccount_SaveURLs error: ");
+    if (!m_addresses) {
+        logError(label, platform::AppError(platform::err::ObjectNotSet));
         return false;
     }
+    const QString file = fileForSave(label);
+    if (file.isEmpty())
+        return false;
+    IniValues::Batch batch(file);
+    const bool ok = putAddresses(batch);
+    return batch.commit() && ok;
 }
 
 bool Project::saveEngines()
 {
-    try {
-        if (!m_engines)
-            throw platform::AppError(platform::err::ObjectNotSet);
-        const QString file = settingsFile();
-        if (ProjectFiles::makeFolder(m_name).isEmpty())
-            throw platform::AppError(platform::err::PathNotFound);
-        bool ok = true;
-        for (qsizetype i = 1; i <= m_engines->size(); ++i)
-            ok = IniValues::write(file, kEngine, QString::number(i), m_engines->at(i - 1)) && ok;
-        ok = IniValues::write(file, kEngine, QStringLiteral("NumEngine"),
-                              QString::number(m_engines->size())) &&
-             ok;
-        return ok;
-    } catch (const platform::AppError& e) {
-        logError(QStringLiteral("clsAccount_SaveEngine error: "), e);
+    static const QString label = QStringLiteral("clsAccount_SaveEngine error: ");
+    if (!m_engines) {
+        logError(label, platform::AppError(platform::err::ObjectNotSet));
         return false;
     }
+    const QString file = fileForSave(label);
+    if (file.isEmpty())
+        return false;
+    IniValues::Batch batch(file);
+    const bool ok = putEngines(batch);
+    return batch.commit() && ok;
 }
 
 std::optional<Project::AddressList> Project::loadAddresses()

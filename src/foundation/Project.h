@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/AddressListView.h"
+#include "foundation/IniValues.h"
 #include "foundation/TrackedAddress.h"
 
 #include <QDate>
@@ -79,6 +80,12 @@ public:
 
 private:
     QString settingsFile() const;
+    // The address and engine sections into a save of the project file; false when a
+    // value was refused or there is no list (logged with the section's label).
+    bool putAddresses(IniValues::Batch& batch);
+    bool putEngines(IniValues::Batch& batch);
+    // The project file, its folder made; "" after logging label's error.
+    QString fileForSave(const QString& label);
     std::optional<AddressList> m_addresses;
     std::optional<QStringList> m_engines;
     QString m_name;

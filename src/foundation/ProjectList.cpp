@@ -8,6 +8,7 @@
 #include "platform/NumberRules.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 const QString kAccounts = QStringLiteral("Accounts");
@@ -27,6 +28,11 @@ void ProjectList::display()
 bool ProjectList::load()
 {
     try {
+        // A list that is there but cannot be read is an error, not an empty list: the
+        // next save would write over the names it holds.
+        const QFileInfo info(m_fileName);
+        if (info.exists() && (!info.isFile() || !info.isReadable()))
+            throw platform::AppError(platform::err::PathFileAccess);
         const double last =
             NumberRules::leadingNumber(IniValues::read(m_fileName, kAccounts, QStringLiteral("Last")));
         if (last > 0) {
@@ -45,16 +51,19 @@ bool ProjectList::load()
 
 bool ProjectList::save()
 {
+    // One replace of the file; an error part-way still stores the keys gathered before it.
+    IniValues::Batch batch(m_fileName);
     try {
         ProjectBox& box = m_host.projectBox();
         const int n = box.count();
         bool ok = true;
         for (int i = 1; i <= n; ++i)
-            ok = IniValues::write(m_fileName, kAccounts, QString::number(i), box.item(i - 1)) && ok;
-        ok = IniValues::write(m_fileName, kAccounts, QStringLiteral("Last"), QString::number(n)) && ok;
-        return ok;
+            ok = batch.write(kAccounts, QString::number(i), box.item(i - 1)) && ok;
+        ok = batch.write(kAccounts, QStringLiteral("Last"), QString::number(n)) && ok;
+        return batch.commit() && ok;
     } catch (const platform::AppError& e) {
         ErrorLog::write(QStringLiteral("SaveAccount_Error: ") + e.description());
+        batch.commit();
         return false;
     }
 }

@@ -6,6 +6,8 @@
 #include "platform/RegistryStore.h"
 #include "platform/UiServices.h"
 
+#include <QStringList>
+
 namespace Registry {
 
 namespace {
@@ -74,12 +76,21 @@ QString value(const QString& keyPath, const QString& name, const QString& defaul
 
 bool setValue(const QString& keyPath, const QString& name, const QString& text)
 {
+    return setValues(keyPath, {{name, text}});
+}
+
+bool setValues(const QString& keyPath, const QList<QPair<QString, QString>>& values)
+{
     const bool exists = platform::RegistryStore::keyExists(keyPath);
     reportSetAside();
     if (!exists)
         return true;
-    if (platform::RegistryStore::setValue(keyPath, name, text))
+    if (platform::RegistryStore::setValues(keyPath, values))
         return true;
+    QStringList names;
+    for (const auto& value : values)
+        names.append(value.first);
+    const QString name = names.join(QStringLiteral(", "));
     // The value's text is never logged: it may be a secret.
     ErrorLog::write(QStringLiteral("RegistryAPI_SetRegistryValue:  ") +
                     platform::errorDescription(platform::err::PathFileAccess) + QStringLiteral("\r\n") +

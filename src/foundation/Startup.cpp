@@ -2,6 +2,7 @@
 
 #include "foundation/DealerSettings.h"
 #include "foundation/ErrorLog.h"
+#include "foundation/ProjectList.h"
 #include "platform/AppError.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
@@ -52,6 +53,26 @@ void trimErrorLog()
     }
 }
 
+void removeWriteLeftovers()
+{
+    platform::removeAtomicWriteLeftovers(platform::configDir());
+    const QString root = platform::dataRoot();
+    platform::removeAtomicWriteLeftovers(root);
+    const auto subFolders = [](const QString& folder) {
+        QStringList out;
+        const QDir dir(folder);
+        for (const QString& name :
+             dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks))
+            out.append(dir.filePath(name));
+        return out;
+    };
+    for (const QString& folder : subFolders(root)) {
+        platform::removeAtomicWriteLeftovers(folder);
+        for (const QString& inner : subFolders(folder))
+            platform::removeAtomicWriteLeftovers(inner);
+    }
+}
+
 QString runHeader()
 {
     return runHeader(appVersion(), platform::Clock::now());
@@ -91,6 +112,7 @@ int run()
         if (!QFileInfo(platform::dataRoot()).isDir())
             throw platform::AppError(platform::err::PathNotFound);
         trimErrorLog();
+        removeWriteLeftovers();
         ErrorLog::write(runHeader());
         installEngineDataFile();
         dealerSettings = std::make_shared<DealerSettings>();
@@ -112,6 +134,18 @@ int run()
                               platform::dataRoot() + QStringLiteral(" for details."),
                           platform::mb::Critical, appTitle);
     return 1;
+}
+
+int run(MainWindowHost& mainWindow)
+{
+    const int status = run();
+    if (status != 0)
+        return status;
+    // The application object hands itself to the window, which owns it from then on; the
+    // window's load runs to its end inside display and reports its own failures.
+    ProjectList* app = new ProjectList(mainWindow);
+    app->display();
+    return 0;
 }
 
 } // namespace startup

@@ -5,6 +5,7 @@
 #include <memory>
 
 class DealerSettings;
+class MainWindowHost;
 
 // The start-up sequence and the program's global values.
 namespace startup {
@@ -40,6 +41,9 @@ void initGlobals();
 // Deletes the program folder's error log (its name in any letter case) when it is larger
 // than 32000 bytes.
 void trimErrorLog();
+// Removes the temporary files that writes cut short by a crash left in the program's own
+// folders: the config folder, the program folder, its folders and theirs (projects, engines).
+void removeWriteLeftovers();
 // CR LF, "<title> - Version: 4.0.05", CR LF, " Time: <general date>", CR LF, 36 "-".
 QString runHeader();
 QString runHeader(const Version& v, const QDateTime& now);
@@ -49,8 +53,11 @@ QString runHeader(const Version& v, const QDateTime& now);
 // is never replaced. True when a file is there afterwards; a failed copy is logged.
 bool installEngineDataFile();
 
-// The start-up procedure. Returns 0 when the program should go on to its event loop,
-// non-zero when start-up failed (after telling the user).
+// The start-up procedure up to the application object. Returns 0 when the program should
+// go on, non-zero when start-up failed (after telling the user).
 int run();
+// The whole start-up: run(), then the application object with the main window as its host,
+// which keeps it, and the main window's load. Returns as run() does.
+int run(MainWindowHost& mainWindow);
 
 } // namespace startup

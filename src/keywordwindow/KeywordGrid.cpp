@@ -142,12 +142,12 @@ public:
         return row;
     }
 
-    void removeRow(int row)
+    void removeRowBlock(int row, int count)
     {
-        beginRemoveRows({}, row, row);
+        beginRemoveRows({}, row, row + count - 1);
         const auto first = m_cells.begin() + qsizetype(size_t(row) * m_headers.size());
-        m_cells.erase(first, first + qsizetype(m_headers.size()));
-        --m_rowCount;
+        m_cells.erase(first, first + qsizetype(size_t(count) * m_headers.size()));
+        m_rowCount -= count;
         endRemoveRows();
     }
 
@@ -244,8 +244,14 @@ int KeywordGrid::addRow()
 
 void KeywordGrid::removeRow(int row)
 {
-    if (row >= 1 && row < rows())
-        m_model->removeRow(row - 1);
+    removeRows(row, 1);
+}
+
+void KeywordGrid::removeRows(int row, int count)
+{
+    if (row < 1 || count < 1 || row >= rows())
+        return;
+    m_model->removeRowBlock(row - 1, std::min(count, rows() - row));
 }
 
 void KeywordGrid::beginFill()

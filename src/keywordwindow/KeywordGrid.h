@@ -31,6 +31,8 @@ public:
     // Appends a keyword row; returns its row number.
     int addRow();
     void removeRow(int row);
+    // Removes count rows from row on as one block: one view update, however many rows.
+    void removeRows(int row, int count);
     // Many rows added between these two calls cost one view update.
     void beginFill();
     void endFill();
@@ -90,8 +92,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+public:
+    // The model column shown at a grid position.
     int logicalAt(int position) const;
+
+private:
     int positionOf(int logical) const;
     void onSliderMoved(int value);
     bool allowEdit(int modelRow, int logical) const;

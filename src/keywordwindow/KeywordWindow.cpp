@@ -5,6 +5,7 @@
 #include "foundation/Project.h"
 #include "foundation/Registry.h"
 #include "foundation/Startup.h"
+#include "keywordwindow/KeywordBuilderHook.h"
 #include "keywordwindow/KeywordGrid.h"
 #include "keywordwindow/KeywordWindowHost.h"
 #include "keywordwindow/KeywordWindowReports.h"
@@ -13,6 +14,7 @@
 #include "lookup/ResultFiles.h"
 #include "platform/AppError.h"
 #include "platform/AppPaths.h"
+#include "platform/DateFormat.h"
 #include "platform/TextCodec.h"
 #include "platform/UiServices.h"
 
@@ -170,7 +172,7 @@ KeywordWindow::KeywordWindow(QWidget* parent)
     connect(m_grid, &KeywordGrid::columnMoved, this, &KeywordWindow::updateColumnIndexes);
     connect(m_grid, &KeywordGrid::mouseMovedOver, this, &KeywordWindow::onGridMouseMove);
     connect(m_grid, &KeywordGrid::rightButtonReleased, this, &KeywordWindow::onGridRightButton);
-    connect(m_grid, &KeywordGrid::deleteKeyPressed, this, [this] { keywordsMenuItemClicked(2); });
+    connect(m_grid, &KeywordGrid::deleteKeyPressed, this, &KeywordWindow::onDeleteKey);
     connect(m_grid, &KeywordGrid::scrollTipRequested, this, &KeywordWindow::onScrollTip);
     connect(m_resultList, &QTreeWidget::itemDoubleClicked, this, &KeywordWindow::onResultDoubleClicked);
 }
@@ -269,6 +271,7 @@ void KeywordWindow::unload()
         return;
     try {
         m_startTimer->stop();
+        closeCommandDialogs();
         if (m_inSearch != 0)
             disconnectLookup();
         // Nothing of the run may reach the window from here on.
@@ -670,14 +673,17 @@ void KeywordWindow::layoutColumns()
             return;
         // A share never squeezes a column below its header text (nor Status and Counts below
         // a date's width); a narrow window scrolls instead.
-        const QFontMetrics metrics = m_grid->horizontalHeader()->fontMetrics();
-        const int dateWidth = metrics.horizontalAdvance(QStringLiteral("00/00/0000"));
+        QHeaderView* header = m_grid->horizontalHeader();
+        // The widest date the locale writes (two-digit day and month, longest month name).
+        const int dateWidth = m_grid->fontMetrics().horizontalAdvance(
+            platform::shortDate(QDate(2000, 12, 28)) + QStringLiteral("00"));
         for (int c = 0; c < ColumnCount; ++c) {
-            int least = metrics.horizontalAdvance(headerTexts()[size_t(c)]) + 16;
+            const int position = columnPosition(Column(c));
+            int least = header->sectionSizeHint(m_grid->logicalAt(position));
             if (c == StatusColumn || c == CountsColumn)
                 least = std::max(least, dateWidth + 16);
             const int share = roundEven(w * kWidthShares[size_t(c)] / 30.0);
-            m_grid->setColumnWidthAt(columnPosition(Column(c)), std::max(share, least));
+            m_grid->setColumnWidthAt(position, std::max(share, least));
         }
     } catch (const std::exception& e) {
         logError(QStringLiteral("Resize_Error: "), e);
@@ -694,12 +700,6 @@ void KeywordWindow::layoutResultColumns()
 }
 
 // --- menus -----------------------------------------------------------------------------
-
-void KeywordWindow::keywordsMenuItemClicked(int index)
-{
-    // Filled by the keyword commands.
-    Q_UNUSED(index);
-}
 
 void KeywordWindow::runMenuItemClicked(int index)
 {

@@ -15,7 +15,9 @@
 #include <memory>
 #include <optional>
 
+class AddKeywordsDialog;
 class EngineTable;
+class KeywordBuilderSession;
 class KeywordGrid;
 class KeywordWindowHost;
 class KeywordWindowReports;
@@ -87,7 +89,10 @@ public:
     void resetForm();
     void highlightResultUrls();
 
-    // The main window's menus, by item number.
+    // The main window's menus, by item number. Keywords: 1 add, 2 delete, 4 copy, 5 paste,
+    // 7 keyword builder, 8 export. Every number but 4 and 8 saves the keyword files after
+    // its command (the add dialog and the builder once they have closed); while a lookup
+    // runs only the keyword list file, as the run writes the results when it ends.
     void keywordsMenuItemClicked(int index);
     void runMenuItemClicked(int index);
     void showMenuItemClicked(int index);
@@ -158,6 +163,23 @@ private:
     void onSelectionChanged();
     void onScrollTip(int row);
     void onResultDoubleClicked();
+    void onDeleteKey();
+
+    // The keyword commands. addKeywords and buildKeyword return true when their dialog is
+    // open and the save follows its end.
+    bool addKeywords();
+    void onAddKeywordsFinished(AddKeywordsDialog* dialog);
+    void addKeywordColToGrid(const QStringList& texts);
+    void deleteKeywords();
+    void removeKeywords(const QStringList& texts);
+    void copyKeywords();
+    void pasteKeywords();
+    bool buildKeyword();
+    void onBuilderFinished(bool addToList);
+    void exportKeywords();
+    void saveAfterCommand();
+    // Closes an open add dialog or builder; nothing of it runs afterwards.
+    void closeCommandDialogs();
 
     void lookupAllKeywords();
     void lookupSelectedKeywords();
@@ -183,8 +205,10 @@ private:
     int m_lookupMode = 0;
     QPointer<LookupRun> m_run;
     std::shared_ptr<KeywordList> m_keywords;
-    // Filled by the keyword commands.
+    // The Copy command's texts: the window's own, kept across retargeting.
     std::optional<QStringList> m_copyBuffer;
+    QPointer<AddKeywordsDialog> m_addDialog;
+    std::unique_ptr<KeywordBuilderSession> m_builder;
     bool m_showAll = false;
     QString m_lookupKeyword;
     bool m_refilling = false;

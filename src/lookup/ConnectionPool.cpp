@@ -3,6 +3,7 @@
 #include "foundation/ErrorLog.h"
 #include "platform/AppError.h"
 #include "platform/HttpClient.h"
+#include "platform/LogText.h"
 #include "platform/UiServices.h"
 
 #include <QPointer>
@@ -149,7 +150,7 @@ void ConnectionPool::start(int index, const QString& url, const QString& submitM
             slot->timeoutTimer->stop();
         ErrorLog::write(QStringLiteral("frmRanking_Connect_Error: ") + QString::number(e.number()) +
                         QStringLiteral(" - ") + e.description() + QStringLiteral("\r\nURL: ") +
-                        platform::HttpClient::loggableUrl(slot ? slot->url : url));
+                        platform::withoutLogin(slot ? slot->url : url));
         emitStartFailureLater(index, slot ? slot->data : QString());
         platform::setBusyCursor(false);
     }

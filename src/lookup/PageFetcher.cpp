@@ -3,6 +3,7 @@
 #include "foundation/ErrorLog.h"
 #include "platform/AppError.h"
 #include "platform/HttpClient.h"
+#include "platform/LogText.h"
 #include "platform/UiServices.h"
 
 PageFetcher::PageFetcher(QObject* parent) : QObject(parent), m_http(new platform::HttpClient(this))
@@ -72,7 +73,7 @@ void PageFetcher::request(const QString& url)
         m_timeoutTimer.stop();
         ErrorLog::write(QStringLiteral("frmHTTP_Connect1_Error: ") + QString::number(e.number()) +
                         QStringLiteral(" - ") + e.description() + QStringLiteral("\r\nURL: ") +
-                        platform::HttpClient::loggableUrl(url));
+                        platform::withoutLogin(url));
         platform::setBusyCursor(false);
         m_retryCount = 0;
         const int status = m_http->replyStatus();

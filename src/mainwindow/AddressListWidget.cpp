@@ -27,8 +27,9 @@ QIcon makeIcon(const QColor& fill)
 
 const QIcon& iconFor(const QString& key)
 {
-    static const QIcon normal = makeIcon(QColor(0x2e, 0x8b, 0x57));
-    static const QIcon competitor = makeIcon(QColor(0xc0, 0x39, 0x2b));
+    // The colours the result list and the main window use: red for your own, green for a competitor's.
+    static const QIcon normal = makeIcon(QColor(255, 0, 0));
+    static const QIcon competitor = makeIcon(QColor(0, 128, 0));
     return key == AddressListWidget::CompetitorIcon ? competitor : normal;
 }
 

@@ -4,7 +4,6 @@
 #include "platform/PageCodec.h"
 #include "platform/TextCodec.h"
 
-#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QUrl>
 #include <curl/curl.h>
@@ -378,15 +377,6 @@ bool HttpClient::isWebAddress(const QString& url)
 {
     const QUrl parsed(url.trimmed(), QUrl::TolerantMode);
     return parsed.isValid() && isWebScheme(parsed);
-}
-
-QString HttpClient::loggableUrl(const QString& url)
-{
-    // The log-in part ends at the last "@" before the path: a password may hold "@" itself.
-    static const QRegularExpression userInfo(QStringLiteral("^(\\s*[A-Za-z][A-Za-z0-9+.-]*://)[^/?#]*@"));
-    QString text = url;
-    text.replace(userInfo, QStringLiteral("\\1"));
-    return text;
 }
 
 } // namespace platform

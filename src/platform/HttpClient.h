@@ -99,9 +99,6 @@ public:
     // Whether a request of url may start: an http or https address with a host.
     static bool isWebAddress(const QString& url);
 
-    // The address with any user:password part removed, for the log.
-    static QString loggableUrl(const QString& url);
-
 Q_SIGNALS:
     // Emitted once per transfer, when it has ended, with the new state (0).
     void stateChanged(int state);

@@ -179,42 +179,6 @@ bool store(const QString& path, const QStringList& lines, QString* error)
     return writeFileAtomically(path, encodeText(text), error);
 }
 
-// Line range [first, end) of the section's body, or first == -1 when missing.
-struct Range
-{
-    int header = -1;
-    int end = -1;
-};
-
-Range findSection(const QStringList& lines, const QString& section)
-{
-    const QString wanted = fold(section);
-    for (int i = 0; i < lines.size(); ++i) {
-        const QString trimmed = lines[i].trimmed();
-        if (!isSectionHeader(trimmed) || fold(sectionName(trimmed)) != wanted)
-            continue;
-        int end = i + 1;
-        while (end < lines.size() && !isSectionHeader(lines[end].trimmed()))
-            ++end;
-        return {i, end};
-    }
-    return {};
-}
-
-int findKey(const QStringList& lines, const Range& r, const QString& key)
-{
-    const QString wanted = fold(key);
-    for (int i = r.header + 1; i < r.end; ++i) {
-        const QString trimmed = lines[i].trimmed();
-        if (trimmed.startsWith(u';'))
-            continue;
-        const qsizetype eq = trimmed.indexOf(u'=');
-        if (eq >= 0 && fold(trimmed.left(eq)) == wanted)
-            return i;
-    }
-    return -1;
-}
-
 } // namespace
 
 std::optional<QString> read(const QString& path, const QString& section, const QString& key)
@@ -264,8 +228,84 @@ bool isSafeName(const QString& name)
     return true;
 }
 
-bool write(const QString& path, const QString& section, const QString& key, const QString& value,
-           QString* error)
+struct Edit::Data
+{
+    // One section: its header line first, then its body up to the next header.
+    struct Block
+    {
+        QStringList lines;
+        QHash<QString, int> keyLine; // folded key -> line in lines (first wins)
+    };
+
+    QString path;
+    bool readable = true;
+    bool changed = false;
+    QStringList prelude; // lines before the first section header
+    QList<Block> blocks;
+    QHash<QString, int> blockIndex; // folded section name -> first block
+
+    static void indexKeys(Block& b)
+    {
+        b.keyLine.clear();
+        for (int i = 1; i < b.lines.size(); ++i) {
+            const QString trimmed = b.lines[i].trimmed();
+            if (trimmed.startsWith(u';'))
+                continue;
+            const qsizetype eq = trimmed.indexOf(u'=');
+            if (eq < 0)
+                continue;
+            const QString key = fold(trimmed.left(eq));
+            if (!b.keyLine.contains(key))
+                b.keyLine.insert(key, i);
+        }
+    }
+
+    void indexBlocks()
+    {
+        blockIndex.clear();
+        for (int i = 0; i < blocks.size(); ++i) {
+            const QString name = fold(sectionName(blocks[i].lines.front().trimmed()));
+            if (!blockIndex.contains(name))
+                blockIndex.insert(name, i);
+        }
+    }
+
+    Block* find(const QString& section)
+    {
+        const auto it = blockIndex.constFind(fold(section));
+        return it == blockIndex.constEnd() ? nullptr : &blocks[*it];
+    }
+};
+
+Edit::Edit(const QString& path) : d(std::make_unique<Data>())
+{
+    d->path = path;
+    const auto current = currentLines(path);
+    if (!current) {
+        d->readable = false;
+        return;
+    }
+    for (const QString& line : *current) {
+        if (isSectionHeader(line.trimmed()))
+            d->blocks.append(Data::Block{{line}, {}});
+        else if (d->blocks.isEmpty())
+            d->prelude.append(line);
+        else
+            d->blocks.back().lines.append(line);
+    }
+    for (Data::Block& b : d->blocks)
+        Data::indexKeys(b);
+    d->indexBlocks();
+}
+
+Edit::~Edit() = default;
+
+bool Edit::isReadable() const
+{
+    return d->readable;
+}
+
+bool Edit::write(const QString& section, const QString& key, const QString& value, QString* error)
 {
     if (!isSafeName(section) || !isSafeName(key)) {
         if (error)
@@ -283,56 +323,84 @@ bool write(const QString& path, const QString& section, const QString& key, cons
     if (trimmed.size() >= 2 && (trimmed.front() == u'"' || trimmed.front() == u'\'') &&
         trimmed.back() == trimmed.front())
         clean = u'"' + trimmed + u'"';
-    const auto current = currentLines(path);
-    if (!current)
-        return unreadable(error);
-    QStringList lines = *current;
-    const Range r = findSection(lines, section);
     const QString line = key.trimmed() + u'=' + clean;
-    if (r.header < 0) {
-        lines.append(u'[' + section.trimmed() + u']');
-        lines.append(line);
-    } else {
-        const int at = findKey(lines, r, key);
-        if (at >= 0) {
-            lines[at] = line;
-        } else {
-            int insert = r.end;
-            while (insert - 1 > r.header && lines[insert - 1].trimmed().isEmpty())
-                --insert;
-            lines.insert(insert, line);
-        }
+    d->changed = true;
+    Data::Block* b = d->find(section);
+    if (!b) {
+        d->blocks.append(Data::Block{{u'[' + section.trimmed() + u']', line}, {}});
+        d->blocks.back().keyLine.insert(fold(key), 1);
+        d->blockIndex.insert(fold(section), int(d->blocks.size() - 1));
+        return true;
     }
-    return store(path, lines, error);
+    const auto at = b->keyLine.constFind(fold(key));
+    if (at != b->keyLine.constEnd()) {
+        b->lines[*at] = line;
+        return true;
+    }
+    // A new key goes after the section's last non-blank line.
+    int insert = int(b->lines.size());
+    while (insert - 1 > 0 && b->lines[insert - 1].trimmed().isEmpty())
+        --insert;
+    b->lines.insert(insert, line);
+    b->keyLine.insert(fold(key), insert);
+    return true;
+}
+
+void Edit::removeKey(const QString& section, const QString& key)
+{
+    Data::Block* b = d->find(section);
+    if (!b)
+        return;
+    const auto at = b->keyLine.constFind(fold(key));
+    if (at == b->keyLine.constEnd())
+        return;
+    b->lines.removeAt(*at);
+    Data::indexKeys(*b);
+    d->changed = true;
+}
+
+void Edit::removeSection(const QString& section)
+{
+    const auto it = d->blockIndex.constFind(fold(section));
+    if (it == d->blockIndex.constEnd())
+        return;
+    d->blocks.removeAt(*it);
+    d->indexBlocks();
+    d->changed = true;
+}
+
+bool Edit::commit(QString* error)
+{
+    if (!d->readable)
+        return unreadable(error);
+    if (!d->changed)
+        return true;
+    QStringList lines = d->prelude;
+    for (const Data::Block& b : d->blocks)
+        lines += b.lines;
+    d->changed = false;
+    return store(d->path, lines, error);
+}
+
+bool write(const QString& path, const QString& section, const QString& key, const QString& value,
+           QString* error)
+{
+    Edit edit(path);
+    return edit.write(section, key, value, error) && edit.commit(error);
 }
 
 bool removeKey(const QString& path, const QString& section, const QString& key, QString* error)
 {
-    const auto current = currentLines(path);
-    if (!current)
-        return unreadable(error);
-    QStringList lines = *current;
-    const Range r = findSection(lines, section);
-    if (r.header < 0)
-        return true;
-    const int at = findKey(lines, r, key);
-    if (at < 0)
-        return true;
-    lines.removeAt(at);
-    return store(path, lines, error);
+    Edit edit(path);
+    edit.removeKey(section, key);
+    return edit.commit(error);
 }
 
 bool removeSection(const QString& path, const QString& section, QString* error)
 {
-    const auto current = currentLines(path);
-    if (!current)
-        return unreadable(error);
-    QStringList lines = *current;
-    const Range r = findSection(lines, section);
-    if (r.header < 0)
-        return true;
-    lines.remove(r.header, r.end - r.header);
-    return store(path, lines, error);
+    Edit edit(path);
+    edit.removeSection(section);
+    return edit.commit(error);
 }
 
 void clearCache()

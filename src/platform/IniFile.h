@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 namespace platform {
@@ -32,6 +33,31 @@ bool write(const QString& path, const QString& section, const QString& key, cons
 // Removes one key, or a whole section; a missing one is no error.
 bool removeKey(const QString& path, const QString& section, const QString& key, QString* error = nullptr);
 bool removeSection(const QString& path, const QString& section, QString* error = nullptr);
+
+// Changes to one file gathered in memory and written in one atomic replace, so that a
+// save of many values leaves either the old or the new file, never a mix, and costs
+// time linear in the file. Same rules as write, removeKey and removeSection.
+class Edit
+{
+public:
+    explicit Edit(const QString& path);
+    ~Edit();
+    Edit(const Edit&) = delete;
+    Edit& operator=(const Edit&) = delete;
+
+    // False when the file exists but could not be read: commit then refuses, so that the
+    // file is not replaced by the new values alone.
+    bool isReadable() const;
+    bool write(const QString& section, const QString& key, const QString& value, QString* error = nullptr);
+    void removeKey(const QString& section, const QString& key);
+    void removeSection(const QString& section);
+    // Writes the file when anything changed; false, with a reason, when it was not written.
+    bool commit(QString* error = nullptr);
+
+private:
+    struct Data;
+    std::unique_ptr<Data> d;
+};
 
 // Forgets cached parses (tests that rewrite files within one clock tick).
 void clearCache();

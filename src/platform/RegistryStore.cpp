@@ -148,16 +148,23 @@ std::optional<QString> value(const QString& keyPath, const QString& valueName)
 
 bool setValue(const QString& keyPath, const QString& valueName, const QString& text)
 {
+    return setValues(keyPath, {{valueName, text}});
+}
+
+bool setValues(const QString& keyPath, const QList<QPair<QString, QString>>& values)
+{
     QJsonObject all = loadAll();
     const QString key = findKey(all, keyPath);
     if (key.isEmpty())
         return false;
-    QJsonObject values = all.value(key).toObject();
-    QString name = findValueName(values, valueName);
-    if (name.isEmpty())
-        name = valueName;
-    values.insert(name, text);
-    all.insert(key, values);
+    QJsonObject stored = all.value(key).toObject();
+    for (const auto& [valueName, text] : values) {
+        QString name = findValueName(stored, valueName);
+        if (name.isEmpty())
+            name = valueName;
+        stored.insert(name, text);
+    }
+    all.insert(key, stored);
     return saveAll(all);
 }
 

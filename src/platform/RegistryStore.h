@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <optional>
 
@@ -21,6 +23,9 @@ std::optional<QString> value(const QString& keyPath, const QString& valueName);
 // Writes into an existing key; returns false (and writes nothing) when the key is missing
 // or the store cannot be written.
 bool setValue(const QString& keyPath, const QString& valueName, const QString& text);
+// Writes several values into an existing key in one replace of the store, so that a crash
+// leaves all of them or none; false (nothing written) as setValue.
+bool setValues(const QString& keyPath, const QList<QPair<QString, QString>>& values);
 
 // A store file that cannot be read (damaged, or hand-edited into another form) is never
 // written over: it is renamed aside with the date and time in its name, and the store

@@ -56,6 +56,8 @@ private Q_SLOTS:
     void userKeywordsWithParenthesesAreSaved();
     void keywordListFileFormat();
     void loadSkipsBadLinesOnly();
+    void loadRefusesSemicolonInKeyword_data();
+    void loadRefusesSemicolonInKeyword();
     void resultsFileFieldsNeverShift();
     void resultsFileLinesIgnored();
     void engineFileStem_data();
@@ -319,7 +321,6 @@ void TestKeywords::loadSkipsBadLinesOnly()
 {
     TestEnv env;
     TestEnv::writeFile(env.path("Projects/Acme/Keywords.dat"), "  first one ;-1\r\n"
-                                                               "a;b;0\r\n"
                                                                "no separator\r\n"
                                                                "flag;maybe\r\n"
                                                                "FIRST ONE;0\r\n"
@@ -330,9 +331,8 @@ void TestKeywords::loadSkipsBadLinesOnly()
     list.setProjectName("Acme");
     list.add("kept only without a file");
     list.load();
-    QCOMPARE(texts(list), QStringList({"first one", "a;b", "last"}));
+    QCOMPARE(texts(list), QStringList({"first one", "last"}));
     QVERIFY(list.find("first one")->isOptimized());
-    QVERIFY(!list.find("a;b")->isOptimized());
     const QString log = env.log();
     QCOMPARE(log.count("frmAutoBidetting_LoadKeywords error : Type mismatch"), 2);
     QCOMPARE(log.count("frmAutoBidetting_LoadKeywords error : This key is already associated"), 1);
@@ -344,6 +344,45 @@ void TestKeywords::loadSkipsBadLinesOnly()
     other.load();
     QCOMPARE(texts(other), QStringList({"x"}));
     QVERIFY(QFileInfo(env.path("Projects/Fresh")).isDir());
+}
+
+void TestKeywords::loadRefusesSemicolonInKeyword_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("refused");
+    QTest::newRow("keyword with semicolon") << QByteArray("a;b;-1") << 1;
+    QTest::newRow("two semicolons in keyword") << QByteArray("a;b;c;0") << 1;
+    QTest::newRow("trailing semicolon") << QByteArray("a;-1;") << 1;
+    QTest::newRow("empty middle field") << QByteArray("a;;0") << 1;
+    QTest::newRow("only separators") << QByteArray(";;") << 1;
+    QTest::newRow("plain line") << QByteArray("middle;0") << 0;
+    QTest::newRow("empty keyword") << QByteArray(";-1") << 0;
+}
+
+void TestKeywords::loadRefusesSemicolonInKeyword()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(int, refused);
+    TestEnv env;
+    TestEnv::writeFile(env.path("Projects/Acme/Keywords.dat"),
+                       "before;0\r\n" + line + "\r\nafter;-1\r\n\r\n");
+    TestEnv::writeFile(env.path("Projects/Acme/Bing.dat"),
+                       "before;10;3;1;5;+2;http://x.example/b;1/2/2024\r\n"
+                       "after;20;7;1;;7+;http://x.example/a;1/2/2024\r\n\r\n");
+    KeywordList list;
+    list.setProjectName("Acme");
+    list.setEngine("Bing");
+    list.load();
+    list.loadResults();
+    QStringList expected{"before", "after"};
+    if (line == "middle;0")
+        expected.insert(1, "middle");
+    QCOMPARE(texts(list), expected);
+    QCOMPARE(env.log().count("frmAutoBidetting_LoadKeywords error : Type mismatch"), refused);
+    // The other lines' results still load.
+    QCOMPARE(list.find("before")->position(), QStringLiteral("3"));
+    QCOMPARE(list.find("after")->position(), QStringLiteral("7"));
+    QVERIFY(list.find("after")->isOptimized());
 }
 
 void TestKeywords::resultsFileFieldsNeverShift()

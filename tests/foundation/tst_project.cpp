@@ -143,6 +143,8 @@ private Q_SLOTS:
     void booleanValues();
     void badAddressAndEngineLinesSkipped();
     void shorterListsLeaveOldKeysUnread();
+    void valuesCutAtNulBeforeBlanks_data();
+    void valuesCutAtNulBeforeBlanks();
     void missingFileAndMissingLists();
     void deleteKeepsFolder();
     void projectNamedKeywords();
@@ -327,6 +329,38 @@ void TestProject::shorterListsLeaveOldKeysUnread()
     timer.start();
     QCOMPARE(urlTexts(loaded("Big")), QStringList({"a.example|c", "b.example"}));
     QVERIFY(timer.elapsed() < 5000);
+}
+
+void TestProject::valuesCutAtNulBeforeBlanks_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("loaded");
+    QTest::newRow("blank before NUL") << QByteArray("Local \0POST", 11) << "Local";
+    QTest::newRow("blank after NUL") << QByteArray("Local\0 POST", 11) << "Local";
+    QTest::newRow("blanks around") << QByteArray("  padded \0 x ", 14) << "padded";
+    QTest::newRow("NUL first") << QByteArray("\0hidden", 7) << "";
+    QTest::newRow("inner blank kept") << QByteArray("a  b") << "a  b";
+    QTest::newRow("no NUL") << QByteArray("plain ") << "plain";
+}
+
+void TestProject::valuesCutAtNulBeforeBlanks()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, loaded);
+    TestEnv env;
+    TestEnv::writeFile(projectFile(env, "Nul"), "[Schedler]\r\nSubject=" + stored + "\r\nCC=x\r\n");
+    Project p;
+    p.setName("Nul");
+    p.load();
+    QCOMPARE(p.subject(), loaded);
+    // What loads is what a save stores: loading again gives the same text.
+    p.setAddresses(Project::AddressList());
+    p.setEngines(QStringList());
+    QVERIFY(p.save());
+    Project again;
+    again.setName("Nul");
+    again.load();
+    QCOMPARE(again.subject(), loaded);
 }
 
 void TestProject::missingFileAndMissingLists()

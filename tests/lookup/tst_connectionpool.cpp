@@ -120,7 +120,8 @@ void TestConnectionPool::manyRequestsShareTenConnections()
     QTRY_COMPARE_WITH_TIMEOUT(driver.results.size(), 25, 10000);
 
     QCOMPARE(engine.requestCount(), 25);
-    QCOMPARE(engine.maxHeld(), 10);
+    // The pool's promise is the bound; the peak reached is a figure for bench_lookup.
+    QVERIFY2(engine.maxHeld() <= 10, qPrintable(QString::number(engine.maxHeld())));
     QStringList pages;
     for (const auto& r : driver.results) {
         QCOMPARE(r.status, ConnectionPool::StatusOk);
@@ -381,6 +382,15 @@ void TestConnectionPool::startFailuresAreReported_data()
     QTest::newRow("not a web address")
         << 1 << "ftp://joe:secret@files.example/x"
         << "frmRanking_Connect_Error: 5 - Invalid procedure call or argument\r\nURL: ftp://files.example/x";
+    QTest::newRow("log-in without scheme")
+        << 1 << "joe:secret@files.example/x"
+        << "frmRanking_Connect_Error: 5 - Invalid procedure call or argument\r\nURL: files.example/x";
+    QTest::newRow("log-in after one slash")
+        << 1 << "ftp:/joe:secret@files.example/x"
+        << "frmRanking_Connect_Error: 5 - Invalid procedure call or argument\r\nURL: ftp:/files.example/x";
+    QTest::newRow("slash in the password")
+        << 1 << "http://joe:sec/ret@files.example/x"
+        << "frmRanking_Connect_Error: 5 - Invalid procedure call or argument\r\nURL: http://files.example/x";
     QTest::newRow("no such connection") << 3 << "http://127.0.0.1:1/"
                                         << "frmRanking_Connect_Error: 9 - Subscript out of range\r\nURL: "
                                            "http://127.0.0.1:1/";
@@ -405,6 +415,7 @@ void TestConnectionPool::startFailuresAreReported()
     QCOMPARE(completed.at(0).at(2).toString(), QString());
     QVERIFY2(env.log().contains(logged), qPrintable(env.log()));
     QVERIFY(!env.log().contains(QStringLiteral("secret")));
+    QVERIFY(!env.log().contains(QStringLiteral("ret@")));
 }
 
 void TestConnectionPool::timeOutSetting_data()

@@ -35,8 +35,6 @@ private Q_SLOTS:
     void refusedStarts_data();
     void refusedStarts();
     void proxyPortMustBeNumber();
-    void loggableUrl_data();
-    void loggableUrl();
 };
 
 namespace {
@@ -385,29 +383,6 @@ void TestHttpClient::proxyPortMustBeNumber()
     QVERIFY(client.hasProxy());
     client.setProxy(QString());
     QVERIFY(!client.hasProxy());
-}
-
-void TestHttpClient::loggableUrl_data()
-{
-    QTest::addColumn<QString>("url");
-    QTest::addColumn<QString>("logged");
-    QTest::newRow("user and password") << "http://joe:secret@host/x?q=1"
-                                       << "http://host/x?q=1";
-    QTest::newRow("user only") << "https://joe@host:8080/"
-                               << "https://host:8080/";
-    QTest::newRow("at sign in the password") << "http://joe:p@ss@host/x?q=1"
-                                             << "http://host/x?q=1";
-    QTest::newRow("at sign in the query stays") << "http://host/x?mail=a@b"
-                                                << "http://host/x?mail=a@b";
-    QTest::newRow("plain") << "http://host/"
-                           << "http://host/";
-}
-
-void TestHttpClient::loggableUrl()
-{
-    QFETCH(QString, url);
-    QFETCH(QString, logged);
-    QCOMPARE(HttpClient::loggableUrl(url), logged);
 }
 
 QTEST_GUILESS_MAIN(TestHttpClient)

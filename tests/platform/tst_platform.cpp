@@ -2,6 +2,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/DateFormat.h"
 #include "platform/IniFile.h"
+#include "platform/LogText.h"
 #include "platform/NumberRules.h"
 #include "platform/PathName.h"
 #include "platform/RegistryStore.h"
@@ -11,6 +12,7 @@
 #include "platform/UiServices.h"
 #include "support/TestEnv.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
@@ -38,7 +40,14 @@ private Q_SLOTS:
     void secretRoundTrip();
     void pathComponents_data();
     void pathComponents();
+    void longAndOddNames_data();
+    void longAndOddNames();
     void atomicWriteKeepsOldFileOnFailure();
+    void atomicWriteKeepsPermissions();
+    void iniEditMatchesSingleWrites_data();
+    void iniEditMatchesSingleWrites();
+    void addressesWithoutLogin_data();
+    void addressesWithoutLogin();
     void webAddresses_data();
     void webAddresses();
     void projectFileDates();
@@ -322,6 +331,78 @@ void TestPlatform::pathComponents()
     QCOMPARE(QFileInfo(child).absolutePath(), QDir::cleanPath(env.dataRoot() + "/Results"));
 }
 
+namespace {
+
+// The cut of long names as earlier versions made it (one character at a time), for names
+// without lone surrogates: files stored under those names must still be found.
+QString earlierLongName(const QString& name, const QString& encoded)
+{
+    if (encoded.toUtf8().size() <= 240)
+        return encoded;
+    const QString hash = QString::fromLatin1(
+        QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(12));
+    QString cut = encoded;
+    while (cut.toUtf8().size() > 240 - 13)
+        cut.chop(1);
+    if (!cut.isEmpty() && cut.back().isHighSurrogate())
+        cut.chop(1);
+    return cut + u'~' + hash;
+}
+
+} // namespace
+
+void TestPlatform::longAndOddNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("encodedWhole"); // the name encoded, before any cut; "" when odd
+    const QString cjk = QString(300, QChar(0x4E2D));
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80").repeated(70);
+    QTest::newRow("ascii 300") << QString(300, u'k') << QString(300, u'k');
+    QTest::newRow("cjk 300") << cjk << cjk;
+    QTest::newRow("emoji pairs") << emoji << emoji;
+    QTest::newRow("one short of a pair") << QString(226, u'a') + emoji << QString(226, u'a') + emoji;
+    QTest::newRow("escapes at the cut") << QString(100, u'/') << QString("%2F").repeated(100);
+    QTest::newRow("cjk 10000") << QString(10000, QChar(0x4E2D)) << QString(10000, QChar(0x4E2D));
+    QTest::newRow("exactly 240") << QString(80, QChar(0x4E2D)) << QString(80, QChar(0x4E2D));
+    QTest::newRow("241 bytes") << QString(80, QChar(0x4E2D)) + u'x' << QString(80, QChar(0x4E2D)) + u'x';
+    QString lone(200, QChar(0xD800));
+    QTest::newRow("lone high surrogates") << lone << QString();
+    QTest::newRow("lone low surrogates") << QString(90, QChar(0xDC00)) << QString();
+    QTest::newRow("one lone surrogate") << QString("a") + QChar(0xDC00) + "b" << QString();
+    QTest::newRow("high at the end") << QString(100, u'x') + QChar(0xD83D) << QString();
+    QTest::newRow("dot") << "."
+                         << "%2E";
+    QTest::newRow("dot dot") << ".."
+                             << "%2E%2E";
+    QTest::newRow("dots and blanks") << QString(". . ").repeated(100) << QString();
+}
+
+void TestPlatform::longAndOddNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, encodedWhole);
+    const QString safe = platform::safeName(name);
+    QVERIFY(!safe.isEmpty());
+    QVERIFY(!safe.contains(u'/'));
+    QVERIFY(safe != "." && safe != "..");
+    // The budget holds for the bytes the file system gets.
+    QVERIFY2(QFile::encodeName(safe).size() <= 240,
+             qPrintable(QString::number(QFile::encodeName(safe).size())));
+    // No lone surrogate is left to be written differently than it was counted.
+    QCOMPARE(QString::fromUtf8(safe.toUtf8()), safe);
+    if (!encodedWhole.isEmpty())
+        QCOMPARE(safe, earlierLongName(name, encodedWhole));
+    TestEnv env;
+    QDir().mkpath(env.dataRoot());
+    const QString path = platform::childPath(env.dataRoot(), name, ".html");
+    QVERIFY(!path.isEmpty());
+    QCOMPARE(QFileInfo(path).absolutePath(), QDir::cleanPath(env.dataRoot()));
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
+    file.close();
+    QCOMPARE(QDir(env.dataRoot()).entryList(QDir::Files).size(), 1);
+}
+
 void TestPlatform::atomicWriteKeepsOldFileOnFailure()
 {
     TestEnv env;
@@ -339,6 +420,125 @@ void TestPlatform::atomicWriteKeepsOldFileOnFailure()
     QVERIFY(platform::childPath(env.dataRoot(), "").isEmpty());
     QVERIFY(platform::safeName(QString(300, u'k')).toUtf8().size() <= 240);
     QVERIFY(platform::safeName(QString(300, u'k')) != platform::safeName(QString(301, u'k')));
+}
+
+void TestPlatform::atomicWriteKeepsPermissions()
+{
+    TestEnv env;
+    const QString file = env.path("modes/file.txt");
+    QVERIFY(platform::writeFileAtomically(file, "one", nullptr,
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QVERIFY(platform::writeFileAtomically(file, "two"));
+    QCOMPARE(QFile::permissions(file) & 0x0FFF, QFileDevice::ReadUser | QFileDevice::WriteUser);
+    QCOMPARE(TestEnv::readFile(file), QByteArray("two"));
+    // A link is followed: the file it names is replaced and the link stays.
+    QVERIFY(QFile::link(file, env.path("modes/link.txt")));
+    QVERIFY(platform::writeFileAtomically(env.path("modes/link.txt"), "three"));
+    QVERIFY(QFileInfo(env.path("modes/link.txt")).isSymLink());
+    QCOMPARE(TestEnv::readFile(file), QByteArray("three"));
+}
+
+void TestPlatform::iniEditMatchesSingleWrites_data()
+{
+    // Steps: "w section key value", "k section key" (remove key), "s section" (remove section).
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("new file") << QByteArray()
+                              << QStringList{"w A k1 one", "w A k2 two", "w B x y", "w a K1 uno"};
+    QTest::newRow("in place, comments kept")
+        << QByteArray("; top\r\n[Sec]\r\nkey=old\r\n;key=comment\r\nother=1\r\n\r\n[Next]\r\nz=9\r\n")
+        << QStringList{"w sec KEY new", "w Sec added 2", "w Next z 10", "w New n 1"};
+    QTest::newRow("duplicates: first wins") << QByteArray("[S]\r\na=1\r\na=2\r\n[S]\r\nb=3\r\n")
+                                            << QStringList{"w S a x", "w S b y", "k S a", "w S a z"};
+    QTest::newRow("removals") << QByteArray("[S]\r\na=1\r\nb=2\r\n[T]\r\nc=3\r\n[S]\r\nd=4\r\n")
+                              << QStringList{"k S b", "s S", "w S d 5", "k T missing", "s Missing"};
+    QTest::newRow("blank lines before next section")
+        << QByteArray("[S]\r\na=1\r\n\r\n\r\n[T]\r\n") << QStringList{"w S b 2", "w S c 3", "w T d 4"};
+    QTest::newRow("lines before any section")
+        << QByteArray("loose=1\r\n\r\n") << QStringList{"w S a 1", "w S b 2"};
+}
+
+void TestPlatform::iniEditMatchesSingleWrites()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, steps);
+    TestEnv env;
+    const QString one = env.path("one.ini");
+    const QString batch = env.path("batch.ini");
+    if (!before.isEmpty()) {
+        TestEnv::writeFile(one, before);
+        TestEnv::writeFile(batch, before);
+    }
+    platform::IniFile::clearCache();
+    platform::IniFile::Edit edit(batch);
+    for (const QString& step : steps) {
+        const QStringList f = step.split(u' ');
+        if (f[0] == "w") {
+            QVERIFY(platform::IniFile::write(one, f[1], f[2], f[3]));
+            QVERIFY(edit.write(f[1], f[2], f[3]));
+        } else if (f[0] == "k") {
+            QVERIFY(platform::IniFile::removeKey(one, f[1], f[2]));
+            edit.removeKey(f[1], f[2]);
+        } else {
+            QVERIFY(platform::IniFile::removeSection(one, f[1]));
+            edit.removeSection(f[1]);
+        }
+    }
+    // Nothing reaches the file before the commit.
+    QCOMPARE(QFileInfo::exists(batch) ? TestEnv::readFile(batch) : QByteArray(), before);
+    QVERIFY(edit.commit());
+    QCOMPARE(TestEnv::readFile(batch), TestEnv::readFile(one));
+}
+
+void TestPlatform::addressesWithoutLogin_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("user and password") << "http://joe:secret@host/x?q=1"
+                                       << "http://host/x?q=1";
+    QTest::newRow("user only") << "https://joe@host:8080/"
+                               << "https://host:8080/";
+    QTest::newRow("at sign in the password") << "http://joe:p@ss@host/x?q=1"
+                                             << "http://host/x?q=1";
+    QTest::newRow("slash in the password") << "http://u:pa/ss@h/"
+                                           << "http://h/";
+    QTest::newRow("slash and at sign") << "http://u:p/a@s@h/x"
+                                       << "http://h/x";
+    QTest::newRow("no scheme") << "u:P@h/x"
+                               << "h/x";
+    QTest::newRow("two slashes, no scheme") << "//u:P@h/x"
+                                            << "//h/x";
+    QTest::newRow("one slash after the scheme") << "http:/u:P@h/x"
+                                                << "http:/h/x";
+    QTest::newRow("no slash after the scheme") << "http:u:P@h/x"
+                                               << "h/x";
+    QTest::newRow("blanks before") << "  http://u:P@h/"
+                                   << "  http://h/";
+    QTest::newRow("upper-case scheme") << "HTTPS://u:P@h"
+                                       << "HTTPS://h";
+    QTest::newRow("user before a path with at sign") << "http://u@h/p@q"
+                                                     << "http://h/p@q";
+    QTest::newRow("at sign in the query stays") << "http://host/x?mail=a@b"
+                                                << "http://host/x?mail=a@b";
+    QTest::newRow("at sign in the path stays") << "https://host/@name/post"
+                                               << "https://host/@name/post";
+    QTest::newRow("port then at sign in the path") << "http://host:8080/@name"
+                                                   << "http://host:8080/@name";
+    QTest::newRow("at sign in the fragment stays") << "http://host/#a@b"
+                                                   << "http://host/#a@b";
+    QTest::newRow("plain") << "http://host/"
+                           << "http://host/";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("only an at sign") << "@"
+                                     << "";
+}
+
+void TestPlatform::addressesWithoutLogin()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, logged);
+    QCOMPARE(platform::withoutLogin(address), logged);
 }
 
 void TestPlatform::webAddresses_data()

@@ -18,6 +18,10 @@ namespace testsupport {
 int ScriptedMessageBox::show(const QString& text, int style, const QString& title)
 {
     shown.append({text, style, title});
+    if (whileOpen) {
+        const ShownMessage open = shown.last();
+        whileOpen(open);
+    }
     if (!answers.isEmpty())
         return answers.dequeue();
     return (style & 7) == platform::mb::YesNo ? platform::mb::AnswerNo : platform::mb::AnswerOk;

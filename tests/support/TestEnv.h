@@ -6,6 +6,7 @@
 #include <QQueue>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 namespace testsupport {
@@ -24,6 +25,9 @@ public:
     int show(const QString& text, int style, const QString& title) override;
     QList<ShownMessage> shown;
     QQueue<int> answers;
+    // Runs while a box is open, before it is answered: what the event loop may deliver
+    // while a real box waits for the user (a lookup's end, a reload).
+    std::function<void(const ShownMessage&)> whileOpen;
 };
 
 // Answers file dialogs from a queue of paths ("" means cancel) and records the requests.

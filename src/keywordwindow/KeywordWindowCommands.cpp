@@ -1,0 +1,352 @@
+// The keyword window's Keywords menu: add, delete, copy, paste, keyword builder, export.
+#include "foundation/ErrorLog.h"
+#include "foundation/Project.h"
+#include "foundation/TextFiles.h"
+#include "keywordwindow/AddKeywordsDialog.h"
+#include "keywordwindow/KeywordBuilderHook.h"
+#include "keywordwindow/KeywordExport.h"
+#include "keywordwindow/KeywordGrid.h"
+#include "keywordwindow/KeywordImport.h"
+#include "keywordwindow/KeywordWindow.h"
+#include "keywordwindow/KeywordWindowHost.h"
+#include "lookup/ErrorText.h"
+#include "platform/UiServices.h"
+
+#include <QSet>
+#include <QTreeWidget>
+#include <exception>
+
+namespace {
+
+void logError(const QString& label, const std::exception& e)
+{
+    ErrorLog::write(label + lookup::errorText(e));
+}
+
+QString fold(const QString& s)
+{
+    return s.toCaseFolded();
+}
+
+} // namespace
+
+void KeywordWindow::keywordsMenuItemClicked(int index)
+{
+    const QPointer<KeywordWindow> alive(this);
+    switch (index) {
+    case 1:
+        if (addKeywords())
+            return;
+        break;
+    case 2:
+        deleteKeywords();
+        break;
+    case 4:
+        copyKeywords();
+        return;
+    case 5:
+        pasteKeywords();
+        break;
+    case 7:
+        if (buildKeyword())
+            return;
+        break;
+    case 8:
+        exportKeywords();
+        return;
+    default:
+        break;
+    }
+    // A message box of the command may have let the window go.
+    if (alive && m_loaded)
+        saveAfterCommand();
+}
+
+void KeywordWindow::saveAfterCommand()
+{
+    if (!m_keywords)
+        return;
+    // A running lookup writes the results when it ends; a save now would store its
+    // half-finished keywords.
+    if (m_inSearch == 0)
+        m_keywords->saveResults();
+    m_keywords->save();
+}
+
+void KeywordWindow::onDeleteKey()
+{
+    // The key follows the menu item, which is off during a lookup and without a selection.
+    if (m_inSearch != 0 || m_grid->selectedRowNumbers().isEmpty())
+        return;
+    keywordsMenuItemClicked(2);
+}
+
+// --- add -------------------------------------------------------------------------------
+
+bool KeywordWindow::addKeywords()
+{
+    if (m_addDialog) {
+        m_addDialog->raise();
+        m_addDialog->activateWindow();
+        return true;
+    }
+    AddKeywordsDialog* dialog = nullptr;
+    try {
+        dialog = new AddKeywordsDialog(this);
+        dialog->setNewKeywords(QString());
+        dialog->setProject(m_project ? *m_project : Project());
+        dialog->prepare();
+        connect(dialog, &QDialog::finished, this, [this, dialog] { onAddKeywordsFinished(dialog); });
+        m_addDialog = dialog;
+        dialog->open();
+        return true;
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("frmAutoBid_AddKeywords:  "), e);
+        m_addDialog = nullptr;
+        delete dialog;
+        return false;
+    }
+}
+
+void KeywordWindow::onAddKeywordsFinished(AddKeywordsDialog* dialog)
+{
+    m_addDialog = nullptr;
+    disconnect(dialog, nullptr, this, nullptr);
+    // The dialog goes once its own event has returned.
+    dialog->deleteLater();
+    const QPointer<KeywordWindow> alive(this);
+    try {
+        switch (dialog->actionType()) {
+        case AddKeywordsDialog::OkAction:
+            addKeywordColToGrid(KeywordImport::splitLines(dialog->newKeywords()));
+            break;
+        case AddKeywordsDialog::ImportAction: {
+            // A failed read shows its message, in which the window may go.
+            const QStringList texts = KeywordImport::readFile(dialog->importFileName(), dialog->separator());
+            if (alive && m_loaded)
+                addKeywordColToGrid(texts);
+            break;
+        }
+        default:
+            break;
+        }
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("frmAutoBid_AddKeywords:  "), e);
+    }
+    if (alive && m_loaded)
+        saveAfterCommand();
+}
+
+void KeywordWindow::addKeywordColToGrid(const QStringList& texts)
+{
+    if (!m_keywords)
+        return;
+    try {
+        QList<KeywordList::KeywordPtr> added;
+        for (const QString& text : texts) {
+            // Each text on its own: a repeat or a text the keyword files cannot hold is
+            // skipped, and the others still go in.
+            try {
+                if (m_keywords->add(text))
+                    added.append(m_keywords->find(text));
+            } catch (const std::exception&) {
+            }
+        }
+        if (!added.isEmpty()) {
+            m_grid->beginFill();
+            m_grid->reserveRows(m_grid->rows() - 1 + int(added.size()));
+            for (const KeywordList::KeywordPtr& keyword : std::as_const(added))
+                addNewRow(keyword);
+            m_grid->endFill();
+        }
+        if (m_grid->rows() > 1)
+            m_grid->selectRow(m_grid->rows() - 1);
+        updateUi();
+    } catch (const std::exception& e) {
+        m_grid->endFill();
+        logError(QStringLiteral("frmAutoBid_AddKeywordColToGrid error: "), e);
+    }
+}
+
+// --- delete ----------------------------------------------------------------------------
+
+void KeywordWindow::deleteKeywords()
+{
+    try {
+        const QList<int> selected = m_grid->selectedRowNumbers();
+        if (selected.isEmpty() || selected.first() < 1)
+            return;
+        // The keywords asked about: a lookup's end or a reload may refill the grid while
+        // the question is open, and then the rows hold other keywords.
+        QStringList texts;
+        texts.reserve(selected.size());
+        for (int row : selected)
+            texts.append(m_grid->text(row, columnPosition(KeywordColumn)));
+        const QString projectName = m_projectName;
+        const QPointer<KeywordWindow> alive(this);
+        const int answer = platform::showMessage(
+            QStringLiteral("Are you sure you want to delete selected Keyword(s)?"),
+            platform::mb::Question + platform::mb::YesNo, QStringLiteral("Delete Keyword"));
+        if (!alive || !m_loaded || answer != platform::mb::AnswerYes)
+            return;
+        // A window that shows another project now holds none of those keywords.
+        if (projectName.compare(m_projectName, Qt::CaseInsensitive) != 0)
+            return;
+        removeKeywords(texts);
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("frmAutoBid_DeleteKeywords error :  "), e);
+    }
+}
+
+void KeywordWindow::removeKeywords(const QStringList& texts)
+{
+    QSet<QString> wanted;
+    wanted.reserve(texts.size());
+    for (const QString& text : texts) {
+        wanted.insert(fold(text));
+        if (m_keywords)
+            m_keywords->remove(text);
+    }
+    const int column = columnPosition(KeywordColumn);
+    QList<int> rows;
+    for (int row = 1; row < m_grid->rows(); ++row) {
+        if (wanted.contains(fold(m_grid->text(row, column))))
+            rows.append(row);
+    }
+    if (rows.isEmpty()) {
+        updateUi();
+        return;
+    }
+    // Runs of neighbouring rows go as one block each, from the bottom up so that the row
+    // numbers above stay valid.
+    qsizetype end = rows.size();
+    while (end > 0) {
+        qsizetype begin = end - 1;
+        while (begin > 0 && rows.at(begin - 1) == rows.at(begin) - 1)
+            --begin;
+        m_grid->removeRows(rows.at(begin), int(end - begin));
+        end = begin;
+    }
+    // The row that followed the last deleted one now stands where that one was counted
+    // after the deletions above it.
+    const int next = rows.last() - int(rows.size() - 1);
+    // The rows have moved: the row number of the listing shown no longer names its keyword.
+    m_lastRow = 0;
+    m_resultList->clear();
+    if (next < m_grid->rows())
+        m_grid->selectRow(next);
+    else if (m_grid->rows() > 1)
+        m_grid->selectRow(1);
+    else
+        m_grid->clearRowSelection();
+    updateUi();
+}
+
+// --- copy and paste --------------------------------------------------------------------
+
+void KeywordWindow::copyKeywords()
+{
+    try {
+        const QList<int> selected = m_grid->selectedRowNumbers();
+        if (selected.isEmpty() || m_grid->rows() <= 1)
+            return;
+        QStringList texts;
+        texts.reserve(selected.size());
+        for (int row : selected)
+            texts.append(m_grid->text(row, columnPosition(KeywordColumn)));
+        m_copyBuffer = texts;
+        if (!texts.isEmpty() && m_host && !m_unattended)
+            m_host->setMenuItemEnabled(KeywordWindowHost::Menu::Keywords, 5, true);
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("frmAuto_CopyKeywords error :  "), e);
+    }
+}
+
+void KeywordWindow::pasteKeywords()
+{
+    // The buffer stays as it is and can be pasted again.
+    if (m_copyBuffer && !m_copyBuffer->isEmpty())
+        addKeywordColToGrid(*m_copyBuffer);
+    updateUi();
+}
+
+// --- keyword builder -------------------------------------------------------------------
+
+bool KeywordWindow::buildKeyword()
+{
+    if (m_builder)
+        return true;
+    KeywordBuilderHook* hook = KeywordBuilderHook::installed();
+    try {
+        if (hook && m_keywords) {
+            const QPointer<KeywordWindow> alive(this);
+            m_builder = hook->open(this, m_keywords, m_engines, [alive](bool addToList) {
+                if (alive)
+                    alive->onBuilderFinished(addToList);
+            });
+            if (m_builder)
+                return true;
+        }
+        updateUi();
+    } catch (const std::exception& e) {
+        m_builder.reset();
+        logError(QStringLiteral("frmAutoBid_BuildKeyword:  "), e);
+    }
+    return false;
+}
+
+void KeywordWindow::onBuilderFinished(bool addToList)
+{
+    if (!m_builder)
+        return;
+    // The builder goes at the end, as it may still be inside this call.
+    std::unique_ptr<KeywordBuilderSession> session = std::move(m_builder);
+    try {
+        if (addToList)
+            populateKeywords();
+        updateUi();
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("frmAutoBid_BuildKeyword:  "), e);
+    }
+    session.reset();
+    if (m_loaded)
+        saveAfterCommand();
+}
+
+// --- export ----------------------------------------------------------------------------
+
+void KeywordWindow::exportKeywords()
+{
+    try {
+        if (m_grid->rows() <= 1 || m_grid->selectedRowNumbers().isEmpty())
+            return;
+        const QPointer<KeywordWindow> alive(this);
+        const QString fileName = TextFiles::chooseFile(1, KeywordImport::fileFilter(), QString());
+        if (fileName.isEmpty() || !alive || !m_loaded)
+            return;
+        QStringList texts;
+        texts.reserve(m_grid->rows() - 1);
+        const int column = columnPosition(KeywordColumn);
+        for (int row = 1; row < m_grid->rows(); ++row)
+            texts.append(m_grid->text(row, column));
+        KeywordExport::writeFile(fileName, texts);
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("frmAutoBid_Exportkeywords error:  "), e);
+    }
+}
+
+// --- unload ----------------------------------------------------------------------------
+
+void KeywordWindow::closeCommandDialogs()
+{
+    if (AddKeywordsDialog* dialog = m_addDialog) {
+        m_addDialog = nullptr;
+        disconnect(dialog, nullptr, this, nullptr);
+        dialog->hide();
+        // It may be inside an event of its own (a file dialog over it): it goes once that
+        // has returned, and not with the window.
+        dialog->setParent(nullptr);
+        dialog->deleteLater();
+    }
+    m_builder.reset();
+}

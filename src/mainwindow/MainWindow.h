@@ -1,0 +1,232 @@
+#pragma once
+
+#include "foundation/MainWindowHost.h"
+#include "foundation/ProjectBox.h"
+#include "foundation/ReportSignature.h"
+#include "keywordwindow/KeywordWindowHost.h"
+#include "mainwindow/CommandBar.h"
+#include "mainwindow/TrayHost.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+class EngineTable;
+class KeywordWindow;
+class LeftPanel;
+class Project;
+class ProjectList;
+class QLabel;
+class QMdiArea;
+class QProgressBar;
+class QSplitter;
+class QTreeWidgetItem;
+class TrayIcon;
+
+// The program's main window: the project box, engine tree and tracked-address list on the
+// left, the keyword windows in the client area, the menus, toolbar and status bar. It is
+// the application object's host: the start-up hands it the project list and loads it.
+class MainWindow : public QMainWindow, public MainWindowHost, public KeywordWindowHost, public TrayHost
+{
+    Q_OBJECT
+
+public:
+    using Menu = CommandBar::Menu;
+
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // MainWindowHost
+    void create(ProjectList* app) override;
+    void load() override;
+    ProjectBox& projectBox() override;
+
+    // KeywordWindowHost
+    QString projectBoxText() const override;
+    void setProjectBoxEnabled(bool enabled) override;
+    void setMenuItemEnabled(KeywordWindowHost::Menu menu, int index, bool enabled) override;
+    void setViewItemChecked(int index, bool checked) override;
+    void setStatusText(const QString& key, const QString& text) override;
+    void setStatusVisible(const QString& key, bool visible) override;
+    void setProgressRange(int minimum, int maximum) override;
+    int progressMinimum() const override;
+    int progressMaximum() const override;
+    int progressValue() const override;
+    void setProgressValue(int value) override;
+    void setProgressVisible(bool visible) override;
+    void popUpKeywordsMenu(const QPoint& globalPosition) override;
+
+    // TrayHost
+    QWidget* trayWindow() override { return this; }
+    void showAbout() override;
+    void requestExit() override;
+
+    // Parts, for the keyword window and for tests.
+    CommandBar* commands() const { return m_commands; }
+    LeftPanel* leftPanel() const { return m_leftPanel; }
+    QMdiArea* mdiArea() const { return m_mdiArea; }
+    QSplitter* splitter() const { return m_splitter; }
+    QProgressBar* progressBar() const { return m_progressBar; }
+    QLabel* statusPanel(const QString& key) const;
+    QString panelText(const QString& key) const;
+    // Ticks one of the two Show items and clears the other.
+    void checkShowItem(int index);
+    // The visible keyword window, once an engine was chosen.
+    KeywordWindow* keywordWindow() const;
+    TrayIcon* trayIcon() const { return m_tray; }
+
+    std::shared_ptr<Project> displayedProject() const { return m_project; }
+    std::shared_ptr<EngineTable> engineTable() const { return m_engineTable; }
+    const ReportSignature& reporter() const { return m_reporter; }
+    QString engineName() const { return m_engineName; }
+    QString helpFile() const { return m_helpFile; }
+    bool reportsFresh() const { return m_reportsFresh; }
+    bool allEnginesRunning() const { return m_allEngines; }
+    bool stopAllRequested() const { return m_stopAll; }
+    bool schedulerRunning() const { return m_schedulerTimer.isActive(); }
+    bool isTrayLoaded() const;
+
+    // Commands, as the menus, the toolbar and the tray reach them (1-based item indices).
+    void fileItemClick(int index);
+    void keywordsItemClick(int index);
+    void viewItemClick(int index);
+    void runItemClick(int index);
+    void reportItemClick(int index);
+    void helpItemClick(int index);
+    void toolbarButtonClick(const QString& key);
+    void toolbarDropDownClick(const QString& key, int index);
+    void addressMenuClick(int index);
+    void enginePageMenuClick(int index);
+
+    // Rebuilds the report signature from the settings and the dealer values.
+    void setReporter();
+    // Restores the stored position and address-box state.
+    void restorePosition();
+    // Brings the window back from the tray or from being minimised, in front.
+    void openWindow();
+    // Tests that the tray hiding uses.
+    int trayTimerInterval() const { return m_trayTimer.interval(); }
+
+Q_SIGNALS:
+    // The window has unloaded: the program ends.
+    void unloaded();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class ComboProjectBox;
+
+    void buildStatusBar();
+    void connectCommands();
+    void watchMouseMoves(QWidget* widget);
+    double twipsPerPixel() const;
+    void centre();
+
+    // Load, in two halves around the first run's engine-data download.
+    void loadEngines();
+    void loadFailed(const QString& errorText);
+    void loadTrayWindow();
+    void unloadTrayWindow();
+    void unload();
+    void onTrayTimer();
+    bool trayShown() const;
+
+    // Left panel.
+    void selectProject(int index);
+    void projectBoxClick();
+    void populateEngine();
+    void clearEngineTree();
+    void nodeClick(QTreeWidgetItem* node);
+    void selectNode(QTreeWidgetItem* node);
+    void menuBid();
+    void showUrlPosition();
+    void openSelectedAddress(bool busyPointer);
+    void onEngineTreeMenu(const QPoint& pos);
+    void onEngineTreeDoubleClick();
+    void onAddressListMenu(const QPoint& pos);
+    void onArrowClicked();
+
+    // Commands.
+    void addAccount();
+    void editAccount();
+    void deleteAccount();
+    void showConfiguration();
+    void updateUi();
+    void applySchedulerSetting(bool fromConfiguration);
+
+    // The visible keyword window.
+    bool hasKeywordWindow() const;
+    bool keywordWindowOnline() const;
+    bool scheduledWindowOnline() const;
+    void forwardKeywords(int index);
+    void forwardShow(int index);
+    void forwardRun(int index);
+    void forwardReport(int index);
+    void unloadKeywordWindows();
+    void unloadKeywordWindow(QPointer<KeywordWindow>& slot);
+
+    // Dialogs of the File and Help menus.
+    void openProjectEditor(std::shared_ptr<Project> project, bool isNew,
+                           std::function<void(bool cancelled)> done);
+    void openPreferences(std::function<void()> done);
+    void openAbout();
+
+    // Members that later work fills: the all-engines run and the scheduler, the project
+    // reports and mail, the engine-data download and the page optimizer.
+    void lookupAllKeywordForAllEngine();
+    void showAutoRunState();
+    void onSchedulerTick();
+    void onNextTick();
+    void onMenuBidCompleted();
+    void onAutoBidCompleted();
+    void createEngineSummaryReport(const Project& project);
+    void createKeywordSummaryReport(const Project& project);
+    void createRankingDetailsReport(const Project& project);
+    void createHtmlReportIndex(const QString& projectName);
+    void showSendReport();
+    void showOptimizer();
+    void showEngineDataUpdate(std::function<void()> done);
+
+    std::unique_ptr<ProjectList> m_app;
+    std::unique_ptr<ComboProjectBox> m_projectBoxAdapter;
+    std::shared_ptr<EngineTable> m_engineTable;
+    std::shared_ptr<Project> m_project;
+    std::shared_ptr<Project> m_autoProject;
+    ReportSignature m_reporter;
+
+    CommandBar* m_commands = nullptr;
+    QSplitter* m_splitter = nullptr;
+    LeftPanel* m_leftPanel = nullptr;
+    QMdiArea* m_mdiArea = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+    QHash<QString, QLabel*> m_panels;
+
+    QPointer<KeywordWindow> m_menuBid;
+    QPointer<KeywordWindow> m_autoBid;
+    TrayIcon* m_tray = nullptr;
+
+    QTimer m_trayTimer;
+    QTimer m_schedulerTimer;
+    QTimer m_nextTimer;
+
+    QTreeWidgetItem* m_curNode = nullptr;
+    QString m_engineName;
+    QString m_helpFile;
+    bool m_loaded = false;
+    bool m_settingNode = false;
+    bool m_unloaded = false;
+    bool m_autoRunBusy = false;
+    int m_autoAccountIndex = 0;
+    int m_autoEngineIndex = 0;
+    int m_allEngineNode = 0;
+    bool m_allEngines = false;
+    bool m_stopAll = false;
+    bool m_reportsFresh = false;
+};

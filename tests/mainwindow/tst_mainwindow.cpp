@@ -1,0 +1,1527 @@
+#include "foundation/DealerSettings.h"
+#include "foundation/IniValues.h"
+#include "foundation/Project.h"
+#include "foundation/ProjectFiles.h"
+#include "foundation/Registry.h"
+#include "foundation/Startup.h"
+#include "keywordwindow/KeywordWindow.h"
+#include "lookup/EngineTable.h"
+#include "mainwindow/CommandBar.h"
+#include "mainwindow/DomainListEditor.h"
+#include "mainwindow/LeftPanel.h"
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/ModalDialogs.h"
+#include "mainwindow/PreferencesDialog.h"
+#include "mainwindow/ProjectEditor.h"
+#include "mainwindow/SavedWindowPosition.h"
+#include "mainwindow/TrayIcon.h"
+#include "platform/AppPaths.h"
+#include "platform/UiServices.h"
+#include "support/FakeSearchEngine.h"
+#include "support/ResultPages.h"
+#include "support/StoredSettings.h"
+#include "support/TestEngines.h"
+#include "support/TestEnv.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using testsupport::TestEnv;
+using Menu = CommandBar::Menu;
+
+namespace {
+
+// Records what the start-up and the main window do with the splash window.
+class RecordingSplash : public platform::SplashService
+{
+public:
+    void show() override { events.append(QStringLiteral("show")); }
+    void close() override { events.append(QStringLiteral("close")); }
+    QStringList events;
+};
+
+// Engines in three markets: "Alpha" lists E1 and E2, "Search Engines" lists E3 and E1
+// again, "Gamma" lists E4 and "Bad" engines whose addresses "Go to Engine" refuses.
+const QByteArray kEngineFile = R"([Markets]
+1=Alpha
+2=Search Engines
+3=Gamma
+[Alpha]
+1=E1
+2=E2
+[Search Engines]
+1=E3
+2=E1
+[Gamma]
+1=E4
+2=No Scheme
+3=Empty Url
+4=No Dot
+5=Short Scheme
+[E1]
+EngineURL=http://www.e1.example
+[E2]
+EngineURL=https://e2.example/
+[E3]
+EngineURL=http://search.e3.example
+[E4]
+EngineURL=http://www.e4.example
+[No Scheme]
+EngineURL=www.noscheme.example
+[Empty Url]
+EngineURL=
+[No Dot]
+EngineURL=http://localhost/
+[Short Scheme]
+EngineURL=x://www.short.example
+)";
+
+struct ProjectSpec
+{
+    QString name;
+    QStringList engines;
+    QList<std::pair<QString, bool>> addresses; // address, competitor
+};
+
+void writeProjects(const QList<ProjectSpec>& projects)
+{
+    const QString list = platform::dataFile(QStringLiteral("project.dat"));
+    for (int i = 0; i < projects.size(); ++i) {
+        Project p;
+        p.setName(projects[i].name);
+        p.setEngines(projects[i].engines);
+        Project::AddressList addresses;
+        for (const auto& [url, competitor] : projects[i].addresses) {
+            TrackedAddress a;
+            a.setUrl(url);
+            a.setCompetitor(competitor);
+            addresses.append(a);
+        }
+        p.setAddresses(addresses);
+        QVERIFY(p.save());
+        IniValues::write(list, QStringLiteral("Accounts"), QString::number(i + 1), projects[i].name);
+    }
+    IniValues::write(list, QStringLiteral("Accounts"), QStringLiteral("Last"),
+                     QString::number(projects.size()));
+}
+
+QStringList projectListFile()
+{
+    const QString list = platform::dataFile(QStringLiteral("project.dat"));
+    const int last = IniValues::read(list, QStringLiteral("Accounts"), QStringLiteral("Last")).toInt();
+    QStringList names;
+    for (int i = 1; i <= last; ++i)
+        names.append(IniValues::read(list, QStringLiteral("Accounts"), QString::number(i)));
+    return names;
+}
+
+QString pref(const QString& name)
+{
+    return Registry::value(startup::preferenceKeyPath, name, QString());
+}
+
+// The tree as "Market[Engine,Engine]" texts, in order.
+QStringList treeText(QTreeWidget* tree)
+{
+    QStringList out;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* market = tree->topLevelItem(i);
+        QStringList engines;
+        for (int j = 0; j < market->childCount(); ++j)
+            engines.append(market->child(j)->text(0));
+        out.append(market->text(0) + u'[' + engines.join(u',') + u']');
+    }
+    return out;
+}
+
+QTreeWidgetItem* findNode(QTreeWidget* tree, const QString& text)
+{
+    const QList<QTreeWidgetItem*> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+// One program run in a fresh data folder: the settings say it is not the first run unless
+// asked, the splash is recorded, the tray is shown unless told otherwise.
+class Program
+{
+public:
+    explicit Program(bool firstRun = false)
+    {
+        startup::firstRun = false;
+        startup::initGlobals();
+        if (!firstRun)
+            testsupport::setPreference(QStringLiteral("Version"), startup::versionText());
+        platform::ui::setSplash(splash);
+        TrayIcon::setSystemTrayProbe([this] { return trayShown; });
+    }
+    ~Program()
+    {
+        ModalDialogs::setAnswerer(nullptr);
+        TrayIcon::setSystemTrayProbe(nullptr);
+        platform::ui::setSplash(nullptr);
+    }
+
+    TestEnv& env() { return m_env; }
+    // Starts the program as main() does; the window is window().
+    int start()
+    {
+        m_window = std::make_unique<MainWindow>();
+        return startup::run(*m_window);
+    }
+    MainWindow& window() { return *m_window; }
+    QTreeWidget* tree() { return m_window->leftPanel()->engineTree(); }
+    QComboBox* box() { return m_window->leftPanel()->projectBox(); }
+    QTreeWidget* addresses() { return m_window->leftPanel()->addressList(); }
+    CommandBar* commands() { return m_window->commands(); }
+    // Closes the window, answering Yes to the exit question.
+    void closeWithYes()
+    {
+        m_env.messages().answers.enqueue(platform::mb::AnswerYes);
+        m_window->close();
+    }
+
+    std::shared_ptr<RecordingSplash> splash = std::make_shared<RecordingSplash>();
+    bool trayShown = true;
+
+private:
+    TestEnv m_env;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void useEngineFile(const QByteArray& bytes)
+{
+    TestEnv::writeFile(startup::engineDataFile, bytes);
+}
+
+template <typename T> T* child(QWidget* parent, const char* name)
+{
+    T* found = parent->findChild<T*>(QLatin1String(name));
+    if (!found)
+        qFatal("no child %s", name);
+    return found;
+}
+
+void click(QWidget* parent, const char* name)
+{
+    QTest::mouseClick(child<QPushButton>(parent, name), Qt::LeftButton);
+}
+
+// Fills the project editor as a user would: a name (new projects), one address through
+// the domain list editor, engines ticked; then OK.
+void fillProjectEditor(QDialog* dialog, const QString& name, const QString& address,
+                       const QStringList& engines)
+{
+    auto* editor = qobject_cast<ProjectEditor*>(dialog);
+    QVERIFY(editor);
+    if (!name.isEmpty())
+        child<QLineEdit>(editor, "nameEdit")->insert(name);
+    if (!address.isEmpty()) {
+        click(editor, "addUrlButton");
+        DomainListEditor* domains = editor->domainListEditor();
+        QVERIFY(domains);
+        QTest::keyClicks(child<QLineEdit>(domains, "domainEdit"), address);
+        click(domains, "addButton");
+        const auto found =
+            child<QTreeWidget>(domains, "domainList")->findItems(address, Qt::MatchFixedString);
+        QVERIFY(!found.isEmpty());
+        found.first()->setCheckState(0, Qt::Checked);
+        click(domains, "okButton");
+    }
+    auto* tree = child<QTreeWidget>(editor, "engineTree");
+    for (const QString& engine : engines) {
+        const auto nodes = tree->findItems(engine, Qt::MatchExactly | Qt::MatchRecursive);
+        QVERIFY(!nodes.isEmpty());
+        nodes.first()->setCheckState(0, Qt::Checked);
+    }
+    click(editor, "okButton");
+}
+
+QString ownAtNumber(const QString& keyword, int position)
+{
+    // Keywords "k3" find the shop at position 3.
+    const int wanted = keyword.mid(1).toInt();
+    return position == wanted ? QStringLiteral("http://www.myshop.example/%1").arg(keyword)
+                              : QStringLiteral("http://www.site%1.example/").arg(position);
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void startWithProject();
+    void startWithoutProject();
+    void startFirstRun();
+    void startWithoutEngineFile();
+    void startWithUnreadableProjectList();
+
+    void savedPosition_data();
+    void savedPosition();
+    void positionRoundTrip();
+    void unloadWhileMinimised();
+
+    void splitterFloor();
+    void arrowTogglesAndPersists();
+    void tinyWindow();
+
+    void engineTree_data();
+    void engineTree();
+    void shippedEngineFile();
+    void unknownEngineOnly();
+    void marketClickAndSameNode();
+
+    void addressDoubleClick_data();
+    void addressDoubleClick();
+    void goToEngine_data();
+    void goToEngine();
+
+    void menuCaptions();
+    void toolbarButtons();
+    void commandStateWithoutKeywordWindow();
+    void lookUpWithoutProject();
+    void helpMenu();
+    void toolbarLinks();
+
+    void newProject();
+    void editProject();
+    void projectCommandsRefusedWhileOnline();
+    void menuBidCreateSameRetarget();
+    void showCheckMark();
+    void showPosition();
+    void reportsKeepHourglassUntilMouseMove();
+    void lookUpAllEndToEnd();
+    void stopFromToolbar();
+    void trayExitAsks();
+    void closeDuringLookup();
+    void reporter();
+    void configuration();
+    void deleteProject();
+    void deleteActsOnProjectAsked();
+
+    void closeNoKeeps();
+    void trayHidesAndOpens();
+    void withoutTrayStaysMinimised();
+};
+
+// --- start-up -------------------------------------------------------------------------------
+
+void TestMainWindow::startWithProject()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Shop", {"E2", "E3"}, {{"www.shop.example", false}, {"rival.example", true}}}});
+    QCOMPARE(p.start(), 0);
+    MainWindow& w = p.window();
+    QVERIFY(w.isVisible());
+    // The maximised keyword window adds its caption.
+    QCOMPARE(w.windowTitle(), QStringLiteral("Zenthal Orvanta - [Shop - E2]"));
+    QCOMPARE(p.box()->currentText(), QStringLiteral("Shop"));
+    QCOMPARE(treeText(p.tree()), QStringList({"Alpha[E2]", "Search Engines[E3]"}));
+    QCOMPARE(p.tree()->currentItem()->text(0), QStringLiteral("E2"));
+    QCOMPARE(w.engineName(), QStringLiteral("E2"));
+    QCOMPARE(p.addresses()->topLevelItemCount(), 2);
+    QCOMPARE(p.addresses()->topLevelItem(1)->text(0), QStringLiteral("rival.example"));
+    QCOMPARE(p.splash->events.first(), QStringLiteral("show"));
+    QCOMPARE(p.splash->events.last(), QStringLiteral("close"));
+    QVERIFY(!p.splash->events.mid(1).contains(QStringLiteral("show")));
+    QVERIFY(!p.env().cursor().busy);
+    QVERIFY(w.isTrayLoaded());
+    QCOMPARE(w.panelText(QStringLiteral("AutoRun")), QStringLiteral("Scheduler On"));
+    QVERIFY(w.schedulerRunning());
+    QVERIFY(QFileInfo(p.env().path("reports")).isDir());
+    QVERIFY(p.env().messages().shown.isEmpty());
+}
+
+void TestMainWindow::startWithoutProject()
+{
+    Program p;
+    testsupport::setPreference(QStringLiteral("SchedlerEnable"), QStringLiteral("False"));
+    bool editorBeforeWindow = false;
+    bool splashClosedFirst = false;
+    ModalDialogs::setAnswerer([&](QDialog* dialog) {
+        editorBeforeWindow = qobject_cast<ProjectEditor*>(dialog) && !p.window().isVisible();
+        splashClosedFirst = p.splash->events.last() == QStringLiteral("close");
+        dialog->reject();
+    });
+    QCOMPARE(p.start(), 0);
+    QVERIFY(p.window().isVisible());
+    QCOMPARE(p.box()->count(), 0);
+    QCOMPARE(p.tree()->topLevelItemCount(), 0);
+    QCOMPARE(p.window().panelText(QStringLiteral("AutoRun")), QStringLiteral("Scheduler off"));
+    QVERIFY(!p.window().schedulerRunning());
+    QVERIFY(!p.env().cursor().busy);
+    // Cancel still writes the (empty) project list.
+    QCOMPARE(IniValues::read(platform::dataFile("project.dat"), "Accounts", "Last"), QStringLiteral("0"));
+    QVERIFY(editorBeforeWindow);
+    QVERIFY(splashClosedFirst);
+}
+
+void TestMainWindow::startFirstRun()
+{
+    Program p(true);
+    QCOMPARE(p.start(), 0);
+    QVERIFY(startup::firstRun);
+    // Hidden for the download dialog, shown again, and closed at the end of the load.
+    const QStringList events = p.splash->events;
+    QCOMPARE(events.mid(0, 3), QStringList({"show", "close", "show"}));
+    QCOMPARE(events.last(), QStringLiteral("close"));
+    QVERIFY(p.window().isVisible());
+}
+
+void TestMainWindow::startWithoutEngineFile()
+{
+    Program p;
+    writeProjects({{"Shop", {"Local GET"}, {}}});
+    // The start-up installs the default file when there is none: make it unreadable.
+    QDir().mkpath(startup::engineDataFile);
+    QCOMPARE(p.start(), 0);
+    QVERIFY(p.window().isVisible());
+    QCOMPARE(p.env().messages().shown.size(), 1);
+    QCOMPARE(p.env().messages().shown[0].text, EngineTable::corruptFileMessage);
+    QCOMPARE(p.box()->currentText(), QStringLiteral("Shop"));
+    QCOMPARE(p.tree()->topLevelItemCount(), 0);
+    QVERIFY(p.window().isTrayLoaded());
+}
+
+void TestMainWindow::startWithUnreadableProjectList()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    QDir().mkpath(platform::dataFile(QStringLiteral("project.dat")));
+    QCOMPARE(p.start(), 0);
+    QVERIFY(p.window().isVisible());
+    QVERIFY(p.window().isTrayLoaded());
+    QCOMPARE(p.env().messages().shown.size(), 1);
+    const testsupport::ShownMessage m = p.env().messages().shown[0];
+    QCOMPARE(m.style, platform::mb::Critical);
+    QCOMPARE(m.title, QStringLiteral("Zenthal Orvanta"));
+    QCOMPARE(m.text,
+             QStringLiteral("Error: \r\n\r\nError occur while loading the program. Please report this "
+                            "error to the the software vendor at 'support@example.com'."));
+    QVERIFY(p.env().log().contains("clsMain_loadAccount_Error: Path/File access error\r\n"));
+    QVERIFY(p.env().log().contains("FrmMain_load_Error: \r\n"));
+    QCOMPARE(p.splash->events.last(), QStringLiteral("close"));
+    QVERIFY(!p.env().cursor().busy);
+}
+
+// --- position ---------------------------------------------------------------------------------
+
+void TestMainWindow::savedPosition_data()
+{
+    QTest::addColumn<QString>("mainFormPos"); // "<absent>" for none
+    QTest::addColumn<QString>("urlBoxStatus");
+    QTest::addColumn<QRect>("expected"); // in twips; empty = centred at the design size
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("collapsed");
+
+    const QString absent = QStringLiteral("<absent>");
+    QTest::newRow("absent") << absent << absent << QRect() << QString() << false;
+    QTest::newRow("negatives become 0")
+        << "-300,-50,9600,7200" << absent << QRect(0, 0, 9600, 7200) << QString() << false;
+    QTest::newRow("three parts stay centred") << "100,100,960" << absent << QRect() << QString() << false;
+    QTest::newRow("not numbers") << "a,b,c,d" << absent << QRect() << "SetWindowPos_Error: Type mismatch"
+                                 << false;
+    QTest::newRow("collapsed") << "150,300,9000,6000"
+                               << "True" << QRect(150, 300, 9000, 6000) << QString() << true;
+    QTest::newRow("not a Boolean") << "150,300,9000,6000"
+                                   << "maybe" << QRect() << "SetWindowPos_Error: Type mismatch" << false;
+}
+
+void TestMainWindow::savedPosition()
+{
+    QFETCH(QString, mainFormPos);
+    QFETCH(QString, urlBoxStatus);
+    QFETCH(QRect, expected);
+    QFETCH(QString, message);
+    QFETCH(bool, collapsed);
+
+    Program p;
+    useEngineFile(kEngineFile);
+    Registry::createKey(startup::preferenceKeyPath);
+    if (mainFormPos != QLatin1String("<absent>"))
+        Registry::setValue(startup::preferenceKeyPath, "MainFormPos", mainFormPos);
+    if (urlBoxStatus != QLatin1String("<absent>"))
+        Registry::setValue(startup::preferenceKeyPath, "URLBoxStatus", urlBoxStatus);
+    QCOMPARE(p.start(), 0);
+    MainWindow& w = p.window();
+    const double tpp = SavedWindowPosition::twipsPerPixel(w.logicalDpiX());
+    const QRect available = w.screen()->availableGeometry();
+    QRect want;
+    if (expected.isNull()) {
+        const QSize size = QSize(960, 680).boundedTo(available.size());
+        want = QRect(available.topLeft() + QPoint((available.width() - size.width()) / 2, 0), size);
+        QCOMPARE(w.size(), size);
+        QCOMPARE(w.pos().x(), want.x());
+    } else {
+        want = SavedWindowPosition::keepInside(*SavedWindowPosition::parse(QStringLiteral("%1,%2,%3,%4")
+                                                                               .arg(expected.x())
+                                                                               .arg(expected.y())
+                                                                               .arg(expected.width())
+                                                                               .arg(expected.height()),
+                                                                           tpp),
+                                               available);
+        QCOMPARE(QRect(w.pos(), w.size()), want);
+    }
+    QCOMPARE(w.leftPanel()->isCollapsed(), collapsed);
+    if (message.isEmpty()) {
+        QVERIFY(p.env().messages().shown.isEmpty());
+    } else {
+        QCOMPARE(p.env().messages().shown.size(), 1);
+        QCOMPARE(p.env().messages().shown[0].text, message);
+        QCOMPARE(p.env().messages().shown[0].style, platform::mb::OkOnly);
+        QCOMPARE(p.env().messages().shown[0].title, QStringLiteral("Zenthal Orvanta"));
+    }
+}
+
+void TestMainWindow::positionRoundTrip()
+{
+    // Values in twips; a position beyond every screen comes back inside the available area.
+    const double tpp = 15;
+    QCOMPARE(SavedWindowPosition::format(QRect(8, 6, 64, 48), tpp), QStringLiteral("120,90,960,720"));
+    QCOMPARE(*SavedWindowPosition::parse("120,90,960,720", tpp), QRect(8, 6, 64, 48));
+    QCOMPARE(*SavedWindowPosition::parse("-300,-50,960,720", tpp), QRect(0, 0, 64, 48));
+    QVERIFY(!SavedWindowPosition::parse("1,2,3,4,5", tpp));
+    const QRect screen(0, 0, 800, 600);
+    QCOMPARE(SavedWindowPosition::keepInside(QRect(5000, 4000, 300, 200), screen), QRect(500, 400, 300, 200));
+    QCOMPARE(SavedWindowPosition::keepInside(QRect(10, 10, 2000, 1000), screen), QRect(0, 0, 800, 600));
+    QCOMPARE(SavedWindowPosition::keepInside(QRect(-20, 30, 300, 200), QRect(100, 0, 800, 600)),
+             QRect(100, 30, 300, 200));
+}
+
+void TestMainWindow::unloadWhileMinimised()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    Registry::createKey(startup::preferenceKeyPath);
+    Registry::setValue(startup::preferenceKeyPath, "MainFormPos", "1,2,3,4");
+    p.trayShown = false;
+    QCOMPARE(p.start(), 0);
+    p.window().showMinimized();
+    QTRY_VERIFY(p.window().isMinimized());
+    QSignalSpy unloaded(&p.window(), &MainWindow::unloaded);
+    p.closeWithYes();
+    QCOMPARE(unloaded.size(), 1);
+    QCOMPARE(pref("MainFormPos"), QStringLiteral("1,2,3,4"));
+    QCOMPARE(pref("URLBoxStatus"), QString());
+}
+
+// --- layout -------------------------------------------------------------------------------
+
+void TestMainWindow::splitterFloor()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    QCOMPARE(p.start(), 0);
+    LeftPanel* panel = p.window().leftPanel();
+    const int floor = panel->pixels(500);
+    QSplitter* splitter = p.window().splitter();
+    splitter->setSizes({1, 2000});
+    QCOMPARE(splitter->sizes().first(), floor);
+    splitter->setSizes({floor + 40, 2000});
+    QCOMPARE(splitter->sizes().first(), floor + 40);
+}
+
+void TestMainWindow::arrowTogglesAndPersists()
+{
+    QString stored;
+    {
+        Program p;
+        useEngineFile(kEngineFile);
+        writeProjects({{"Shop", {"E1"}, {{"a.example", false}}}});
+        QCOMPARE(p.start(), 0);
+        LeftPanel* panel = p.window().leftPanel();
+        panel->resize(300, 600);
+        const int usable = 600 - panel->pixels(60);
+        QCOMPARE(panel->addressTitle()->y(), qRound(usable * 2.2 / 3));
+        QVERIFY(panel->addressList()->height() > 0);
+        QCOMPARE(panel->arrow()->arrowType(), Qt::DownArrow);
+
+        QTest::mouseClick(panel->arrow(), Qt::LeftButton);
+        QVERIFY(panel->isCollapsed());
+        QCOMPARE(panel->arrow()->arrowType(), Qt::UpArrow);
+        QCOMPARE(panel->addressTitle()->geometry().bottom() + 1, usable);
+        QCOMPARE(panel->addressList()->height(), 0);
+        QVERIFY(panel->engineTree()->geometry().bottom() < panel->addressTitle()->y());
+        p.closeWithYes();
+        QCOMPARE(pref("URLBoxStatus"), QStringLiteral("True"));
+        stored = pref("MainFormPos");
+    }
+    // The next run finds the address box collapsed; the arrow shows the way back.
+    Program p;
+    useEngineFile(kEngineFile);
+    Registry::createKey(startup::preferenceKeyPath);
+    Registry::setValue(startup::preferenceKeyPath, "URLBoxStatus", "True");
+    QCOMPARE(p.start(), 0);
+    QVERIFY(p.window().leftPanel()->isCollapsed());
+    QCOMPARE(p.window().leftPanel()->arrow()->arrowType(), Qt::UpArrow);
+    QTest::mouseClick(p.window().leftPanel()->arrow(), Qt::LeftButton);
+    QVERIFY(!p.window().leftPanel()->isCollapsed());
+    QVERIFY(!stored.isEmpty());
+}
+
+void TestMainWindow::tinyWindow()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    QCOMPARE(p.start(), 0);
+    LeftPanel* panel = p.window().leftPanel();
+    for (bool collapsed : {false, true}) {
+        panel->setCollapsed(collapsed);
+        for (const QSize size : {QSize(30, 20), QSize(5, 5), QSize(0, 0), QSize(40, 300)}) {
+            panel->resize(size);
+            for (QWidget* w : std::initializer_list<QWidget*>{panel->projectTitle(), panel->projectBox(),
+                                                              panel->engineTree(), panel->addressTitle(),
+                                                              panel->arrow(), panel->addressList()}) {
+                QVERIFY2(w->x() >= 0 && w->y() >= 0, qPrintable(w->objectName()));
+                QVERIFY2(w->width() >= 0 && w->height() >= 0, qPrintable(w->objectName()));
+            }
+            if (collapsed)
+                QCOMPARE(panel->addressList()->height(), 0);
+        }
+    }
+    // The window itself shrinks as far as it can without a panel going below its floor.
+    p.window().resize(10, 10);
+    QVERIFY(p.window().leftPanel()->width() >= panel->pixels(500));
+}
+
+// --- engine tree --------------------------------------------------------------------------
+
+void TestMainWindow::engineTree_data()
+{
+    QTest::addColumn<QStringList>("engines");
+    QTest::addColumn<QStringList>("tree");
+    QTest::addColumn<QString>("selected");
+
+    QTest::newRow("two markets in table order")
+        << QStringList{"E3", "E2", "E1"} << QStringList{"Alpha[E1,E2]", "Search Engines[E3]"} << "E1";
+    QTest::newRow("engine of two markets once, under the first")
+        << QStringList{"E1", "E4"} << QStringList{"Alpha[E1]", "Gamma[E4]"} << "E1";
+    QTest::newRow("market named like an engine stays a market")
+        << QStringList{"E3"} << QStringList{"Search Engines[E3]"} << "E3";
+    QTest::newRow("names match trimmed, without letter case")
+        << QStringList{" e2 ", "NOPE"} << QStringList{"Alpha[E2]"} << "E2";
+}
+
+void TestMainWindow::engineTree()
+{
+    QFETCH(QStringList, engines);
+    QFETCH(QStringList, tree);
+    QFETCH(QString, selected);
+
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Shop", engines, {}}});
+    QCOMPARE(p.start(), 0);
+    QCOMPARE(treeText(p.tree()), tree);
+    QCOMPARE(p.tree()->currentItem()->text(0), selected);
+    QCOMPARE(p.window().engineName(), selected);
+    for (int i = 0; i < p.tree()->topLevelItemCount(); ++i)
+        QVERIFY(p.tree()->topLevelItem(i)->isExpanded());
+    // A market is a market by its place in the tree: clicking it selects no engine.
+    QTreeWidgetItem* market = p.tree()->topLevelItem(0);
+    p.tree()->setCurrentItem(market);
+    QCOMPARE(p.window().engineName(), QString());
+}
+
+void TestMainWindow::shippedEngineFile()
+{
+    Program p;
+    // The start-up installs the shipped engine definitions file.
+    writeProjects({{"All",
+                    {"Bing", "DuckDuckGo", "Mojeek", "Yahoo", "Bing (US)", "Bing (UK)", "Yahoo (UK)",
+                     "Bing (Germany)", "DuckDuckGo (Germany)"},
+                    {}}});
+    QCOMPARE(p.start(), 0);
+    QCOMPARE(treeText(p.tree()),
+             QStringList({"International[Bing,DuckDuckGo,Mojeek,Yahoo]", "United States[Bing (US)]",
+                          "United Kingdom[Bing (UK),Yahoo (UK)]",
+                          "Germany[Bing (Germany),DuckDuckGo (Germany)]"}));
+    QVERIFY(p.env().messages().shown.isEmpty());
+}
+
+void TestMainWindow::unknownEngineOnly()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Known", {"E1"}, {}}, {"Unknown", {"Missing"}, {}}});
+    QCOMPARE(p.start(), 0);
+    QCOMPARE(p.window().engineName(), QStringLiteral("E1"));
+    p.box()->setCurrentIndex(1);
+    Q_EMIT p.box()->activated(1);
+    QCOMPARE(p.window().displayedProject()->name(), QStringLiteral("Unknown"));
+    QCOMPARE(p.tree()->topLevelItemCount(), 0);
+    // The keyword window keeps its project and engine.
+    QCOMPARE(p.window().engineName(), QStringLiteral("E1"));
+    QVERIFY(p.env().log().contains(
+        "frmMain_PopulateEngine error: Object variable or With block variable not set\r\n"));
+}
+
+void TestMainWindow::marketClickAndSameNode()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Shop", {"E1", "E3"}, {}}});
+    QCOMPARE(p.start(), 0);
+    // The user closes the keyword window; the main window forgets it.
+    p.window().mdiArea()->closeAllSubWindows();
+    QVERIFY(!p.window().keywordWindow());
+    // Unloaded on the way: it kept its column order.
+    QCOMPARE(pref("ColumOrder"), QStringLiteral("0,1,2,3,4,5,6,7,8"));
+    p.commands()->setItemEnabled(Menu::LookUp, 5, true);
+    // The same node again does nothing (no command-state update).
+    p.tree()->setCurrentItem(nullptr);
+    p.tree()->setCurrentItem(findNode(p.tree(), "E1"));
+    QVERIFY(p.commands()->isItemEnabled(Menu::LookUp, 5));
+    // A market: no engine, command state updated.
+    p.tree()->setCurrentItem(findNode(p.tree(), "Search Engines"));
+    QCOMPARE(p.window().engineName(), QString());
+    QVERIFY(!p.commands()->isItemEnabled(Menu::LookUp, 5));
+    // An engine opens a new keyword window on it.
+    p.tree()->setCurrentItem(findNode(p.tree(), "E3"));
+    QCOMPARE(p.window().engineName(), QStringLiteral("E3"));
+    QVERIFY(p.window().keywordWindow());
+    QCOMPARE(p.window().keywordWindow()->engineName(), QStringLiteral("E3"));
+}
+
+// --- address list -----------------------------------------------------------------------------
+
+void TestMainWindow::addressDoubleClick_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("bare domain") << "www.shop.example"
+                                 << "http://www.shop.example";
+    QTest::newRow("capital scheme unchanged") << "HTTP://www.shop.example/a"
+                                              << "http://www.shop.example/a";
+    QTest::newRow("https kept") << "https://secure.example/"
+                                << "https://secure.example/";
+    QTest::newRow("http inside the name") << "www.httpshop.example"
+                                          << "http://www.httpshop.example";
+}
+
+void TestMainWindow::addressDoubleClick()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, opened);
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Shop", {"E1"}, {{address, false}}}});
+    QCOMPARE(p.start(), 0);
+    QTreeWidget* list = p.addresses();
+    // Nothing selected: the pop-up command opens nothing.
+    p.window().addressMenuClick(2);
+    QVERIFY(p.env().desktop().urls.isEmpty());
+    list->setCurrentItem(list->topLevelItem(0));
+    const QRect cell = list->visualItemRect(list->topLevelItem(0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(p.env().desktop().urls, QStringList{opened});
+    QVERIFY(!p.env().cursor().busy);
+    p.window().addressMenuClick(2);
+    QCOMPARE(p.env().desktop().urls, QStringList({opened, opened}));
+}
+
+void TestMainWindow::goToEngine_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("opened"); // "" = the invalid-address message
+    QTest::newRow("valid") << "E4"
+                           << "http://www.e4.example";
+    QTest::newRow("no scheme") << "No Scheme"
+                               << "";
+    QTest::newRow("empty") << "Empty Url"
+                           << "";
+    QTest::newRow("no dot") << "No Dot"
+                            << "";
+    QTest::newRow("scheme too early") << "Short Scheme"
+                                      << "";
+}
+
+void TestMainWindow::goToEngine()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, opened);
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Shop", {engine}, {}}});
+    QCOMPARE(p.start(), 0);
+    QCOMPARE(p.window().engineName(), engine);
+    QAction* item = p.commands()->enginePageMenu()->actions().first();
+    QCOMPARE(item->text(), QStringLiteral("Go to Engine"));
+    item->trigger();
+    if (opened.isEmpty()) {
+        QVERIFY(p.env().desktop().urls.isEmpty());
+        QCOMPARE(p.env().messages().shown.size(), 1);
+        QCOMPARE(p.env().messages().shown[0].text,
+                 QStringLiteral("Invalid login URL. Please report this error to 'support@example.com'."));
+        QCOMPARE(p.env().messages().shown[0].style, platform::mb::Information);
+        QCOMPARE(p.env().messages().shown[0].title, QStringLiteral("Login"));
+    } else {
+        QCOMPARE(p.env().desktop().urls, QStringList{opened});
+    }
+    QVERIFY(!p.env().cursor().busy);
+}
+
+// --- menus and toolbar ----------------------------------------------------------------------
+
+void TestMainWindow::menuCaptions()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    QCOMPARE(p.start(), 0);
+    const QList<std::pair<Menu, QStringList>> menus{
+        {Menu::File,
+         {"&New Project", "&Edit Project", "&Delete Project", "", "&Update Engine Data File",
+          "&Configuration...", "", "E&xit"}},
+        {Menu::Keywords,
+         {"Add Key&words", "Dele&te Keywords", "", "&Copy", "&Paste", "", "Keyword &Builder",
+          "&Export Keywords"}},
+        {Menu::Show, {"Show &All Keywords", "Show &Optimized Keywords"}},
+        {Menu::LookUp,
+         {"Lookup &Selected Keywords", "Lookup &All Keywords", "Lookup All Keyword for All Engine", "",
+          "St&op"}},
+        {Menu::Report,
+         {"&HTML Format", "&Text Format", "&Excel Format", "", "&Send Report", "", "Optimizer"}},
+        {Menu::Help,
+         {"&Contents", "", "&Support", "&Zenthal Software on the Web", "", "&About Zenthal Orvanta"}},
+    };
+    QStringList titles;
+    for (const auto& [menu, items] : menus) {
+        titles.append(p.commands()->menu(menu)->title());
+        QCOMPARE(p.commands()->itemCount(menu), items.size());
+        for (int i = 1; i <= items.size(); ++i) {
+            QAction* a = p.commands()->item(menu, i);
+            QCOMPARE(a->isSeparator(), items[i - 1].isEmpty());
+            if (!a->isSeparator())
+                QCOMPARE(a->text(), items[i - 1]);
+        }
+    }
+    QCOMPARE(titles, QStringList({"&File", "&Keywords", "&Show", "&LookUp", "&Report", "&Help"}));
+    QStringList address;
+    for (QAction* a : p.commands()->addressMenu()->actions())
+        address.append(a->text());
+    QCOMPARE(address, QStringList({"&Show Position", "&Go to Competitor Web Site"}));
+}
+
+void TestMainWindow::toolbarButtons()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    QCOMPARE(p.start(), 0);
+    CommandBar* c = p.commands();
+    QCOMPARE(c->buttonKeys(),
+             QStringList({"NewAccount", "AddKW", "Show", "LookUp", "Stop", "Report", "Stats", "Help"}));
+    const QList<QStringList> expected{
+        {"NewAccount", "Project", "Create a new account", "New Project:NewAccount",
+         "Edit Project:EditAccount"},
+        {"AddKW", "Add KW", "Load keywords from your search engine account"},
+        {"Show", "Show", "Show all or selected keywords", "Show All Keywords:ShowAll",
+         "Show Optimized Keywords:ShowOptimize"},
+        {"LookUp", "LookUp", "Update keyword bids manually", "Look Up Selected Keywords:Lookup",
+         "Look Up All Keywords:LookUpAll", "Look up all keyword for all engine:LookUpAllEngineALLKeyword"},
+        {"Stop", "Stop", "Stop"},
+        {"Report", "Report", "Create keyword bid report", "HTML Format:HTML", "Text Format:Text",
+         "Excel Format:Excel", "-", "Send Report:Send Report", "-", "Optimizer:Optimizer"},
+        {"Stats", "Stats", "Traffic Tracking Stats"},
+        {"Help", "Help", "Help"},
+    };
+    for (const QStringList& row : expected) {
+        QToolButton* b = c->button(row[0]);
+        QVERIFY2(b, qPrintable(row[0]));
+        QCOMPARE(b->text(), row[1]);
+        QCOMPARE(b->toolTip(), row[2]);
+        QStringList entries;
+        for (int i = 1; c->dropDownEntry(row[0], i); ++i) {
+            QAction* e = c->dropDownEntry(row[0], i);
+            entries.append(e->isSeparator() ? QStringLiteral("-") : e->text() + u':' + e->objectName());
+        }
+        QCOMPARE(entries, row.mid(3));
+        QCOMPARE(b->popupMode(),
+                 entries.isEmpty() ? QToolButton::DelayedPopup : QToolButton::MenuButtonPopup);
+    }
+}
+
+void TestMainWindow::commandStateWithoutKeywordWindow()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Shop", {"E1"}, {}}});
+    QCOMPARE(p.start(), 0);
+    p.window().mdiArea()->closeAllSubWindows();
+    p.tree()->setCurrentItem(p.tree()->topLevelItem(0));
+    CommandBar* c = p.commands();
+    struct Expect
+    {
+        Menu menu;
+        QList<int> disabled;
+        QList<int> enabled;
+    };
+    const QList<Expect> table{
+        {Menu::File, {}, {1, 2, 3, 5, 6, 8}},
+        {Menu::Keywords, {1, 2, 4, 5, 7, 8}, {}},
+        {Menu::Show, {1, 2}, {}},
+        {Menu::LookUp, {1, 2, 5}, {3}},
+        {Menu::Report, {1, 2, 3, 5}, {7}},
+        {Menu::Help, {}, {1, 3, 4, 6}},
+    };
+    for (const Expect& e : table) {
+        for (int i : e.disabled)
+            QVERIFY2(!c->isItemEnabled(e.menu, i), qPrintable(QString::number(i)));
+        for (int i : e.enabled)
+            QVERIFY2(c->isItemEnabled(e.menu, i), qPrintable(QString::number(i)));
+    }
+    // The toolbar follows the menu items.
+    QVERIFY(c->buttonAction("NewAccount")->isEnabled());
+    QVERIFY(!c->buttonAction("AddKW")->isEnabled());
+    QVERIFY(!c->buttonAction("Show")->isEnabled());
+    QVERIFY(!c->buttonAction("LookUp")->isEnabled());
+    QVERIFY(c->dropDownEntry("LookUp", 3)->isEnabled());
+    QVERIFY(!c->buttonAction("Stop")->isEnabled());
+    QVERIFY(!c->buttonAction("Report")->isEnabled());
+    QVERIFY(c->dropDownEntry("Report", 7)->isEnabled());
+    QVERIFY(c->buttonAction("Stats")->isEnabled());
+    // Whoever enables a menu item, its toolbar elements follow.
+    c->setItemEnabled(Menu::LookUp, 5, true);
+    QVERIFY(c->buttonAction("Stop")->isEnabled());
+    c->setItemEnabled(Menu::Keywords, 1, true);
+    QVERIFY(c->buttonAction("AddKW")->isEnabled());
+    c->setItemEnabled(Menu::File, 2, false);
+    QVERIFY(!c->dropDownEntry("NewAccount", 2)->isEnabled());
+    QVERIFY(c->dropDownEntry("NewAccount", 1)->isEnabled());
+}
+
+void TestMainWindow::lookUpWithoutProject()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    ModalDialogs::setAnswerer([](QDialog* d) { d->reject(); });
+    QCOMPARE(p.start(), 0);
+    const QString text =
+        QStringLiteral("Please create a new Account by clicking the 'Project' button on the toolbar "
+                       "before you can doing ranking look up.");
+    for (int i : {1, 2, 3, 5}) {
+        p.env().messages().shown.clear();
+        p.commands()->item(Menu::LookUp, i)->trigger();
+        QCOMPARE(p.env().messages().shown.size(), 1);
+        QCOMPARE(p.env().messages().shown[0].text, text);
+        QCOMPARE(p.env().messages().shown[0].style, platform::mb::Information);
+        QCOMPARE(p.env().messages().shown[0].title, QStringLiteral("Zenthal Orvanta"));
+    }
+    QVERIFY(!p.window().allEnginesRunning());
+    QVERIFY(!p.window().stopAllRequested());
+    // The toolbar's LookUp and Stop buttons go the same way.
+    p.env().messages().shown.clear();
+    p.commands()->buttonAction("LookUp")->trigger();
+    p.commands()->buttonAction("Stop")->trigger();
+    QCOMPARE(p.env().messages().shown.size(), 2);
+    // Keywords, Show and Report 1-3 do nothing without a keyword window.
+    for (int i : {1, 2, 4, 5, 7, 8})
+        p.commands()->item(Menu::Keywords, i)->trigger();
+    p.commands()->item(Menu::Show, 1)->trigger();
+    QVERIFY(!p.commands()->item(Menu::Show, 1)->isChecked());
+    p.commands()->item(Menu::Report, 1)->trigger();
+    QCOMPARE(p.window().panelText("Description"), QString());
+    QCOMPARE(p.env().messages().shown.size(), 2);
+    // "Edit Project" from the drop-down with an empty project box does nothing.
+    int opened = 0;
+    ModalDialogs::setAnswerer([&](QDialog* d) {
+        ++opened;
+        d->reject();
+    });
+    p.commands()->dropDownEntry("NewAccount", 2)->trigger();
+    QCOMPARE(opened, 0);
+}
+
+void TestMainWindow::helpMenu()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    QCOMPARE(p.start(), 0);
+    const QString help = p.window().helpFile();
+    QCOMPARE(QFileInfo(help).fileName(), QStringLiteral("zor40.html"));
+    QCOMPARE(QFileInfo(help).absolutePath(), QFileInfo(platform::installedDataDir()).absoluteFilePath());
+    // Missing: the message names the full path.
+    QTemporaryDir elsewhere;
+    qputenv("ZO_DATA_DIR", elsewhere.path().toUtf8());
+    Program q;
+    useEngineFile(kEngineFile);
+    QCOMPARE(q.start(), 0);
+    qunsetenv("ZO_DATA_DIR");
+    const QString missing = QDir(elsewhere.path()).filePath("zor40.html");
+    q.commands()->item(Menu::Help, 1)->trigger();
+    QCOMPARE(q.env().messages().shown.size(), 1);
+    QCOMPARE(
+        q.env().messages().shown[0].text,
+        "Cannot find the '" + missing +
+            "' Help file. Please check to see that the file exists on your disk. If it doesn't, you need to "
+            "reinstall it.");
+    QCOMPARE(q.env().messages().shown[0].style, platform::mb::Information);
+    QCOMPARE(q.env().messages().shown[0].title, QStringLiteral("Help Contents"));
+    // Present: opened; the toolbar's Help does the same.
+    TestEnv::writeFile(missing, "<html></html>");
+    q.commands()->item(Menu::Help, 1)->trigger();
+    q.commands()->buttonAction("Help")->trigger();
+    QCOMPARE(q.env().desktop().files, QStringList({missing, missing}));
+    // Support and the dealer's site.
+    q.commands()->item(Menu::Help, 3)->trigger();
+    q.commands()->item(Menu::Help, 4)->trigger();
+    QCOMPARE(q.env().desktop().urls,
+             QStringList({platform::normalizedWebAddress(startup::dealerSettings->supportUrl()),
+                          platform::normalizedWebAddress(startup::dealerSettings->dealerUrl())}));
+}
+
+void TestMainWindow::toolbarLinks()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    QCOMPARE(p.start(), 0);
+    p.commands()->buttonAction("Stats")->trigger();
+    QCOMPARE(p.env().desktop().urls,
+             QStringList{platform::normalizedWebAddress(startup::dealerSettings->siteStatsUrl())});
+}
+
+// --- projects -------------------------------------------------------------------------------
+
+void TestMainWindow::deleteProject()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Alpha", {"E1"}, {{"a.example", false}}}, {"Beta", {"E3"}, {{"b.example", false}}}});
+    const QString betaFile = QDir(p.env().path("Projects/Beta")).filePath("Beta.dat");
+    TestEnv::writeFile(p.env().path("Projects/Beta/Keywords.dat"), "shoes;-1\r\n");
+    QVERIFY(QFileInfo::exists(betaFile));
+    QCOMPARE(p.start(), 0);
+    p.box()->setCurrentIndex(1);
+    Q_EMIT p.box()->activated(1);
+    QCOMPARE(p.window().engineName(), QStringLiteral("E3"));
+
+    // No keeps everything.
+    p.commands()->item(Menu::File, 3)->trigger();
+    QCOMPARE(p.env().messages().shown.size(), 1);
+    QCOMPARE(p.env().messages().shown[0].text,
+             QStringLiteral("Are you sure you want to delete selected Account?"));
+    QCOMPARE(p.env().messages().shown[0].style, platform::mb::YesNo | platform::mb::Question);
+    QCOMPARE(p.env().messages().shown[0].title, QStringLiteral("Delete Keyword"));
+    QCOMPARE(p.box()->count(), 2);
+    QVERIFY(QFileInfo::exists(betaFile));
+
+    // Another project: the first one is shown.
+    p.env().messages().answers.enqueue(platform::mb::AnswerYes);
+    p.commands()->item(Menu::File, 3)->trigger();
+    QCOMPARE(p.box()->count(), 1);
+    QCOMPARE(p.box()->currentText(), QStringLiteral("Alpha"));
+    QCOMPARE(p.window().engineName(), QStringLiteral("E1"));
+    QVERIFY(!QFileInfo::exists(betaFile));
+    QVERIFY(QFileInfo::exists(p.env().path("Projects/Beta/Keywords.dat")));
+    QCOMPARE(projectListFile(), QStringList{"Alpha"});
+
+    // The last one: tree and list empty.
+    p.env().messages().answers.enqueue(platform::mb::AnswerYes);
+    p.commands()->item(Menu::File, 3)->trigger();
+    QCOMPARE(p.box()->count(), 0);
+    QCOMPARE(p.tree()->topLevelItemCount(), 0);
+    QCOMPARE(p.addresses()->topLevelItemCount(), 0);
+    QCOMPARE(projectListFile(), QStringList());
+    // Old keys above "Last" stay, unread.
+    QCOMPARE(IniValues::read(platform::dataFile("project.dat"), "Accounts", "2"), QStringLiteral("Beta"));
+    // Nothing left to delete: no question.
+    p.commands()->item(Menu::File, 3)->trigger();
+    QCOMPARE(p.env().messages().shown.size(), 3);
+}
+
+// A message box that, while it waits for its answer, lets another project be chosen.
+class SwitchingMessageBox : public platform::MessageBoxService
+{
+public:
+    int show(const QString&, int, const QString&) override
+    {
+        if (whileAsked)
+            whileAsked();
+        return platform::mb::AnswerYes;
+    }
+    std::function<void()> whileAsked;
+};
+
+void TestMainWindow::deleteActsOnProjectAsked()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Alpha", {"E1"}, {}}, {"Beta", {"E3"}, {}}});
+    QCOMPARE(p.start(), 0);
+    auto box = std::make_shared<SwitchingMessageBox>();
+    box->whileAsked = [&] {
+        p.box()->setCurrentIndex(1);
+        Q_EMIT p.box()->activated(1);
+    };
+    platform::ui::setMessageBox(box);
+    p.commands()->item(Menu::File, 3)->trigger();
+    platform::ui::setMessageBox(nullptr);
+    QCOMPARE(projectListFile(), QStringList{"Beta"});
+    QVERIFY(!QFileInfo::exists(p.env().path("Projects/Alpha/Alpha.dat")));
+    QVERIFY(QFileInfo::exists(p.env().path("Projects/Beta/Beta.dat")));
+}
+
+// --- closing and the tray -------------------------------------------------------------------
+
+void TestMainWindow::closeNoKeeps()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    QCOMPARE(p.start(), 0);
+    QSignalSpy unloaded(&p.window(), &MainWindow::unloaded);
+    p.commands()->item(Menu::File, 8)->trigger();
+    QCOMPARE(p.env().messages().shown.size(), 1);
+    QCOMPARE(p.env().messages().shown[0].text, QStringLiteral("Are you sure you want to exit?"));
+    QCOMPARE(p.env().messages().shown[0].style, 36);
+    QCOMPARE(p.env().messages().shown[0].title, QStringLiteral("Exit Vellicor"));
+    QVERIFY(p.window().isVisible());
+    QCOMPARE(unloaded.size(), 0);
+    QCOMPARE(pref("MainFormPos"), QString());
+
+    p.window().move(30, 40);
+    p.closeWithYes();
+    QCOMPARE(unloaded.size(), 1);
+    QVERIFY(!p.window().isVisible());
+    QVERIFY(!p.window().isTrayLoaded());
+    const double tpp = SavedWindowPosition::twipsPerPixel(p.window().logicalDpiX());
+    QCOMPARE(pref("MainFormPos"),
+             SavedWindowPosition::format(QRect(p.window().pos(), p.window().size()), tpp));
+    QCOMPARE(pref("URLBoxStatus"), QStringLiteral("False"));
+}
+
+void TestMainWindow::trayHidesAndOpens()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    QCOMPARE(p.start(), 0);
+    MainWindow& w = p.window();
+    w.showMinimized();
+    // The first tick comes after 100 ms.
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 1000);
+    QVERIFY(!w.isMinimized());
+    w.openWindow();
+    QVERIFY(w.isVisible());
+    QVERIFY(!w.isMinimized());
+    QCOMPARE(w.trayTimerInterval(), 200);
+    // Minimised again after coming back: hidden again.
+    w.showMinimized();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 1000);
+}
+
+void TestMainWindow::withoutTrayStaysMinimised()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    p.trayShown = false;
+    QCOMPARE(p.start(), 0);
+    MainWindow& w = p.window();
+    w.showMinimized();
+    QTest::qWait(500);
+    QVERIFY(w.isVisible());
+    QVERIFY(w.isMinimized());
+}
+
+// --- with the keyword window -------------------------------------------------------------
+
+void TestMainWindow::newProject()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Alpha", {"E1"}, {{"a.example", false}}}});
+    QCOMPARE(p.start(), 0);
+    // Cancel adds nothing, yet the list is written.
+    QFile::remove(platform::dataFile("project.dat"));
+    ModalDialogs::setAnswerer([](QDialog* d) { d->reject(); });
+    p.commands()->item(Menu::File, 1)->trigger();
+    QCOMPARE(p.box()->count(), 1);
+    QCOMPARE(projectListFile(), QStringList{"Alpha"});
+
+    ModalDialogs::setAnswerer([](QDialog* d) { fillProjectEditor(d, "Beta", "www.beta.example", {"E3"}); });
+    p.commands()->buttonAction("NewAccount")->trigger();
+    QCOMPARE(p.box()->count(), 2);
+    QCOMPARE(p.box()->currentText(), QStringLiteral("Beta"));
+    QCOMPARE(treeText(p.tree()), QStringList{"Search Engines[E3]"});
+    QCOMPARE(p.addresses()->topLevelItem(0)->text(0), QStringLiteral("www.beta.example"));
+    QCOMPARE(p.window().keywordWindow()->projectName(), QStringLiteral("Beta"));
+    QCOMPARE(p.window().keywordWindow()->engineName(), QStringLiteral("E3"));
+    QCOMPARE(projectListFile(), QStringList({"Alpha", "Beta"}));
+    QVERIFY(QFileInfo::exists(p.env().path("Projects/Beta/Beta.dat")));
+}
+
+void TestMainWindow::editProject()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Alpha", {"E3"}, {{"a.example", false}}}, {"Beta", {"E2"}, {}}});
+    QCOMPARE(p.start(), 0);
+    QCOMPARE(p.window().keywordWindow()->engineName(), QStringLiteral("E3"));
+    ModalDialogs::setAnswerer([](QDialog* d) { fillProjectEditor(d, QString(), QString(), {"E1"}); });
+    // The toolbar's drop-down entry, as the File item.
+    p.commands()->dropDownEntry("NewAccount", 2)->trigger();
+    QCOMPARE(p.box()->count(), 2);
+    QCOMPARE(p.box()->currentText(), QStringLiteral("Alpha"));
+    QCOMPARE(treeText(p.tree()), QStringList({"Alpha[E1]", "Search Engines[E3]"}));
+    // The first engine is selected again and the keyword window follows it.
+    QCOMPARE(p.window().keywordWindow()->engineName(), QStringLiteral("E1"));
+    Project stored;
+    stored.setName("Alpha");
+    stored.load();
+    QCOMPARE(stored.engines()->size(), 2);
+    QCOMPARE(projectListFile(), QStringList({"Alpha", "Beta"}));
+}
+
+// A search engine whose replies wait until the test lets them go.
+struct HangingLookup
+{
+    testsupport::FakeSearchEngine server;
+    void setUp(Program& p, const QStringList& keywords)
+    {
+        testsupport::writeTestEngineFile(server.port());
+        server.route("/get/search", testsupport::FakeReply::hang());
+        writeProjects({{"Shop",
+                        {testsupport::engines::Get, testsupport::engines::Post},
+                        {{"www.myshop.example", false}}},
+                       {"Other", {testsupport::engines::Get}, {{"other.example", false}}}});
+        QStringList lines;
+        for (const QString& k : keywords)
+            lines.append(k + QStringLiteral(";-1"));
+        TestEnv::writeFile(ProjectFiles::keywordListFile("Shop"), (lines.join("\r\n") + "\r\n").toUtf8());
+        QCOMPARE(p.start(), 0);
+    }
+};
+
+void TestMainWindow::projectCommandsRefusedWhileOnline()
+{
+    Program p;
+    HangingLookup lookup;
+    lookup.setUp(p, {"k1", "k2"});
+    int dialogs = 0;
+    ModalDialogs::setAnswerer([&](QDialog* d) {
+        ++dialogs;
+        d->reject();
+    });
+    p.commands()->item(Menu::LookUp, 2)->trigger();
+    QVERIFY(p.window().keywordWindow()->isOnline());
+    QVERIFY(!p.box()->isEnabled());
+    for (int i : {1, 2, 3})
+        p.window().fileItemClick(i);
+    QCOMPARE(dialogs, 0);
+    QVERIFY(p.env().messages().shown.isEmpty());
+    // Another engine node snaps back while the lookup runs.
+    QTreeWidgetItem* get = p.tree()->currentItem();
+    p.tree()->setCurrentItem(findNode(p.tree(), testsupport::engines::Post));
+    QCOMPARE(p.tree()->currentItem(), get);
+    QCOMPARE(p.window().engineName(), testsupport::engines::Get);
+    QCOMPARE(p.window().keywordWindow()->engineName(), testsupport::engines::Get);
+    QCOMPARE(projectListFile(), QStringList({"Shop", "Other"}));
+    p.commands()->item(Menu::LookUp, 5)->trigger();
+    QVERIFY(p.window().stopAllRequested());
+    QTRY_VERIFY(!p.window().keywordWindow()->isOnline());
+    QCOMPARE(p.window().panelText("Description"), QStringLiteral("stop"));
+}
+
+void TestMainWindow::menuBidCreateSameRetarget()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects(
+        {{"Alpha", {"E1", "E2"}, {{"a.example", false}}}, {"Beta", {"E1"}, {{"b.example", false}}}});
+    QCOMPARE(p.start(), 0);
+    // Created on the first engine, shown maximised in the client area.
+    KeywordWindow* window = p.window().keywordWindow();
+    QVERIFY(window);
+    QCOMPARE(p.window().mdiArea()->subWindowList().size(), 1);
+    QVERIFY(p.window().mdiArea()->subWindowList().first()->isMaximized());
+    QCOMPARE(window->projectName(), QStringLiteral("Alpha"));
+    QCOMPARE(window->engineName(), QStringLiteral("E1"));
+    std::shared_ptr<Project> shown = window->project();
+    // The same project chosen again: the same window gets the fresh project object.
+    Q_EMIT p.box()->activated(0);
+    QCOMPARE(p.window().keywordWindow(), window);
+    QVERIFY(window->project() != shown);
+    QCOMPARE(window->project(), p.window().displayedProject());
+    // Another engine and another project retarget the one window.
+    p.tree()->setCurrentItem(findNode(p.tree(), "E2"));
+    QCOMPARE(window->engineName(), QStringLiteral("E2"));
+    p.box()->setCurrentIndex(1);
+    Q_EMIT p.box()->activated(1);
+    QCOMPARE(p.window().keywordWindow(), window);
+    QCOMPARE(window->projectName(), QStringLiteral("Beta"));
+    QCOMPARE(window->engineName(), QStringLiteral("E1"));
+    QCOMPARE(p.window().mdiArea()->subWindowList().size(), 1);
+}
+
+void TestMainWindow::showCheckMark()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Alpha", {"E1"}, {{"a.example", false}}}});
+    TestEnv::writeFile(ProjectFiles::keywordListFile("Alpha"), "ticked;-1\r\nplain;0\r\n");
+    QCOMPARE(p.start(), 0);
+    QAction* all = p.commands()->item(Menu::Show, 1);
+    QAction* optimized = p.commands()->item(Menu::Show, 2);
+    KeywordWindow* window = p.window().keywordWindow();
+    // The keyword window's load ticks "Show Optimized Keywords".
+    QVERIFY(!all->isChecked());
+    QVERIFY(optimized->isChecked());
+    QCOMPARE(p.window().panelText("KeywordCount"), QStringLiteral("1 keywords"));
+    all->trigger();
+    QVERIFY(all->isChecked());
+    QVERIFY(!optimized->isChecked());
+    QVERIFY(window->isShowingAll());
+    QCOMPARE(p.window().panelText("KeywordCount"), QStringLiteral("2 keywords"));
+    // The ticked item again, from the menu or the toolbar button: nothing happens.
+    p.window().setStatusText("KeywordCount", "unchanged");
+    all->trigger();
+    p.commands()->buttonAction("Show")->trigger();
+    QVERIFY(all->isChecked());
+    QCOMPARE(p.window().panelText("KeywordCount"), QStringLiteral("unchanged"));
+    // The drop-down's second entry moves the mark back.
+    p.commands()->dropDownEntry("Show", 2)->trigger();
+    QVERIFY(!all->isChecked());
+    QVERIFY(optimized->isChecked());
+    QVERIFY(!window->isShowingAll());
+    QCOMPARE(p.window().panelText("KeywordCount"), QStringLiteral("1 keywords"));
+}
+
+void TestMainWindow::showPosition()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Alpha", {"E1"}, {{"shop.example", false}}}});
+    TestEnv::writeFile(ProjectFiles::keywordListFile("Alpha"), "boots;-1\r\n");
+    QCOMPARE(p.start(), 0);
+    QTreeWidget* results = p.window().keywordWindow()->resultList();
+    const QStringList urls{"http://www.shop.example/a", "http://other.example/", "example",
+                           "http://SHOP.example"};
+    for (int i = 0; i < urls.size(); ++i)
+        new QTreeWidgetItem(results, {QString::number(i + 1), "title", urls[i]});
+    results->setSelectionMode(QAbstractItemView::MultiSelection);
+    // No address selected: nothing.
+    p.window().addressMenuClick(1);
+    QVERIFY(results->selectedItems().isEmpty());
+    p.addresses()->setCurrentItem(p.addresses()->topLevelItem(0));
+    p.commands()->addressMenu()->actions().first()->trigger();
+    QList<bool> selected;
+    for (int i = 0; i < results->topLevelItemCount(); ++i)
+        selected.append(results->topLevelItem(i)->isSelected());
+    // The address inside the result's, or the result's inside the address.
+    QCOMPARE(selected, QList<bool>({true, false, true, true}));
+}
+
+void TestMainWindow::reportsKeepHourglassUntilMouseMove()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Alpha", {"E1"}, {{"a.example", false}}}});
+    TestEnv::writeFile(ProjectFiles::keywordListFile("Alpha"), "boots;-1\r\n");
+    QCOMPARE(p.start(), 0);
+    p.window().setStatusText("Description", "before");
+    p.commands()->item(Menu::Report, 2)->trigger();
+    QCOMPARE(p.window().panelText("Description"), QString());
+    QVERIFY(p.env().cursor().busy);
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(p.tree()->viewport(), &move);
+    QVERIFY(!p.env().cursor().busy);
+}
+
+void TestMainWindow::lookUpAllEndToEnd()
+{
+    Program p;
+    testsupport::FakeSearchEngine server;
+    testsupport::writeTestEngineFile(server.port());
+    testsupport::serveResults(server, "get", 10, 1, ownAtNumber);
+    server.setLatency(150);
+    writeProjects({{"Shop", {testsupport::engines::Get}, {{"www.myshop.example", false}}}});
+    TestEnv::writeFile(ProjectFiles::keywordListFile("Shop"), "k1;-1\r\nk3;-1\r\nk9;0\r\n");
+    QCOMPARE(p.start(), 0);
+    MainWindow& w = p.window();
+    CommandBar* c = p.commands();
+    QCOMPARE(w.panelText("KeywordCount"), QStringLiteral("2 keywords"));
+    QVERIFY(!c->isItemEnabled(Menu::LookUp, 5));
+    QVERIFY(!c->buttonAction("Stop")->isEnabled());
+    QVERIFY(!w.progressBar()->isVisible());
+
+    for (int round = 0; round < 2; ++round) {
+        if (round == 0)
+            c->item(Menu::LookUp, 2)->trigger();
+        else
+            c->dropDownEntry("LookUp", 2)->trigger();
+        // Running: Stop on, the other lookups off, the bar up to its keywords plus one.
+        QVERIFY(c->isItemEnabled(Menu::LookUp, 5));
+        QVERIFY(c->buttonAction("Stop")->isEnabled());
+        QVERIFY(!c->isItemEnabled(Menu::LookUp, 2));
+        QVERIFY(!c->buttonAction("LookUp")->isEnabled());
+        QVERIFY(!c->isItemEnabled(Menu::File, 1));
+        QVERIFY(!c->buttonAction("NewAccount")->isEnabled());
+        QVERIFY(w.progressBar()->isVisible());
+        QCOMPARE(w.progressBar()->maximum(), 4);
+        QTRY_COMPARE(w.panelText("Description"),
+                     QStringLiteral("Please wait while retrieving search results from the internet ..."));
+        QTRY_COMPARE_WITH_TIMEOUT(w.panelText("Description"), QStringLiteral("Look up completed"), 10000);
+        QVERIFY(!c->isItemEnabled(Menu::LookUp, 5));
+        QVERIFY(!c->buttonAction("Stop")->isEnabled());
+        QVERIFY(c->isItemEnabled(Menu::LookUp, 2));
+        QVERIFY(c->buttonAction("LookUp")->isEnabled());
+        QVERIFY(c->buttonAction("NewAccount")->isEnabled());
+        QVERIFY(!w.progressBar()->isVisible());
+        QCOMPARE(w.panelText("KeywordCount"), QStringLiteral("2 keywords"));
+    }
+    // Every keyword, the unticked one included, was looked up each time.
+    QCOMPARE(server.requestCount("/get/search"), 6);
+    const QByteArray results =
+        TestEnv::readFile(ProjectFiles::resultsFile("Shop", testsupport::engines::Get));
+    QVERIFY(results.contains("k3"));
+}
+
+void TestMainWindow::stopFromToolbar()
+{
+    Program p;
+    HangingLookup lookup;
+    lookup.setUp(p, {"k1", "k2"});
+    CommandBar* c = p.commands();
+    c->dropDownEntry("LookUp", 2)->trigger();
+    QTRY_VERIFY(lookup.server.hangingCount() > 0);
+    QVERIFY(c->buttonAction("Stop")->isEnabled());
+    c->buttonAction("Stop")->trigger();
+    QVERIFY(!c->isItemEnabled(Menu::LookUp, 5));
+    QVERIFY(!c->buttonAction("Stop")->isEnabled());
+    QTRY_COMPARE(p.window().panelText("Description"), QStringLiteral("stop"));
+    QVERIFY(!p.window().keywordWindow()->isOnline());
+    QVERIFY(c->buttonAction("LookUp")->isEnabled());
+}
+
+void TestMainWindow::trayExitAsks()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Alpha", {"E1"}, {{"a.example", false}}}});
+    QCOMPARE(p.start(), 0);
+    TrayIcon* tray = p.window().trayIcon();
+    QVERIFY(tray && tray->isLoaded());
+    QSignalSpy unloaded(&p.window(), &MainWindow::unloaded);
+    tray->runItem(TrayIcon::ExitItem);
+    QCOMPARE(p.env().messages().shown.size(), 1);
+    QCOMPARE(p.env().messages().shown[0].title, QStringLiteral("Exit Vellicor"));
+    QVERIFY(tray->isLoaded());
+    QCOMPARE(unloaded.size(), 0);
+    // While a dialog of the window is open the tray does nothing.
+    QPointer<QDialog> open;
+    ModalDialogs::setAnswerer([&](QDialog* d) { open = d; });
+    p.commands()->item(Menu::File, 6)->trigger();
+    QVERIFY(open);
+    tray->runItem(TrayIcon::ExitItem);
+    QCOMPARE(p.env().messages().shown.size(), 1);
+    open->reject();
+    // Yes ends the program and takes the icon away.
+    p.env().messages().answers.enqueue(platform::mb::AnswerYes);
+    tray->runItem(TrayIcon::ExitItem);
+    QCOMPARE(unloaded.size(), 1);
+    QVERIFY(!tray->isLoaded());
+    QVERIFY(!p.window().isVisible());
+}
+
+void TestMainWindow::closeDuringLookup()
+{
+    Program p;
+    HangingLookup lookup;
+    lookup.setUp(p, {"k1", "k2"});
+    p.commands()->item(Menu::LookUp, 2)->trigger();
+    QTRY_VERIFY(lookup.server.hangingCount() > 0);
+    QPointer<KeywordWindow> window = p.window().keywordWindow();
+    p.closeWithYes();
+    // The keyword window stopped its lookup and went with the main window.
+    QVERIFY(!p.window().keywordWindow());
+    QTRY_VERIFY(!window);
+    const int requests = lookup.server.requestCount();
+    lookup.server.release();
+    QTest::qWait(200);
+    QCOMPARE(lookup.server.requestCount(), requests);
+    QCOMPARE(pref("ColumOrder"), QStringLiteral("0,1,2,3,4,5,6,7,8"));
+}
+
+void TestMainWindow::reporter()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Alpha", {"E1"}, {{"a.example", false}}}});
+    QCOMPARE(p.start(), 0);
+    // Empty settings: the dealer's values and the program's title.
+    const DealerSettings& dealer = *startup::dealerSettings;
+    ReportSignature r = p.window().reporter();
+    QCOMPARE(r.company(), dealer.dealerName());
+    QCOMPARE(r.name(), QStringLiteral("Zenthal Orvanta"));
+    QCOMPARE(r.email(), dealer.dealerEmail());
+    QCOMPARE(r.url(), dealer.dealerUrl());
+    QCOMPARE(r.logoUrl(), QString());
+    QCOMPARE(r.tutorialPage(), dealer.tutorialUrl());
+    // The preferences command rebuilds it from what the dialog stored.
+    ModalDialogs::setAnswerer([](QDialog* d) {
+        testsupport::setPreference("CompanyName", "Ann's Shop");
+        testsupport::setPreference("ReporterName", "Ann");
+        testsupport::setPreference("Email", "ann@shop.example");
+        testsupport::setPreference("WebSite", "http://shop.example");
+        testsupport::setPreference("LogoURL", "http://shop.example/logo.png");
+        testsupport::setPreference("LogoPosition", "Bottom");
+        d->accept();
+    });
+    p.commands()->item(Menu::File, 6)->trigger();
+    r = p.window().reporter();
+    QCOMPARE(r.company(), QStringLiteral("Ann's Shop"));
+    QCOMPARE(r.name(), QStringLiteral("Ann"));
+    QCOMPARE(r.email(), QStringLiteral("ann@shop.example"));
+    QCOMPARE(r.url(), QStringLiteral("http://shop.example"));
+    QCOMPARE(r.logoUrl(), QStringLiteral("http://shop.example/logo.png"));
+    QCOMPARE(r.logoPosition(), QStringLiteral("Bottom"));
+}
+
+void TestMainWindow::configuration()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Alpha", {"E1"}, {{"a.example", false}}}});
+    QCOMPARE(p.start(), 0);
+    MainWindow& w = p.window();
+    QCOMPARE(w.panelText("AutoRun"), QStringLiteral("Scheduler On"));
+    QString scheduler = "False";
+    ModalDialogs::setAnswerer([&](QDialog* d) {
+        QVERIFY(qobject_cast<PreferencesDialog*>(d));
+        testsupport::setPreference("SchedlerEnable", scheduler);
+        d->reject();
+    });
+    w.fileItemClick(6);
+    QCOMPARE(w.panelText("AutoRun"), QStringLiteral("Scheduler off"));
+    QVERIFY(!w.schedulerRunning());
+    scheduler = "True";
+    w.fileItemClick(6);
+    QCOMPARE(w.panelText("AutoRun"), QStringLiteral("Scheduler On"));
+    QVERIFY(w.schedulerRunning());
+    // Already on: the text is left to the scheduler.
+    w.setStatusText("AutoRun", "Next LookUp: 01/02/2027");
+    w.fileItemClick(6);
+    QCOMPARE(w.panelText("AutoRun"), QStringLiteral("Next LookUp: 01/02/2027"));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
