@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need (only those missing).
 set -euo pipefail
 packages=(g++ clang cmake ninja-build pkg-config qt6-base-dev libcurl4-openssl-dev libsodium-dev
-          libxlsxwriter-dev tinyproxy python3-aiosmtpd python3 desktop-file-utils)
+          libxlsxwriter-dev tinyproxy python3-aiosmtpd python3 desktop-file-utils chromium)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,4 +1,5 @@
 #include "foundation/Startup.h"
+#include "keywordwindow/KeywordBuilderLauncher.h"
 #include "mainwindow/AppIcon.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/SplashScreenService.h"
@@ -20,6 +21,7 @@ int main(int argc, char* argv[])
     // the main window's unload ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     platform::ui::installQtServices();
+    KeywordBuilderHook::install(std::make_shared<KeywordBuilderLauncher>());
     platform::ui::setSplash(std::make_shared<SplashScreenService>());
 
     MainWindow window;

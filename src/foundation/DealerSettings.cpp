@@ -25,6 +25,8 @@ void DealerSettings::load()
         m_tipsUrl = read("TipsPage");
         m_tutorialUrl = read("TutorialPage");
         m_siteStatsUrl = read("SiteStatsURL");
+        m_updateServer = read("UpdateServer");
+        m_supportEmail = read("SupportEmail");
         const QString webSite = read("WebSite");
 
         // A file that does not name its dealer and web site counts as not filled in.
@@ -37,6 +39,8 @@ void DealerSettings::load()
             m_tipsUrl = BuiltInTutorial;
             m_tutorialUrl = BuiltInTutorial;
             m_siteStatsUrl = BuiltInSiteStats;
+            m_updateServer = BuiltInUpdateServer;
+            m_supportEmail = BuiltInSupportEmail;
         }
         const auto fallback = [](QString& value, const QString& builtIn) {
             if (value.isEmpty())
@@ -48,6 +52,8 @@ void DealerSettings::load()
         fallback(m_tipsUrl, BuiltInTutorial);
         fallback(m_tutorialUrl, BuiltInTutorial);
         fallback(m_siteStatsUrl, BuiltInSiteStats);
+        fallback(m_updateServer, BuiltInUpdateServer);
+        fallback(m_supportEmail, BuiltInSupportEmail);
     } catch (const platform::AppError& e) {
         ErrorLog::write(QStringLiteral("clsRegester_GetSeting: ") + e.description());
     }

@@ -24,6 +24,12 @@ public:
     QString siteStatsUrl() const { return m_siteStatsUrl; }
     void setSiteStatsUrl(const QString& v) { m_siteStatsUrl = v; }
     QString tutorialUrl() const { return m_tutorialUrl; }
+    // Scheme and host of the server the engine-data download comes from ("UpdateServer").
+    QString updateServer() const { return m_updateServer; }
+    void setUpdateServer(const QString& v) { m_updateServer = v; }
+    // Where users report a failed engine-data update ("SupportEmail").
+    QString supportEmail() const { return m_supportEmail; }
+    void setSupportEmail(const QString& v) { m_supportEmail = v; }
 
     // Reads the dealer settings file. When its "Name" or "WebSite" is empty (or there is
     // no file) every value is the built-in one; then each address still empty gets its
@@ -44,6 +50,8 @@ public:
     static inline const QString BuiltInTutorial = QStringLiteral("https://www.example.com/dealer/tutorial/");
     static inline const QString BuiltInSiteStats =
         QStringLiteral("https://www.example.com/dealer/site-stats/");
+    static inline const QString BuiltInUpdateServer = QStringLiteral("https://www.example.com");
+    static inline const QString BuiltInSupportEmail = QStringLiteral("support@example.com");
 
 private:
     QString m_dealerName;
@@ -54,4 +62,6 @@ private:
     QString m_tipsUrl;
     QString m_siteStatsUrl;
     QString m_tutorialUrl;
+    QString m_updateServer;
+    QString m_supportEmail;
 };

@@ -25,6 +25,9 @@
 #include "platform/NumberRules.h"
 #include "platform/TextRules.h"
 #include "platform/UiServices.h"
+#include "reports/SendReportDialog.h"
+#include "tools/EngineDataUpdateDialog.h"
+#include "tools/OptimizerWindow.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -740,6 +743,7 @@ void MainWindow::menuBid()
         if (!m_menuBid) {
             auto* window = new KeywordWindow;
             window->setHost(this);
+            window->setReports(&m_engineReports);
             window->setEngineTable(m_engineTable);
             window->setProject(m_project);
             window->setEngineName(m_engineName);
@@ -1258,6 +1262,16 @@ void MainWindow::openAbout()
     AboutDialog::openFor(this);
 }
 
+void MainWindow::showEngineDataUpdate(std::function<void()> done)
+{
+    // The caller loads the engine table when the dialog has closed, whatever came of it.
+    auto* dialog = new EngineDataUpdateDialog(this);
+    ModalDialogs::open(dialog, [dialog, done = std::move(done)](int) {
+        dialog->deleteLater();
+        done();
+    });
+}
+
 // --- members that later work fills ---------------------------------------------------------
 
 void MainWindow::lookupAllKeywordForAllEngine() {}
@@ -1272,19 +1286,48 @@ void MainWindow::onMenuBidCompleted() {}
 
 void MainWindow::onAutoBidCompleted() {}
 
-void MainWindow::createEngineSummaryReport(const Project&) {}
-
-void MainWindow::createKeywordSummaryReport(const Project&) {}
-
-void MainWindow::createRankingDetailsReport(const Project&) {}
-
-void MainWindow::createHtmlReportIndex(const QString&) {}
-
-void MainWindow::showSendReport() {}
-
-void MainWindow::showOptimizer() {}
-
-void MainWindow::showEngineDataUpdate(std::function<void()> done)
+ProjectReports& MainWindow::projectReports()
 {
-    done();
+    m_projectReports.setEngineTable(m_engineTable);
+    m_projectReports.setSignature(m_reporter);
+    return m_projectReports;
+}
+
+void MainWindow::createEngineSummaryReport(const Project& project)
+{
+    projectReports().createEngineSummaryReport(project);
+}
+
+void MainWindow::createKeywordSummaryReport(const Project& project)
+{
+    projectReports().createKeywordSummaryReport(project);
+}
+
+void MainWindow::createRankingDetailsReport(const Project& project)
+{
+    projectReports().createRankingDetailsReport(project);
+}
+
+void MainWindow::createHtmlReportIndex(const QString& projectName)
+{
+    projectReports().createHtmlReportIndex(projectName);
+}
+
+void MainWindow::showSendReport()
+{
+    // The reports of the displayed project; nothing without one.
+    if (!m_project)
+        return;
+    auto* dialog = new SendReportDialog(*m_project, this);
+    ModalDialogs::open(dialog, [dialog](int) { dialog->deleteLater(); });
+}
+
+void MainWindow::showOptimizer()
+{
+    // The one optimizer window, shown without waiting; when it ends unseen it clears the
+    // first panel here.
+    OptimizerWindow* optimizer = OptimizerWindow::showWindow(this);
+    disconnect(optimizer, &OptimizerWindow::mainStatusCleared, this, nullptr);
+    connect(optimizer, &OptimizerWindow::mainStatusCleared, this,
+            [this] { setStatusText(kDescription, QString()); });
 }

@@ -3,9 +3,12 @@
 #include "foundation/MainWindowHost.h"
 #include "foundation/ProjectBox.h"
 #include "foundation/ReportSignature.h"
+#include "keywordwindow/EngineReports.h"
 #include "keywordwindow/KeywordWindowHost.h"
 #include "mainwindow/CommandBar.h"
+#include "mainwindow/StatusBarReportHost.h"
 #include "mainwindow/TrayHost.h"
+#include "reports/ProjectReports.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -190,6 +193,8 @@ private:
     void createKeywordSummaryReport(const Project& project);
     void createRankingDetailsReport(const Project& project);
     void createHtmlReportIndex(const QString& projectName);
+    // The project reports with the current engine table and report signature.
+    ProjectReports& projectReports();
     void showSendReport();
     void showOptimizer();
     void showEngineDataUpdate(std::function<void()> done);
@@ -229,4 +234,10 @@ private:
     bool m_allEngines = false;
     bool m_stopAll = false;
     bool m_reportsFresh = false;
+
+    // The project reports write through the status and progress bars; every keyword window
+    // writes its engine reports through m_engineReports.
+    StatusBarReportHost m_reportHost{*this};
+    ProjectReports m_projectReports{nullptr, m_reportHost};
+    EngineReports m_engineReports{this};
 };

@@ -179,6 +179,22 @@ bool store(const QString& path, const QStringList& lines, QString* error)
     return writeFileAtomically(path, encodeText(text), error);
 }
 
+// A value as it is written: CR, LF and NUL become blanks; a value that has a pair of
+// matching quotes of its own gets another one, since reading drops one pair.
+QString storedValue(const QString& value)
+{
+    QString clean = value;
+    for (QChar& c : clean) {
+        if (c == u'\r' || c == u'\n' || c == QChar(0))
+            c = u' ';
+    }
+    const QString trimmed = clean.trimmed();
+    if (trimmed.size() >= 2 && (trimmed.front() == u'"' || trimmed.front() == u'\'') &&
+        trimmed.back() == trimmed.front())
+        clean = u'"' + trimmed + u'"';
+    return clean;
+}
+
 } // namespace
 
 std::optional<QString> read(const QString& path, const QString& section, const QString& key)
@@ -312,17 +328,7 @@ bool Edit::write(const QString& section, const QString& key, const QString& valu
             *error = QStringLiteral("Invalid section or key name");
         return false;
     }
-    QString clean = value;
-    for (QChar& c : clean) {
-        if (c == u'\r' || c == u'\n' || c == QChar(0))
-            c = u' ';
-    }
-    // Reading drops one pair of matching quotes; a value that has such a pair of its own
-    // gets another one, so that it reads back as written.
-    const QString trimmed = clean.trimmed();
-    if (trimmed.size() >= 2 && (trimmed.front() == u'"' || trimmed.front() == u'\'') &&
-        trimmed.back() == trimmed.front())
-        clean = u'"' + trimmed + u'"';
+    const QString clean = storedValue(value);
     const QString line = key.trimmed() + u'=' + clean;
     d->changed = true;
     Data::Block* b = d->find(section);
@@ -369,6 +375,27 @@ void Edit::removeSection(const QString& section)
     d->changed = true;
 }
 
+void Edit::replaceSection(const QString& section, const QList<QPair<QString, QString>>& values)
+{
+    QStringList body;
+    for (const auto& v : values)
+        body.append(v.first.trimmed() + u'=' + storedValue(v.second));
+    d->changed = true;
+    Data::Block* b = d->find(section);
+    if (!b) {
+        d->blocks.append(Data::Block{QStringList{u'[' + section.trimmed() + u']'} + body, {}});
+        Data::indexKeys(d->blocks.back());
+        d->blockIndex.insert(fold(section), int(d->blocks.size() - 1));
+        return;
+    }
+    // Blank lines that end the section stay, keeping the gap before the next one.
+    int end = int(b->lines.size());
+    while (end - 1 > 0 && b->lines[end - 1].trimmed().isEmpty())
+        --end;
+    b->lines = b->lines.mid(0, 1) + body + b->lines.mid(end);
+    Data::indexKeys(*b);
+}
+
 bool Edit::commit(QString* error)
 {
     if (!d->readable)
@@ -387,6 +414,24 @@ bool write(const QString& path, const QString& section, const QString& key, cons
 {
     Edit edit(path);
     return edit.write(section, key, value, error) && edit.commit(error);
+}
+
+bool writeSection(const QString& path, const QString& section, const QList<QPair<QString, QString>>& values,
+                  QString* error)
+{
+    bool safe = isSafeName(section);
+    for (const auto& v : values)
+        safe = safe && isSafeName(v.first);
+    if (!safe) {
+        if (error)
+            *error = QStringLiteral("Invalid section or key name");
+        return false;
+    }
+    Edit edit(path);
+    if (!edit.isReadable())
+        return unreadable(error);
+    edit.replaceSection(section, values);
+    return edit.commit(error);
 }
 
 bool removeKey(const QString& path, const QString& section, const QString& key, QString* error)

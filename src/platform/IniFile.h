@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -30,6 +32,11 @@ bool isSafeName(const QString& name);
 // missing. Returns false, with a reason, for an unsafe name or a failed write.
 bool write(const QString& path, const QString& section, const QString& key, const QString& value,
            QString* error = nullptr);
+// Replaces a whole section's keys with values (key, value pairs in order) in one write:
+// keys not among them are gone afterwards. Every other line of the file is kept; the
+// section is created when missing. Names and values follow the rules of write.
+bool writeSection(const QString& path, const QString& section, const QList<QPair<QString, QString>>& values,
+                  QString* error = nullptr);
 // Removes one key, or a whole section; a missing one is no error.
 bool removeKey(const QString& path, const QString& section, const QString& key, QString* error = nullptr);
 bool removeSection(const QString& path, const QString& section, QString* error = nullptr);
@@ -51,6 +58,8 @@ public:
     bool write(const QString& section, const QString& key, const QString& value, QString* error = nullptr);
     void removeKey(const QString& section, const QString& key);
     void removeSection(const QString& section);
+    // The section's keys become exactly these, in this order; the section keeps its place.
+    void replaceSection(const QString& section, const QList<QPair<QString, QString>>& values);
     // Writes the file when anything changed; false, with a reason, when it was not written.
     bool commit(QString* error = nullptr);
 

@@ -3,11 +3,11 @@
 #include "foundation/AddressChecks.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/WindowPlacement.h"
-#include "lookup/ResultFiles.h"
 #include "platform/AppError.h"
 #include "platform/AppPaths.h"
 #include "platform/PathName.h"
 #include "platform/UiServices.h"
+#include "reports/ReportFiles.h"
 #include "reports/SmtpSender.h"
 
 #include <QCheckBox>
@@ -62,16 +62,6 @@ SendReportDialog::~SendReportDialog()
 {
     if (m_sending)
         platform::setBusyCursor(false);
-}
-
-SendReportDialog* SendReportDialog::showSendReport(const Project* displayed, QWidget* parent)
-{
-    if (!displayed)
-        return nullptr;
-    auto* dialog = new SendReportDialog(*displayed, parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
-    return dialog;
 }
 
 void SendReportDialog::build()
@@ -174,7 +164,7 @@ void SendReportDialog::showEvent(QShowEvent* event)
 
 QString SendReportDialog::reportFolder() const
 {
-    return platform::childPath(ResultFiles::reportsFolder(), m_project.name());
+    return ReportFiles::projectFolder(m_project.name());
 }
 
 QStringList SendReportDialog::attachmentList() const

@@ -19,7 +19,8 @@ class SmtpSender;
 // copies, message and the reports to attach from the settings and the project, checks the
 // recipient, sends one mail and shows its outcome. While a mail is on its way the buttons
 // are off and the dialog cannot be closed; every send ends (the sender's time-outs), so it
-// always comes back.
+// always comes back. Opened with open() (the main window's Report menu does so for the
+// displayed project).
 class SendReportDialog : public QDialog
 {
     Q_OBJECT
@@ -30,10 +31,6 @@ public:
 
     explicit SendReportDialog(const Project& project, QWidget* parent = nullptr);
     ~SendReportDialog() override;
-
-    // The Report menu's "Send Report": opens the dialog (modal, deleted when closed) for the
-    // displayed project; nothing without one.
-    static SendReportDialog* showSendReport(const Project* displayed, QWidget* parent);
 
     bool isSending() const { return m_sending; }
     // The sender of the last send (kept until the next one or the dialog goes).

@@ -11,7 +11,8 @@ const QByteArray kFull = "[Dealer]\r\nName=Acme Resale\r\nEmail=sales@acme.examp
                          "WebSite=www.acme.example\r\nHome=https://acme.example/\r\n"
                          "UpdateURL=https://acme.example/up\r\nSupportURL=https://acme.example/help\r\n"
                          "TipsPage=https://acme.example/tips\r\nTutorialPage=https://acme.example/learn\r\n"
-                         "SiteStatsURL=https://acme.example/stats\r\n";
+                         "SiteStatsURL=https://acme.example/stats\r\n"
+                         "UpdateServer=https://updates.acme.example\r\nSupportEmail=help@acme.example\r\n";
 
 QByteArray without(const char* key)
 {
@@ -24,14 +25,15 @@ QByteArray without(const char* key)
 
 QStringList values(const DealerSettings& r)
 {
-    return {r.dealerName(), r.dealerEmail(), r.dealerUrl(),    r.updateUrl(),
-            r.supportUrl(), r.tipsUrl(),     r.siteStatsUrl(), r.tutorialUrl()};
+    return {r.dealerName(), r.dealerEmail(),  r.dealerUrl(),   r.updateUrl(),    r.supportUrl(),
+            r.tipsUrl(),    r.siteStatsUrl(), r.tutorialUrl(), r.updateServer(), r.supportEmail()};
 }
 
-const QStringList kBuiltIn = {DealerSettings::BuiltInName,      DealerSettings::BuiltInEmail,
-                              DealerSettings::BuiltInHome,      DealerSettings::BuiltInUpdate,
-                              DealerSettings::BuiltInSupport,   DealerSettings::BuiltInTutorial,
-                              DealerSettings::BuiltInSiteStats, DealerSettings::BuiltInTutorial};
+const QStringList kBuiltIn = {DealerSettings::BuiltInName,         DealerSettings::BuiltInEmail,
+                              DealerSettings::BuiltInHome,         DealerSettings::BuiltInUpdate,
+                              DealerSettings::BuiltInSupport,      DealerSettings::BuiltInTutorial,
+                              DealerSettings::BuiltInSiteStats,    DealerSettings::BuiltInTutorial,
+                              DealerSettings::BuiltInUpdateServer, DealerSettings::BuiltInSupportEmail};
 const QStringList kFromFile = {"Acme Resale",
                                "sales@acme.example",
                                "https://acme.example/",
@@ -39,7 +41,9 @@ const QStringList kFromFile = {"Acme Resale",
                                "https://acme.example/help",
                                "https://acme.example/tips",
                                "https://acme.example/stats",
-                               "https://acme.example/learn"};
+                               "https://acme.example/learn",
+                               "https://updates.acme.example",
+                               "help@acme.example"};
 
 QStringList with(QStringList list, int index, const QString& value)
 {
@@ -71,6 +75,10 @@ void TestDealerSettings::dealerSettings_data()
     QTest::newRow("Email empty stays empty") << without("Email") << with(kFromFile, 1, QString());
     QTest::newRow("TutorialPage empty: built-in tutorial")
         << without("TutorialPage") << with(kFromFile, 7, DealerSettings::BuiltInTutorial);
+    QTest::newRow("UpdateServer empty: built-in server")
+        << without("UpdateServer") << with(kFromFile, 8, DealerSettings::BuiltInUpdateServer);
+    QTest::newRow("SupportEmail empty: built-in address")
+        << without("SupportEmail") << with(kFromFile, 9, DealerSettings::BuiltInSupportEmail);
 }
 
 void TestDealerSettings::dealerSettings()

@@ -22,6 +22,8 @@
 #include "support/StoredSettings.h"
 #include "support/TestEngines.h"
 #include "support/TestEnv.h"
+#include "tools/EngineDataUpdateDialog.h"
+#include "tools/OptimizerWindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -34,6 +36,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -60,6 +63,30 @@ public:
 
 // Engines in three markets: "Alpha" lists E1 and E2, "Search Engines" lists E3 and E1
 // again, "Gamma" lists E4 and "Bad" engines whose addresses "Go to Engine" refuses.
+// What the update server hands out: "Fresh" lists F1 and E2.
+const QByteArray kDownloadedEngines = "[Markets]\r\n1=Fresh\r\n[Fresh]\r\n1=F1\r\n2=E2\r\n[F1]\r\n"
+                                      "EngineURL=http://f1.example\r\nQueryKeyword1=/s?q=\r\n"
+                                      "Sectionstart=<li>\r\nSectionEnd=</li>\r\n[E2]\r\n"
+                                      "EngineURL=https://e2.example/\r\n";
+
+// Points the engine-data download at server, as the dealer settings file does.
+void useUpdateServer(const TestEnv& env, const testsupport::FakeSearchEngine& server)
+{
+    TestEnv::writeFile(env.configDir() + "zenthsoft.ini",
+                       "[Dealer]\r\nName=Acme\r\nWebSite=www.acme.example\r\n"
+                       "UpdateServer=" +
+                           server.baseUrl().toUtf8() + "\r\n");
+}
+
+// Runs the download in an open update dialog as a user does, then presses Finish.
+void downloadAndFinish(EngineDataUpdateDialog* dialog)
+{
+    QVERIFY(dialog);
+    QTest::mouseClick(dialog->findChild<QPushButton*>("startButton"), Qt::LeftButton);
+    QTRY_VERIFY(!dialog->isBusy());
+    QTest::mouseClick(dialog->findChild<QPushButton*>("closeButton"), Qt::LeftButton);
+}
+
 const QByteArray kEngineFile = R"([Markets]
 1=Alpha
 2=Search Engines
@@ -272,6 +299,7 @@ private Q_SLOTS:
     void startWithProject();
     void startWithoutProject();
     void startFirstRun();
+    void updateEngineData();
     void startWithoutEngineFile();
     void startWithUnreadableProjectList();
 
@@ -308,7 +336,8 @@ private Q_SLOTS:
     void menuBidCreateSameRetarget();
     void showCheckMark();
     void showPosition();
-    void reportsKeepHourglassUntilMouseMove();
+    void reportsEndWithDefaultPointer();
+    void optimizerOpensWithoutWaiting();
     void lookUpAllEndToEnd();
     void stopFromToolbar();
     void trayExitAsks();
@@ -379,13 +408,64 @@ void TestMainWindow::startWithoutProject()
 void TestMainWindow::startFirstRun()
 {
     Program p(true);
+    testsupport::FakeSearchEngine server;
+    server.route("/enginedata/zoreng4.dat", testsupport::FakeReply::page(kDownloadedEngines, "text/plain"));
+    useUpdateServer(p.env(), server);
+    QPointer<EngineDataUpdateDialog> update;
+    ModalDialogs::setAnswerer([&](QDialog* d) {
+        if (auto* u = qobject_cast<EngineDataUpdateDialog*>(d))
+            update = u;
+        else
+            d->reject(); // the project editor for a first project
+    });
     QCOMPARE(p.start(), 0);
     QVERIFY(startup::firstRun);
+    // The download comes before the engine table: the load waits for the dialog.
+    QVERIFY(update);
+    QVERIFY(update->isVisible());
+    QVERIFY(!p.window().engineTable());
+    QCOMPARE(p.splash->events, QStringList({"show", "close"}));
+    downloadAndFinish(update);
+    QTRY_VERIFY(p.window().isVisible());
+    QCOMPARE(server.requestCount("/enginedata/zoreng4.dat"), 1);
+    QVERIFY(p.window().engineTable());
+    QCOMPARE(p.window().engineTable()->marketEngineNames(), QStringList({"Fresh|F1", "Fresh|E2"}));
     // Hidden for the download dialog, shown again, and closed at the end of the load.
     const QStringList events = p.splash->events;
     QCOMPARE(events.mid(0, 3), QStringList({"show", "close", "show"}));
     QCOMPARE(events.last(), QStringLiteral("close"));
-    QVERIFY(p.window().isVisible());
+    QTRY_VERIFY(update.isNull());
+}
+
+void TestMainWindow::updateEngineData()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Shop", {"E2"}, {}}});
+    testsupport::FakeSearchEngine server;
+    server.route("/enginedata/zoreng4.dat", testsupport::FakeReply::error(404, "Not Found"));
+    useUpdateServer(p.env(), server);
+    QCOMPARE(p.start(), 0);
+    MainWindow& w = p.window();
+    const std::shared_ptr<EngineTable> table = w.engineTable();
+    QVERIFY(table);
+    const QStringList before = *table->marketEngineNames();
+    QPointer<EngineDataUpdateDialog> update;
+    ModalDialogs::setAnswerer([&](QDialog* d) { update = qobject_cast<EngineDataUpdateDialog*>(d); });
+
+    // A failed download: the table reloads from the file it had.
+    w.fileItemClick(5);
+    downloadAndFinish(update);
+    QCOMPARE(*table->marketEngineNames(), before);
+
+    // A good one: the same table object holds the new engines.
+    server.route("/enginedata/zoreng4.dat", testsupport::FakeReply::page(kDownloadedEngines, "text/plain"));
+    w.fileItemClick(5);
+    QVERIFY(update && update->isVisible());
+    QCOMPARE(*table->marketEngineNames(), before); // nothing changes while the dialog is open
+    downloadAndFinish(update);
+    QCOMPARE(w.engineTable(), table);
+    QCOMPARE(table->marketEngineNames(), QStringList({"Fresh|F1", "Fresh|E2"}));
 }
 
 void TestMainWindow::startWithoutEngineFile()
@@ -1329,7 +1409,7 @@ void TestMainWindow::showPosition()
     QCOMPARE(selected, QList<bool>({true, false, true, true}));
 }
 
-void TestMainWindow::reportsKeepHourglassUntilMouseMove()
+void TestMainWindow::reportsEndWithDefaultPointer()
 {
     Program p;
     useEngineFile(kEngineFile);
@@ -1339,11 +1419,40 @@ void TestMainWindow::reportsKeepHourglassUntilMouseMove()
     p.window().setStatusText("Description", "before");
     p.commands()->item(Menu::Report, 2)->trigger();
     QCOMPARE(p.window().panelText("Description"), QString());
-    QVERIFY(p.env().cursor().busy);
+    // Each report restores the default pointer when it is done.
+    QVERIFY(!p.env().cursor().busy);
+    // A pointer that a command left busy goes back with the next mouse move over the window.
+    platform::setBusyCursor(true);
     QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QApplication::sendEvent(p.tree()->viewport(), &move);
     QVERIFY(!p.env().cursor().busy);
+}
+
+void TestMainWindow::optimizerOpensWithoutWaiting()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    QCOMPARE(p.start(), 0);
+    // No project or keyword window is needed.
+    p.commands()->item(Menu::Report, 7)->trigger();
+    auto optimizers = p.window().findChildren<OptimizerWindow*>();
+    QCOMPARE(optimizers.size(), 1);
+    QPointer<OptimizerWindow> optimizer = optimizers.first();
+    QVERIFY(optimizer->isVisible());
+    QVERIFY(optimizer->isWindow());
+    // A second command shows the same window.
+    p.commands()->item(Menu::Report, 7)->trigger();
+    QCOMPARE(p.window().findChildren<OptimizerWindow*>().size(), 1);
+    // The optimizer clears the first panel when it ends unseen.
+    p.window().setStatusText("Description", "before");
+    Q_EMIT optimizer->mainStatusCleared();
+    QCOMPARE(p.window().panelText("Description"), QString());
+    optimizer->close();
+    QTRY_VERIFY(optimizer.isNull());
+    p.commands()->item(Menu::Report, 7)->trigger();
+    QCOMPARE(p.window().findChildren<OptimizerWindow*>().size(), 1);
+    p.window().findChildren<OptimizerWindow*>().first()->close();
 }
 
 void TestMainWindow::lookUpAllEndToEnd()

@@ -32,6 +32,7 @@ private Q_SLOTS:
     void textDecoding();
     void iniReadRules();
     void iniWriteInPlace();
+    void iniWriteWholeSection();
     void iniRefusesInjection();
     void iniNoValueCut();
     void iniQuotedValuesReadBack_data();
@@ -211,6 +212,27 @@ void TestPlatform::iniWriteInPlace()
     QVERIFY(platform::IniFile::removeSection(file, "b"));
     QVERIFY(!platform::IniFile::read(file, "B", "z").has_value());
     QCOMPARE(platform::IniFile::read(file, "C", "k").value(), QStringLiteral("v"));
+}
+
+void TestPlatform::iniWriteWholeSection()
+{
+    TestEnv env;
+    const QString file = env.path("section.ini");
+    TestEnv::writeFile(file, "; head\r\n[A]\r\n1=old\r\n2=two\r\n3=three\r\n\r\n[B]\r\nz=3\r\n");
+    const QList<QPair<QString, QString>> shorter{{"1", "new"}, {"2", "\"q\""}};
+    QVERIFY(platform::IniFile::writeSection(file, "a", shorter));
+    // Keys beyond the list are gone; other sections, the comment and the gap stay.
+    QCOMPARE(TestEnv::readFile(file),
+             QByteArray("; head\r\n[A]\r\n1=new\r\n2=\"\"q\"\"\r\n\r\n[B]\r\nz=3\r\n"));
+    QCOMPARE(platform::IniFile::read(file, "A", "2").value(), QStringLiteral("\"q\""));
+    QVERIFY(!platform::IniFile::read(file, "A", "3").has_value());
+    // A missing section is added at the end; a value cannot break out of its line.
+    QVERIFY(platform::IniFile::writeSection(file, "C", {{"1", "x\r\n[Evil]"}}));
+    QCOMPARE(platform::IniFile::keys(file, "C"), QStringList{"1"});
+    QVERIFY(!platform::IniFile::sections(file).contains("Evil"));
+    // An unsafe key name refuses the whole write.
+    QVERIFY(!platform::IniFile::writeSection(file, "B", {{"ok", "1"}, {"a=b", "2"}}));
+    QCOMPARE(platform::IniFile::read(file, "B", "z").value(), QStringLiteral("3"));
 }
 
 void TestPlatform::iniRefusesInjection()

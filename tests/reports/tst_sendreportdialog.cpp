@@ -91,7 +91,6 @@ private Q_SLOTS:
     void failureThenSuccess();
     void failureAnsweredYesCloses();
     void sendingLocksTheDialog();
-    void showSendReport();
 };
 
 void TestSendReportDialog::initTestCase()
@@ -400,22 +399,6 @@ void TestSendReportDialog::sendingLocksTheDialog()
     QVERIFY(!dialog.isSending());
     QVERIFY(!env.cursor().busy);
     QCOMPARE(server.messageCount(), 1);
-}
-
-void TestSendReportDialog::showSendReport()
-{
-    TestEnv env;
-    QWidget window;
-    QCOMPARE(SendReportDialog::showSendReport(nullptr, &window), nullptr);
-    QVERIFY(window.findChildren<SendReportDialog*>().isEmpty());
-    const Project displayed = project();
-    QPointer<SendReportDialog> dialog = SendReportDialog::showSendReport(&displayed, &window);
-    QVERIFY(dialog);
-    QVERIFY(dialog->isVisible());
-    QVERIFY(dialog->isModal());
-    QCOMPARE(edit(*dialog, "recipientEdit")->text(), QStringLiteral("boss@example.com"));
-    QTest::mouseClick(child<QPushButton>(*dialog, "cancelButton"), Qt::LeftButton);
-    QTRY_VERIFY(dialog.isNull()); // deleted once closed
 }
 
 QTEST_MAIN(TestSendReportDialog)

@@ -32,6 +32,18 @@ QByteArray resultPage(const QString& engine, const QStringList& urls, int firstP
     return page.toUtf8();
 }
 
+QByteArray suggestionPage(const QList<std::pair<QString, QString>>& rows)
+{
+    QString page = QStringLiteral("<html><body><p>Related searches</p>\n<table>\n<!--suggestions-->\n");
+    for (const auto& [count, phrase] : rows) {
+        page += QStringLiteral(
+                    "<tr class=\"suggestion\"><td class=\"count\">%1</td><td class=\"phrase\">%2</td></tr>\n")
+                    .arg(count, phrase);
+    }
+    page += QStringLiteral("<!--/suggestions-->\n</table></body></html>\n");
+    return page.toUtf8();
+}
+
 QString requestedKeyword(const QByteArray& target, const QByteArray& body)
 {
     QByteArray query = target.mid(target.indexOf('?') + 1);

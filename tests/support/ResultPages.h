@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <utility>
 
 namespace testsupport {
 
@@ -15,6 +16,10 @@ class FakeSearchEngine;
 // next-page link.
 QByteArray resultPage(const QString& engine, const QStringList& urls, int firstPosition, qint64 total,
                       const QString& nextHref = QString());
+
+// A keyword-suggestion page in the shape the test engines' suggestion markers expect: one
+// row per (count, phrase), inside the suggestion block, with page text around it.
+QByteArray suggestionPage(const QList<std::pair<QString, QString>>& rows);
 
 // The address at a result position (1-based, over all pages) for a keyword.
 using ResultAddress = std::function<QString(const QString& keyword, int position)>;

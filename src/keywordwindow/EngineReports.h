@@ -1,0 +1,35 @@
+#pragma once
+
+#include "keywordwindow/KeywordWindowReports.h"
+#include "reports/EngineReport.h"
+
+#include <functional>
+
+class KeywordWindowHost;
+
+// The keyword window's engine reports: hands the window's keyword list, project, names
+// and grid row count to the reports library, and its status texts to the main window's
+// first status panel. The main window installs one for each keyword window it opens.
+class EngineReports : public KeywordWindowReports
+{
+public:
+    explicit EngineReports(KeywordWindowHost* host = nullptr) : m_host(host) {}
+
+    void setHost(KeywordWindowHost* host) { m_host = host; }
+    // The spreadsheet report (Report item 3); none installed means the item does nothing.
+    void setSpreadsheetReport(std::function<void(KeywordWindow&)> report)
+    {
+        m_spreadsheet = std::move(report);
+    }
+
+    void createHtmlReport(KeywordWindow& window) override;
+    void reportMenuItemClicked(KeywordWindow& window, int index) override;
+    void excelReport(KeywordWindow& window) override;
+
+    // What the reports show of the window, as it stands now.
+    static EngineReport::Source source(const KeywordWindow& window);
+
+private:
+    KeywordWindowHost* m_host;
+    std::function<void(KeywordWindow&)> m_spreadsheet;
+};

@@ -1,0 +1,146 @@
+#include "reports/ReportFiles.h"
+
+#include "foundation/ProjectFiles.h"
+#include "lookup/ResultFiles.h"
+#include "platform/AtomicFile.h"
+#include "platform/PathName.h"
+#include "platform/TextCodec.h"
+#include "platform/UiServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace ReportFiles {
+
+namespace {
+
+QString inProjectFolder(const QString& projectName, const QString& name, const QString& suffix = QString())
+{
+    const QString folder = projectFolder(projectName);
+    return folder.isEmpty() ? QString() : platform::childPath(folder, name, suffix);
+}
+
+// An engine fragment named like a project report would replace it.
+QString engineStem(const QString& engine)
+{
+    static const QString reserved[] = {QStringLiteral("menu"), QStringLiteral("enginesummary"),
+                                       QStringLiteral("keywordsummary"), QStringLiteral("rankingdetail")};
+    for (const QString& name : reserved) {
+        if (engine.compare(name, Qt::CaseInsensitive) == 0)
+            return engine + QStringLiteral(" engine");
+    }
+    return engine;
+}
+
+bool save(const QString& path, const QByteArray& bytes, bool unattended)
+{
+    if (path.isEmpty())
+        return false;
+    QString error;
+    if (platform::writeFileAtomically(path, bytes, &error))
+        return true;
+    if (!unattended)
+        platform::showMessage(error, platform::mb::Exclamation, QStringLiteral("Save File"));
+    return false;
+}
+
+} // namespace
+
+QString reportsFolder()
+{
+    return ResultFiles::reportsFolder();
+}
+
+QString projectFolder(const QString& projectName)
+{
+    return platform::childPath(reportsFolder(), projectName);
+}
+
+QString makeProjectFolder(const QString& projectName)
+{
+    const QString folder = projectFolder(projectName);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return {};
+    return folder;
+}
+
+QString engineSummaryFile(const QString& projectName)
+{
+    return inProjectFolder(projectName, QStringLiteral("enginesummary.html"));
+}
+
+QString keywordSummaryFile(const QString& projectName)
+{
+    return inProjectFolder(projectName, QStringLiteral("keywordsummary.html"));
+}
+
+QString rankingDetailFile(const QString& projectName)
+{
+    return inProjectFolder(projectName, QStringLiteral("rankingdetail.html"));
+}
+
+QString indexFile(const QString& projectName)
+{
+    return inProjectFolder(projectName, QStringLiteral("menu.html"));
+}
+
+QString engineDetailsFile(const QString& projectName, const QString& engine)
+{
+    if (engine.isEmpty())
+        return {};
+    return inProjectFolder(projectName, engine, QStringLiteral("Details.html"));
+}
+
+QString engineFragmentFile(const QString& projectName, const QString& engine)
+{
+    return inProjectFolder(projectName, engineStem(engine), QStringLiteral(".html"));
+}
+
+QString engineTextFile(const QString& projectName, const QString& engine)
+{
+    return inProjectFolder(projectName, engine, QStringLiteral(".txt"));
+}
+
+QString keywordFragmentFile(const QString& projectName, const QString& engine, const QString& keyword)
+{
+    if (projectFolder(projectName).isEmpty())
+        return {};
+    return ResultFiles::fragmentFile(projectName, engine, keyword);
+}
+
+QString resultsFile(const QString& projectName, const QString& engine)
+{
+    return ProjectFiles::resultsFile(projectName, engine);
+}
+
+bool isPlainFile(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    return info.isFile() && !info.isHidden();
+}
+
+std::optional<QString> read(const QString& path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return platform::decodeText(bytes);
+}
+
+bool savePage(const QString& path, const QString& text, bool unattended)
+{
+    return save(path, platform::encodeText(charsetDeclaration + text + QStringLiteral("\r\n")), unattended);
+}
+
+bool saveText(const QString& path, const QString& text, bool unattended)
+{
+    return save(path, platform::encodeText(text + QStringLiteral("\r\n")), unattended);
+}
+
+} // namespace ReportFiles

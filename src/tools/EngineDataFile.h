@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// The downloaded engine definitions: whether a text can stand in for the engine
+// definitions file, and putting it in place.
+namespace EngineDataFile {
+
+// Whether text holds "[Markets]" (exactly so) and, read as engine definitions, lists at
+// least one market with an engine that has a query address (EngineURL) and result markers
+// (Sectionstart and SectionEnd). A server's or a proxy's error page fails this.
+bool isUsable(const QString& text);
+
+// Replaces startup::engineDataFile with text and CR LF in one step when isUsable(text);
+// otherwise, or when the write fails, the file stays as it was, byte for byte. error tells
+// why it was not replaced.
+bool replace(const QString& text, QString* error = nullptr);
+
+} // namespace EngineDataFile

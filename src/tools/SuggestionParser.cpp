@@ -1,0 +1,133 @@
+#include "tools/SuggestionParser.h"
+
+#include "foundation/HtmlText.h"
+#include "foundation/IniValues.h"
+#include "foundation/Startup.h"
+#include "lookup/EngineTable.h"
+
+namespace {
+
+// Blanks only, as the engine file's values and the typed keyword are trimmed.
+QString trimBlanks(const QString& text)
+{
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && text.at(from) == u' ')
+        ++from;
+    while (to > from && text.at(to - 1) == u' ')
+        --to;
+    return text.mid(from, to - from);
+}
+
+// The first position of marker in text at or after from, or -1. An empty text holds no
+// marker, not even an empty one.
+qsizetype find(const QString& text, const QString& marker, qsizetype from = 0)
+{
+    if (text.isEmpty())
+        return -1;
+    return text.indexOf(marker, from);
+}
+
+QString cleaned(const QString& piece)
+{
+    return SuggestionParser::cleanField(HtmlText::plainText(piece));
+}
+
+} // namespace
+
+SuggestionMarkers SuggestionMarkers::read(const QString& engineName)
+{
+    const QString file = startup::engineDataFile;
+    const auto value = [&](const char* key) {
+        return trimBlanks(IniValues::read(file, engineName, QLatin1String(key)));
+    };
+    SuggestionMarkers m;
+    m.querySuggest1 = value("QuerySuggest1");
+    m.querySuggest2 = value("QuerySuggest2");
+    m.startString = value("SuggestStartString");
+    m.endString = value("SuggestEndString");
+    m.sectionStart = value("SuggestSectionStart");
+    m.sectionEnd = value("SuggestSectionEnd");
+    m.beginCount = value("beginCountSection");
+    m.endCount = value("endCountSection");
+    m.beginPhrase = value("begineKeywordSection");
+    m.endPhrase = value("endKeywordSection");
+    return m;
+}
+
+namespace SuggestionParser {
+
+QString suggestUrl(const SuggestionMarkers& markers, const QString& keyword)
+{
+    return markers.querySuggest1 + EngineTable::encodeKeyword(trimBlanks(keyword), QStringLiteral("+")) +
+           markers.querySuggest2;
+}
+
+QString cleanField(QString text)
+{
+    text.remove(QStringLiteral("&nbsp;"));
+    text.remove(u'\r');
+    text.remove(u'\n');
+    text.remove(u'\t');
+    return trimBlanks(text);
+}
+
+QList<Suggestion> parse(const SuggestionMarkers& m, const QString& reply)
+{
+    // The block: from the start string up to the end string, else the whole reply.
+    QStringView work(reply);
+    const qsizetype a = find(reply, m.startString);
+    if (a >= 0) {
+        const qsizetype b = find(reply, m.endString, a);
+        if (b > a)
+            work = work.mid(a, b - a);
+    }
+    const QString block = work.toString();
+
+    QList<Suggestion> rows;
+    QString section; // a suggestion whose end marker stands at its start keeps the last one
+    qsizetype pos = 0;
+    while (pos < block.size()) {
+        const qsizetype s = block.indexOf(m.sectionStart, pos);
+        if (s < 0)
+            break;
+        const qsizetype e = block.indexOf(m.sectionEnd, s);
+        if (e < 0)
+            break;
+        if (e > s)
+            section = block.mid(s, e - s);
+        const qsizetype next = e + m.sectionEnd.size();
+        // Empty markers would find the same suggestion for ever.
+        const bool advanced = next > pos;
+        pos = next;
+
+        const qsizetype c = find(section, m.beginCount);
+        if (c < 0)
+            break;
+        const qsizetype countFrom = c + m.beginCount.size();
+        const qsizetype d = find(section, m.endCount, countFrom);
+        if (d < 0)
+            break;
+        const QString count = section.mid(countFrom, d - countFrom);
+        section = section.mid(d + m.endCount.size());
+
+        const qsizetype k = find(section, m.beginPhrase);
+        if (k < 0)
+            break;
+        const qsizetype phraseFrom = k + m.beginPhrase.size();
+        const qsizetype f = find(section, m.endPhrase, phraseFrom);
+        if (f < 0)
+            break;
+        const QString phrase = section.mid(phraseFrom, f - phraseFrom);
+
+        Suggestion row;
+        row.count = cleaned(count);
+        row.phrase = cleaned(phrase);
+        rows.append(row);
+        if (!advanced)
+            break;
+    }
+    return rows;
+}
+
+} // namespace SuggestionParser
