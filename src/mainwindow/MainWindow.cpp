@@ -25,6 +25,7 @@
 #include "platform/NumberRules.h"
 #include "platform/TextRules.h"
 #include "platform/UiServices.h"
+#include "reports/SendReportDialog.h"
 #include "tools/EngineDataUpdateDialog.h"
 #include "tools/OptimizerWindow.h"
 
@@ -1312,7 +1313,14 @@ void MainWindow::createHtmlReportIndex(const QString& projectName)
     projectReports().createHtmlReportIndex(projectName);
 }
 
-void MainWindow::showSendReport() {}
+void MainWindow::showSendReport()
+{
+    // The reports of the displayed project; nothing without one.
+    if (!m_project)
+        return;
+    auto* dialog = new SendReportDialog(*m_project, this);
+    ModalDialogs::open(dialog, [dialog](int) { dialog->deleteLater(); });
+}
 
 void MainWindow::showOptimizer()
 {

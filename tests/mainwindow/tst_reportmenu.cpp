@@ -5,10 +5,13 @@
 #include "keywordwindow/KeywordWindow.h"
 #include "mainwindow/CommandBar.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/ModalDialogs.h"
 #include "mainwindow/TrayIcon.h"
 #include "platform/AppPaths.h"
 #include "reports/ReportFiles.h"
+#include "reports/SendReportDialog.h"
 #include "support/FakeSearchEngine.h"
+#include "support/MailServer.h"
 #include "support/ResultPages.h"
 #include "support/StoredSettings.h"
 #include "support/TestEngines.h"
@@ -16,7 +19,10 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 
 using testsupport::TestEnv;
@@ -75,8 +81,19 @@ void TestReportMenu::lookupThenReportMenu()
                              : QStringLiteral("http://www.site%1.org/").arg(position);
     });
     writeShop();
+    testsupport::MailServer mail;
+    QVERIFY2(mail.isRunning(), qPrintable(mail.error()));
+    testsupport::setPreference(QStringLiteral("SMTPServer"), QStringLiteral("127.0.0.1"));
+    testsupport::setPreference(QStringLiteral("SMTPPort"), QString::number(mail.port()));
+    testsupport::setPreference(QStringLiteral("Email"), QStringLiteral("ann@example.com"));
 
     auto window = std::make_unique<MainWindow>();
+    QPointer<SendReportDialog> send;
+    ModalDialogs::setAnswerer([&](QDialog* d) { send = qobject_cast<SendReportDialog*>(d); });
+    // Without a displayed project, Send Report opens nothing.
+    window->reportItemClick(5);
+    QVERIFY(!send);
+    ModalDialogs::setAnswerer(nullptr);
     QCOMPARE(startup::run(*window), 0);
     CommandBar* commands = window->commands();
     QVERIFY(window->keywordWindow());
@@ -103,6 +120,22 @@ void TestReportMenu::lookupThenReportMenu()
     QVERIFY(env.desktop().files.last().endsWith(QStringLiteral("/Local GET.txt")));
     QVERIFY(env.messages().shown.isEmpty());
     QVERIFY(!env.log().contains(QStringLiteral("_Error")));
+
+    // Report > Send Report mails the displayed project's reports.
+    ModalDialogs::setAnswerer([&](QDialog* d) { send = qobject_cast<SendReportDialog*>(d); });
+    commands->item(Menu::Report, 5)->trigger();
+    ModalDialogs::setAnswerer(nullptr);
+    QVERIFY(send);
+    QVERIFY(send->isVisible());
+    send->findChild<QLineEdit*>(QStringLiteral("recipientEdit"))->setText(QStringLiteral("boss@example.com"));
+    QTest::mouseClick(send->findChild<QPushButton*>(QStringLiteral("sendButton")), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(env.messages().shown.size(), qsizetype(1), 20000);
+    QCOMPARE(env.messages().shown[0].text, QStringLiteral("Report has been sent successfully."));
+    QTRY_VERIFY(send.isNull());
+    QCOMPARE(mail.messageCount(), 1);
+    const QJsonArray parts = testsupport::MailServer::parse(mail.messageFile(0)).value("parts").toArray();
+    QCOMPARE(parts.size(), 2);
+    QCOMPARE(parts[1].toObject().value("filename").toString(), QStringLiteral("menu.html"));
 
     env.messages().answers.enqueue(platform::mb::AnswerYes);
     window->close();
