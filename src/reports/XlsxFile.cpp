@@ -147,8 +147,10 @@ void replace(const QString& path, const QList<Worksheet>& sheets)
     if (target.isDir())
         throw AppError(platform::err::PathFileAccess);
 
-    // A short name of its own: the report's name may already be as long as a name can be.
-    QTemporaryFile temporary(folder + QStringLiteral("/.report-XXXXXX.xlsx"));
+    // A short name of its own (the report's name may already be as long as a name can be),
+    // in the shape of the program's other partial writes, so start-up removes one that a
+    // crash left behind.
+    QTemporaryFile temporary(folder + QStringLiteral("/report.zo-partial-XXXXXX"));
     if (!temporary.open())
         throw AppError(platform::err::PathFileAccess);
     temporary.close();
