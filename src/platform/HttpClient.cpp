@@ -4,10 +4,8 @@
 #include "platform/PageCodec.h"
 #include "platform/TextCodec.h"
 
-#include <QSocketNotifier>
 #include <QUrl>
 #include <curl/curl.h>
-#include <mutex>
 
 namespace platform {
 
@@ -19,12 +17,6 @@ bool isWebScheme(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
     return (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
-}
-
-void initCurl()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 bool isRedirect(int status)
@@ -54,14 +46,7 @@ struct HttpClient::Transfer
 
 HttpClient::HttpClient(QObject* parent) : QObject(parent)
 {
-    initCurl();
-    m_multi = curl_multi_init();
-    curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &HttpClient::onSocket);
-    curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &HttpClient::onTimer);
-    curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
-    m_curlTimer.setSingleShot(true);
-    connect(&m_curlTimer, &QTimer::timeout, this, &HttpClient::onCurlTimer);
+    connect(&m_driver, &CurlMultiDriver::transferDone, this, &HttpClient::onTransferDone);
     m_idleTimer.setSingleShot(true);
     connect(&m_idleTimer, &QTimer::timeout, this, &HttpClient::onIdleTimeout);
 }
@@ -69,11 +54,6 @@ HttpClient::HttpClient(QObject* parent) : QObject(parent)
 HttpClient::~HttpClient()
 {
     endTransfer();
-    curl_multi_cleanup(static_cast<CURLM*>(m_multi));
-    for (auto& [socket, watch] : m_watches) {
-        delete watch.read;
-        delete watch.write;
-    }
 }
 
 void HttpClient::setProxy(const QString& hostAndPort)
@@ -188,7 +168,7 @@ void HttpClient::send(const QString& url, bool post, const QByteArray& body)
         }
     }
 
-    if (curl_multi_add_handle(static_cast<CURLM*>(m_multi), easy) != CURLM_OK)
+    if (!m_driver.add(easy))
         throw AppError(err::InvalidCall);
     m_transfer = transfer.release();
     if (m_timeoutSeconds > 0)
@@ -218,68 +198,11 @@ size_t HttpClient::onBody(char* data, size_t size, size_t count, void* client)
     return bytes;
 }
 
-int HttpClient::onSocket(void*, int socket, int what, void* client, void*)
+void HttpClient::onTransferDone(void* easy, int curlCode)
 {
-    static_cast<HttpClient*>(client)->watchSocket(socket, what);
-    return 0;
-}
-
-void HttpClient::watchSocket(qintptr socket, int what)
-{
-    Watch& watch = m_watches[socket];
-    const auto setWatch = [&](QSocketNotifier*& notifier, QSocketNotifier::Type type, bool on,
-                              int direction) {
-        if (on && !notifier) {
-            notifier = new QSocketNotifier(socket, type, this);
-            connect(notifier, &QSocketNotifier::activated, this,
-                    [this, socket, direction] { onSocketReady(socket, direction); });
-        } else if (!on && notifier) {
-            // It may be the notifier whose signal is being handled.
-            notifier->setEnabled(false);
-            notifier->deleteLater();
-            notifier = nullptr;
-        }
-    };
-    const bool remove = what == CURL_POLL_REMOVE;
-    setWatch(watch.read, QSocketNotifier::Read, !remove && (what & CURL_POLL_IN), CURL_CSELECT_IN);
-    setWatch(watch.write, QSocketNotifier::Write, !remove && (what & CURL_POLL_OUT), CURL_CSELECT_OUT);
-    if (remove)
-        m_watches.erase(socket);
-}
-
-int HttpClient::onTimer(void*, long timeoutMs, void* client)
-{
-    auto* self = static_cast<HttpClient*>(client);
-    if (timeoutMs < 0)
-        self->m_curlTimer.stop();
-    else
-        self->m_curlTimer.start(int(timeoutMs));
-    return 0;
-}
-
-void HttpClient::onCurlTimer()
-{
-    int running = 0;
-    curl_multi_socket_action(static_cast<CURLM*>(m_multi), CURL_SOCKET_TIMEOUT, 0, &running);
-    readMessages();
-}
-
-void HttpClient::onSocketReady(qintptr socket, int direction)
-{
-    int running = 0;
-    curl_multi_socket_action(static_cast<CURLM*>(m_multi), curl_socket_t(socket), direction, &running);
-    readMessages();
-}
-
-void HttpClient::readMessages()
-{
-    int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(static_cast<CURLM*>(m_multi), &left)) {
-        if (message->msg == CURLMSG_DONE && m_transfer && message->easy_handle == m_transfer->easy) {
-            finish(message->data.result);
-            return; // the transfer is gone; a redirect's new one reports later
-        }
-    }
+    // A redirect's new transfer reports later.
+    if (m_transfer && easy == m_transfer->easy)
+        finish(curlCode);
 }
 
 void HttpClient::finish(int curlCode)
@@ -342,7 +265,7 @@ void HttpClient::endTransfer()
     m_idleTimer.stop();
     if (!m_transfer)
         return;
-    curl_multi_remove_handle(static_cast<CURLM*>(m_multi), m_transfer->easy);
+    m_driver.remove(m_transfer->easy);
     delete m_transfer;
     m_transfer = nullptr;
 }

@@ -1,17 +1,16 @@
 #pragma once
 
+#include "platform/CurlMultiDriver.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QTimer>
-#include <map>
-
-class QSocketNotifier;
 
 namespace platform {
 
 // One HTTP connection: carries one request at a time, through libcurl driven by Qt's event
-// loop (socket notifiers and a timer, no thread of its own). No cache, no cookies kept, http
+// loop (CurlMultiDriver: socket notifiers and a timer, no thread of its own). No cache, no cookies kept, http
 // and https only (also on redirects), a cap on the body size. Every request goes out once, on
 // a connection of its own: a connection the server closes before replying is a failure, never
 // a reason to send the request again.
@@ -111,24 +110,12 @@ private:
     void finish(int curlCode);
     void endTransfer();
     void onIdleTimeout();
-    void onCurlTimer();
-    void onSocketReady(qintptr socket, int direction);
-    void readMessages();
+    void onTransferDone(void* easy, int curlCode);
     void deliverEnd();
-    void watchSocket(qintptr socket, int what);
-    static int onSocket(void* easy, int socket, int what, void* client, void* socketData);
-    static int onTimer(void* multi, long timeoutMs, void* client);
     static size_t onBody(char* data, size_t size, size_t count, void* client);
 
-    void* m_multi = nullptr; // CURLM
+    CurlMultiDriver m_driver;
     Transfer* m_transfer = nullptr;
-    struct Watch
-    {
-        QSocketNotifier* read = nullptr;
-        QSocketNotifier* write = nullptr;
-    };
-    std::map<qintptr, Watch> m_watches;
-    QTimer m_curlTimer;
     QTimer m_idleTimer;
     int m_state = StateIdle;
     QString m_url;
