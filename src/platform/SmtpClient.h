@@ -4,15 +4,18 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
-#include <map>
-
-class QSocketNotifier;
+#include <QThread>
+#include <memory>
 
 namespace platform {
 
-// The SMTP client: hands one message to a mail server through libcurl, driven by Qt's event
-// loop (socket notifiers and timers, no thread of its own). Port 465 speaks TLS from the
+class SmtpStopper;
+class SmtpWorker;
+
+// The SMTP client: hands one message to a mail server through libcurl. The exchange runs on
+// a worker thread of the client's own (started with the first send), driven by that thread's
+// event loop, because libcurl waits for some of the server's replies inside its own calls;
+// the calling thread never waits for the server. Port 465 speaks TLS from the
 // start; on any other port STARTTLS is used whenever the server offers it, and required
 // when the client logs in, so that a password never travels in clear. Certificates and host
 // names are always checked. Through a proxy, the connection is tunnelled (HTTP CONNECT).
@@ -24,10 +27,8 @@ namespace platform {
 //                  the message;
 //   MethodDisconnect: after disconnectFromServer().
 // Error codes are libcurl's; the error text holds the server's last refusal when there was
-// one. abort() and deleting the client end a running exchange without a notification.
-//
-// libcurl waits for the server's reply to the end of the message, and to QUIT, inside
-// its own call: that wait is bounded by the stall limit.
+// one. abort() and deleting the client end a running exchange without a notification, at
+// once, also while libcurl waits for a reply.
 class SmtpClient : public QObject
 {
     Q_OBJECT
@@ -81,32 +82,17 @@ Q_SIGNALS:
     void done(int method, int errorCode, const QString& errorText);
 
 private:
-    struct Transfer;
-
-    void finish(int curlCode);
-    void endTransfer();
+    void startWorker();
+    void stopJob();
     void notify(int method, int code, const QString& text);
-    void onStalled();
-    void onCurlTimer();
-    void onSocketReady(qintptr socket, int direction);
-    void readMessages();
-    void watchSocket(qintptr socket, int what);
-    void noteProgress();
-    static int onSocket(void* easy, int socket, int what, void* client, void* socketData);
-    static int onTimer(void* multi, long timeoutMs, void* client);
-    static size_t onRead(char* buffer, size_t size, size_t count, void* client);
-    static int onDebug(void* easy, int type, char* data, size_t size, void* client);
+    void onSessionReady(quint64 job);
+    void onFinished(quint64 job, int curlCode, const QString& errorText, bool sessionWasReady);
 
-    void* m_multi = nullptr; // CURLM
-    Transfer* m_transfer = nullptr;
-    struct Watch
-    {
-        QSocketNotifier* read = nullptr;
-        QSocketNotifier* write = nullptr;
-    };
-    std::map<qintptr, Watch> m_watches;
-    QTimer m_curlTimer;
-    QTimer m_stallTimer;
+    std::shared_ptr<SmtpStopper> m_stopper;
+    QThread m_thread;
+    SmtpWorker* m_worker = nullptr; // lives on m_thread, deleted there when it ends
+    quint64 m_lastJob = 0;
+    quint64 m_job = 0; // the running exchange's number; 0 when none runs
     bool m_busy = false;
     // Bumped by abort(): notifications queued before it are dropped.
     quint64 m_generation = 0;

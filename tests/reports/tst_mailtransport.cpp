@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 using namespace mailtest;
@@ -25,6 +26,49 @@ bool connected(const MailServer& server)
 {
     return server.commands().contains(QStringLiteral("EHLO")) ||
            server.commands().contains(QStringLiteral("EHLO tls"));
+}
+
+// Ticks of a short timer on the test's (the window's) thread: the longest time between two
+// ticks tells how long that thread could not answer events.
+class TickGaps
+{
+public:
+    TickGaps()
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = qMax(m_longest, m_sinceTick.restart());
+            ++m_ticks;
+        });
+        m_sinceTick.start();
+        m_timer.start();
+    }
+    qint64 longest() const { return qMax(m_longest, m_sinceTick.elapsed()); }
+    int ticks() const { return m_ticks; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceTick;
+    qint64 m_longest = 0;
+    int m_ticks = 0;
+};
+
+// The server's slow step, as table data.
+MailServer::Options slowAt(const QString& step, int ms)
+{
+    MailServer::Options options;
+    if (step == u"message")
+        options.delayDataMs = ms;
+    else
+        options.delayQuitMs = ms;
+    return options;
+}
+
+// Whether the server is in its slow step.
+bool reached(const MailServer& server, const QString& step)
+{
+    return step == u"message" ? server.messageCount() == 1
+                              : server.commands().contains(QStringLiteral("QUIT"));
 }
 
 } // namespace
@@ -57,6 +101,11 @@ private Q_SLOTS:
     void cancelMidSend();
     void deleteMidSend();
     void secondSendRefused();
+    void staysResponsiveWhileServerWaits();
+    void slowStep_data();
+    void slowStep();
+    void stopWhileServerWaits_data();
+    void stopWhileServerWaits();
 
 private:
     // One plain server for the cases that must not reach it.
@@ -573,6 +622,123 @@ void TestMailTransport::secondSendRefused()
     // Once ended, the same sender sends again.
     QCOMPARE(sendAndWait(sender).code, 0);
     QCOMPARE(server.messageCount(), 2);
+}
+
+void TestMailTransport::staysResponsiveWhileServerWaits()
+{
+    TestEnv env;
+    MailServer::Options options;
+    options.delayDataMs = 2000;
+    options.delayQuitMs = 2000;
+    MailServer server(options);
+    QVERIFY2(server.isRunning(), qPrintable(server.error()));
+    SmtpSender sender;
+    fill(sender.message());
+    address(sender, server);
+    QElapsedTimer clock;
+    clock.start();
+    const TickGaps ticks;
+    const SendOutcome outcome = sendAndWait(sender);
+    QCOMPARE(outcome.completed, 1);
+    QCOMPARE(outcome.code, 0);
+    QCOMPARE(server.messageCount(), 1);
+    // Both of the server's waits passed during the send...
+    QVERIFY(clock.elapsed() >= 4000);
+    // ...and this thread went on answering its timer all along.
+    QVERIFY2(ticks.longest() < 500, qPrintable(QString::number(ticks.longest())));
+}
+
+void TestMailTransport::slowStep_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("refused");
+    // No reply to the message: it may not have arrived, so the send failed.
+    QTest::newRow("end of message") << "message" << true;
+    // The message was accepted; a slow good-bye does not undo that.
+    QTest::newRow("QUIT") << "quit" << false;
+}
+
+void TestMailTransport::slowStep()
+{
+    QFETCH(QString, step);
+    QFETCH(bool, refused);
+    TestEnv env;
+    MailServer server(slowAt(step, 8000));
+    QVERIFY2(server.isRunning(), qPrintable(server.error()));
+    SmtpSender sender;
+    fill(sender.message());
+    address(sender, server);
+    sender.setStallTimeout(700);
+    QElapsedTimer clock;
+    clock.start();
+    const TickGaps ticks;
+    const SendOutcome outcome = sendAndWait(sender);
+    QCOMPARE(outcome.completed, 1);
+    QCOMPARE(outcome.code, 0);
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(ticks.longest() < 500, qPrintable(QString::number(ticks.longest())));
+    QCOMPARE(outcome.errors.size(), refused ? 1 : 0);
+    if (refused) {
+        QCOMPARE(outcome.errors.first().first, 28); // timed out
+        QVERIFY2(
+            outcome.errors.first().second.startsWith(QStringLiteral("Error on SendMail <bob@example.com>: ")),
+            qPrintable(outcome.errors.first().second));
+    }
+}
+
+void TestMailTransport::stopWhileServerWaits_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("destroy");
+    for (const char* step : {"message", "quit"}) {
+        QTest::addRow("cancel at %s", step) << QString::fromLatin1(step) << false;
+        QTest::addRow("delete at %s", step) << QString::fromLatin1(step) << true;
+    }
+}
+
+void TestMailTransport::stopWhileServerWaits()
+{
+    QFETCH(QString, step);
+    QFETCH(bool, destroy);
+    TestEnv env;
+    MailServer server(slowAt(step, 10000));
+    QVERIFY2(server.isRunning(), qPrintable(server.error()));
+    auto sender = std::make_unique<SmtpSender>();
+    fill(sender->message());
+    address(*sender, server);
+    QList<int> events;
+    connect(sender.get(), &SmtpSender::completed, this, [&](int code) { events.append(code); });
+    connect(sender.get(), &SmtpSender::sendMailError, this, [&](int code) { events.append(-code); });
+    sender->sendMail();
+    QTRY_VERIFY_WITH_TIMEOUT(reached(server, step), 5000);
+    QTest::qWait(100); // well inside curl's wait for the reply
+    QElapsedTimer clock;
+    clock.start();
+    if (destroy) {
+        sender.reset();
+        // The worker thread ended at once, not with the server's reply.
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QTest::qWait(300);
+        QCOMPARE(events, QList<int>());
+        return;
+    }
+    const TickGaps ticks;
+    sender->cancel();
+    QTRY_VERIFY_WITH_TIMEOUT(!events.isEmpty(), 2000);
+    QCOMPARE(events, QList<int>{SmtpSender::Cancelled});
+    QVERIFY(!sender->sending());
+    // The stopped exchange raises nothing more, and the sender sends again at once.
+    QTest::qWait(300);
+    QCOMPARE(events.size(), 1);
+    QVERIFY2(ticks.longest() < 500, qPrintable(QString::number(ticks.longest())));
+    MailServer quick;
+    QVERIFY2(quick.isRunning(), qPrintable(quick.error()));
+    address(*sender, quick);
+    const SendOutcome again = sendAndWait(*sender);
+    QCOMPARE(again.code, 0);
+    QCOMPARE(quick.messageCount(), 1);
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(events.size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestMailTransport)

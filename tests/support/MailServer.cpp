@@ -49,6 +49,10 @@ MailServer::MailServer(const Options& options)
         arguments << QStringLiteral("--refuse") << address;
     if (options.silent)
         arguments << QStringLiteral("--silent");
+    if (options.delayDataMs > 0)
+        arguments << QStringLiteral("--delay-data") << QString::number(options.delayDataMs);
+    if (options.delayQuitMs > 0)
+        arguments << QStringLiteral("--delay-quit") << QString::number(options.delayQuitMs);
     if (options.port != 0)
         arguments << QStringLiteral("--port") << QString::number(options.port);
     m_process.setProgram(QString::fromLatin1(Python));

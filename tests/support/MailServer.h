@@ -11,7 +11,7 @@ namespace testsupport {
 
 // A real mail server for tests: aiosmtpd (tests/support/smtp_server.py, run by
 // /usr/bin/python3) on a free port of 127.0.0.1. It stores every message it accepts, as
-// received, with its envelope, and logs the commands EHLO, STARTTLS, AUTH and MAIL (with
+// received, with its envelope, and logs the commands EHLO, STARTTLS, AUTH, MAIL and QUIT (with
 // " tls" when they came over TLS). Stopped when deleted (and when the test process dies).
 class MailServer
 {
@@ -26,6 +26,8 @@ public:
         QString password;
         QStringList refuse;  // recipients it refuses
         bool silent = false; // accepts connections, never greets
+        int delayDataMs = 0; // waits before answering the end of a message
+        int delayQuitMs = 0; // waits before answering QUIT
         quint16 port = 0;    // 0: a free port
     };
 

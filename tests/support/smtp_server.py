@@ -13,6 +13,8 @@ Options:
                         that logs in in clear is seen doing so)
   --refuse ADDRESS      refuse this recipient (repeatable)
   --silent              accept connections and never greet
+  --delay-data MS       wait this long before answering the end of a message
+  --delay-quit MS       wait this long before answering QUIT
   --port N              listen on this port rather than a free one
 """
 
@@ -35,6 +37,8 @@ def main():
     parser.add_argument("--auth", nargs=2)
     parser.add_argument("--refuse", action="append", default=[])
     parser.add_argument("--silent", action="store_true")
+    parser.add_argument("--delay-data", type=int, default=0)
+    parser.add_argument("--delay-quit", type=int, default=0)
     parser.add_argument("--port", type=int, default=0)
     args = parser.parse_args()
 
@@ -61,6 +65,8 @@ def main():
             with open(base + ".json", "w") as f:
                 json.dump({"mail_from": envelope.mail_from, "rcpt_tos": envelope.rcpt_tos}, f)
             os.rename(base + ".eml.part", base + ".eml")
+            if args.delay_data:
+                await asyncio.sleep(args.delay_data / 1000)
             return "250 Message accepted for delivery"
 
     def authenticator(server, session, envelope, mechanism, auth_data):
@@ -90,6 +96,12 @@ def main():
         async def smtp_MAIL(self, arg):
             log_command("MAIL" + (" tls" if self._tls_protocol or args.tls else ""))
             return await super().smtp_MAIL(arg)
+
+        async def smtp_QUIT(self, arg):
+            log_command("QUIT")
+            if args.delay_quit:
+                await asyncio.sleep(args.delay_quit / 1000)
+            return await super().smtp_QUIT(arg)
 
     def factory():
         options = {}
