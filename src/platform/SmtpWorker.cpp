@@ -98,6 +98,9 @@ void SmtpWorker::start(const std::shared_ptr<const SmtpJob>& job)
     curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
     // The session ends with the message (QUIT), not in a cache of open connections.
     curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    // A stop during a name look-up leaves curl's resolver thread to end by itself rather
+    // than waiting for it (it frees what it holds when the look-up returns).
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(job->connectTimeoutMs));
     curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, long((job->stallTimeoutMs + 999) / 1000));
     curl_easy_setopt(easy, CURLOPT_MAIL_FROM, job->sender.constData());
