@@ -200,7 +200,7 @@ size_t HttpClient::onBody(char* data, size_t size, size_t count, void* client)
 
 void HttpClient::onTransferDone(void* easy, int curlCode)
 {
-    // A redirect's new transfer reports later.
+    // Only the running transfer counts (after a redirect, the new one reports later).
     if (m_transfer && easy == m_transfer->easy)
         finish(curlCode);
 }
