@@ -801,13 +801,13 @@ void TestAutoRun::watchdogStopsHungRun()
     writeProjects({{"Hung", {"N One"}, true, 0, true, "boss@example.com"}, {"Next", {"N Two"}, true, 0}});
     p.held.insert("n1");
     AutoRunTiming timing = fastTiming();
-    timing.watchdogMs = 800;
+    timing.watchdogMs = 1500;
     QCOMPARE(p.start(timing), 0);
     MainWindow& w = p.window();
     QTRY_COMPARE_WITH_TIMEOUT(p.autoBids(), QStringList({"N One", "N Two"}), 10000);
     QTRY_VERIFY(!w.autoRunBusy());
     QCOMPARE(p.logCount("StopAutoRun: "), 1);
-    QVERIFY(p.env.log().contains("StopAutoRun: project 'Hung', engine 'N One': no progress for 0.8 s"));
+    QVERIFY(p.env.log().contains("StopAutoRun: project 'Hung', engine 'N One': no progress for 1.5 s"));
     QVERIFY(!w.reportMailSender());
     QVERIFY(!QFileInfo::exists(reportFile("Hung", "menu.html")));
     QVERIFY(QFileInfo::exists(reportFile("Next", "menu.html")));
