@@ -260,7 +260,7 @@ std::optional<QStringList> Project::loadEngines()
     }
 }
 
-void Project::setNextLookupFrom(const QDate& from)
+bool Project::setNextLookupFrom(const QDate& from)
 {
     switch (m_frequency) {
     case 1:
@@ -284,8 +284,8 @@ void Project::setNextLookupFrom(const QDate& from)
     const QString file = settingsFile();
     if (!QFileInfo(QFileInfo(file).absolutePath()).isDir())
         throw platform::AppError(platform::err::PathNotFound);
-    IniValues::write(file, kSchedule, QStringLiteral("NextLookup"),
-                     m_nextLookup.isValid() ? platform::projectFileDate(m_nextLookup) : QString());
+    return IniValues::write(file, kSchedule, QStringLiteral("NextLookup"),
+                            m_nextLookup.isValid() ? platform::projectFileDate(m_nextLookup) : QString());
 }
 
 void Project::fillAddressView(AddressListView& view) const

@@ -71,8 +71,9 @@ public:
     // repeated entry is skipped and logged.
     std::optional<AddressList> loadAddresses();
     std::optional<QStringList> loadEngines();
-    // nextLookup = from plus one frequency step, written to the project file.
-    void setNextLookupFrom(const QDate& from);
+    // nextLookup = from plus one frequency step, written to the project file; false when
+    // the file refused the write (logged).
+    bool setNextLookupFrom(const QDate& from);
     // Fills the view with the tracked addresses.
     void fillAddressView(AddressListView& view) const;
     // Deletes the project file; the folder and its keyword files stay.

@@ -944,6 +944,7 @@ void KeywordWindow::restoreUnfinished()
 
 void KeywordWindow::onRunProgress()
 {
+    Q_EMIT lookupProgressed();
     if (m_unattended || !m_host)
         return;
     if (m_host->progressValue() < m_host->progressMaximum()) {

@@ -136,6 +136,9 @@ public:
 Q_SIGNALS:
     // A lookup of all keywords has ended (or had nothing to do, or could not start).
     void completed();
+    // The running lookup has started or finished a keyword (in every window, the
+    // unattended one included): a sign of life for whoever waits on it.
+    void lookupProgressed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -115,11 +115,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 
     m_trayTimer.setInterval(100);
     connect(&m_trayTimer, &QTimer::timeout, this, &MainWindow::onTrayTimer);
-    m_schedulerTimer.setInterval(60000);
     connect(&m_schedulerTimer, &QTimer::timeout, this, &MainWindow::onSchedulerTick);
-    m_nextTimer.setInterval(1000);
     m_nextTimer.setSingleShot(true);
     connect(&m_nextTimer, &QTimer::timeout, this, &MainWindow::onNextTick);
+    m_autoRunWatchdog.setSingleShot(true);
+    connect(&m_autoRunWatchdog, &QTimer::timeout, this, &MainWindow::onAutoRunWatchdog);
+    setAutoRunTiming(m_autoRunTiming);
 
     for (QWidget* w : std::initializer_list<QWidget*>{
              this, m_leftPanel, m_leftPanel->projectTitle(), m_leftPanel->engineTree()->viewport(),
@@ -475,6 +476,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
             event->ignore();
             return;
         }
+        stopAutoRun(QStringLiteral("the program closes"));
     }
     unload();
     event->accept();
@@ -486,6 +488,9 @@ void MainWindow::unload()
     m_trayTimer.stop();
     m_schedulerTimer.stop();
     m_nextTimer.stop();
+    m_autoRunWatchdog.stop();
+    if (m_autoRunBusy || m_autoBid)
+        stopAutoRun(QStringLiteral("the program closes"));
     try {
         if (!isMinimized()) {
             Registry::createKey(startup::preferenceKeyPath);
@@ -940,14 +945,10 @@ void MainWindow::runItemClick(int index)
         }
         break;
     case 3:
-        startup::newLookupFlag = true;
-        m_reportsFresh = false;
-        m_allEngineNode = 0;
-        m_allEngines = true;
-        lookupAllKeywordForAllEngine();
+        startAllEngines();
         break;
     case 5:
-        m_stopAll = true;
+        stopAllEngines();
         if (hasKeywordWindow())
             forwardRun(index);
         break;
@@ -1272,19 +1273,7 @@ void MainWindow::showEngineDataUpdate(std::function<void()> done)
     });
 }
 
-// --- members that later work fills ---------------------------------------------------------
-
-void MainWindow::lookupAllKeywordForAllEngine() {}
-
-void MainWindow::showAutoRunState() {}
-
-void MainWindow::onSchedulerTick() {}
-
-void MainWindow::onNextTick() {}
-
-void MainWindow::onMenuBidCompleted() {}
-
-void MainWindow::onAutoBidCompleted() {}
+// --- project reports ----------------------------------------------------------------------
 
 ProjectReports& MainWindow::projectReports()
 {

@@ -5,11 +5,14 @@
 #include "foundation/ReportSignature.h"
 #include "keywordwindow/EngineReports.h"
 #include "keywordwindow/KeywordWindowHost.h"
+#include "mainwindow/AutoRunTiming.h"
 #include "mainwindow/CommandBar.h"
 #include "mainwindow/StatusBarReportHost.h"
 #include "mainwindow/TrayHost.h"
 #include "reports/ProjectReports.h"
+#include "reports/SmtpSender.h"
 
+#include <QDate>
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
@@ -113,6 +116,24 @@ public:
     // Tests that the tray hiding uses.
     int trayTimerInterval() const { return m_trayTimer.interval(); }
 
+    // The pace of the all-engines run and the scheduler; set before load.
+    const AutoRunTiming& autoRunTiming() const { return m_autoRunTiming; }
+    void setAutoRunTiming(const AutoRunTiming& timing);
+    // The scheduler's state: a scheduled run is in progress, its cursor over the project
+    // box, its hidden keyword window and its project.
+    bool autoRunBusy() const { return m_autoRunBusy; }
+    int autoAccountIndex() const { return m_autoAccountIndex; }
+    KeywordWindow* scheduledWindow() const;
+    std::shared_ptr<Project> scheduledProject() const { return m_autoProject; }
+    // The sender of the latest report mail; null before the first and once it has ended.
+    SmtpSender* reportMailSender() const { return m_sendMail; }
+    // Called at the start of each scheduled step ("tmrNext", "Scheduler", "AutoBid"); a
+    // test makes it throw to see a failing step end the run.
+    void setAutoRunFaultForTest(std::function<void(const QString& step)> fault)
+    {
+        m_autoRunFault = std::move(fault);
+    }
+
 Q_SIGNALS:
     // The window has unloaded: the program ends.
     void unloaded();
@@ -181,14 +202,27 @@ private:
     void openPreferences(std::function<void()> done);
     void openAbout();
 
-    // Members that later work fills: the all-engines run and the scheduler, the project
-    // reports and mail, the engine-data download and the page optimizer.
+    // The all-engines run and the scheduler (MainWindowAutoRun.cpp).
+    void startAllEngines();
+    void stopAllEngines();
     void lookupAllKeywordForAllEngine();
+    void onMenuBidCompleted();
     void showAutoRunState();
     void onSchedulerTick();
+    void startAutoRun();
+    void schedulerStep();
+    void autoBid(const QString& engine);
+    void onAutoBidCompleted(KeywordWindow* window);
     void onNextTick();
-    void onMenuBidCompleted();
-    void onAutoBidCompleted();
+    void onAutoRunWatchdog();
+    void clearAutoBidAcct();
+    void storeNextLookup(Project& project);
+    void stopAutoRun(const QString& reason);
+    void autoRunCheckpoint(const char* step);
+    // The unattended report mail of a project; its outcome is logged only when it failed.
+    void sentReport(const Project& project);
+
+    // The project reports, the engine-data download and the page optimizer.
     void createEngineSummaryReport(const Project& project);
     void createKeywordSummaryReport(const Project& project);
     void createRankingDetailsReport(const Project& project);
@@ -220,6 +254,9 @@ private:
     QTimer m_trayTimer;
     QTimer m_schedulerTimer;
     QTimer m_nextTimer;
+    QTimer m_autoRunWatchdog;
+    AutoRunTiming m_autoRunTiming;
+    std::function<void(const QString& step)> m_autoRunFault;
 
     QTreeWidgetItem* m_curNode = nullptr;
     QString m_engineName;
@@ -228,6 +265,14 @@ private:
     bool m_settingNode = false;
     bool m_unloaded = false;
     bool m_autoRunBusy = false;
+    // The current hidden window has raised its Completed.
+    bool m_autoBidCompleted = false;
+    // Projects (by folded name) whose next lookup date could not be stored, with the day:
+    // they are not started again that day.
+    QHash<QString, QDate> m_notAgainOn;
+    // The project whose reports the all-engines run writes at its end.
+    std::shared_ptr<Project> m_allEnginesProject;
+    QPointer<SmtpSender> m_sendMail;
     int m_autoAccountIndex = 0;
     int m_autoEngineIndex = 0;
     int m_allEngineNode = 0;

@@ -39,6 +39,12 @@ public:
     void close() override {}
 };
 
+class HeadlessBell : public BellService
+{
+public:
+    void beep() override {}
+};
+
 struct Services
 {
     std::shared_ptr<MessageBoxService> messageBox = std::make_shared<HeadlessMessageBox>();
@@ -46,6 +52,7 @@ struct Services
     std::shared_ptr<DesktopService> desktop = std::make_shared<HeadlessDesktop>();
     std::shared_ptr<CursorService> cursor = std::make_shared<HeadlessCursor>();
     std::shared_ptr<SplashService> splash = std::make_shared<HeadlessSplash>();
+    std::shared_ptr<BellService> bell = std::make_shared<HeadlessBell>();
 };
 
 Services& services()
@@ -82,6 +89,10 @@ void setSplash(std::shared_ptr<SplashService> s)
 {
     assign<SplashService, HeadlessSplash>(services().splash, std::move(s));
 }
+void setBell(std::shared_ptr<BellService> s)
+{
+    assign<BellService, HeadlessBell>(services().bell, std::move(s));
+}
 void resetAll()
 {
     services() = Services();
@@ -107,6 +118,10 @@ SplashService& splash()
 {
     return *services().splash;
 }
+BellService& bell()
+{
+    return *services().bell;
+}
 } // namespace ui
 
 int showMessage(const QString& text, int style, const QString& title)
@@ -117,6 +132,11 @@ int showMessage(const QString& text, int style, const QString& title)
 void setBusyCursor(bool busy)
 {
     ui::cursor().setBusy(busy);
+}
+
+void beep()
+{
+    ui::bell().beep();
 }
 
 } // namespace platform

@@ -73,12 +73,21 @@ public:
     virtual void close() = 0;
 };
 
+// The system's short alert sound.
+class BellService
+{
+public:
+    virtual ~BellService() = default;
+    virtual void beep() = 0;
+};
+
 namespace ui {
 void setMessageBox(std::shared_ptr<MessageBoxService> service);
 void setFileDialog(std::shared_ptr<FileDialogService> service);
 void setDesktop(std::shared_ptr<DesktopService> service);
 void setCursor(std::shared_ptr<CursorService> service);
 void setSplash(std::shared_ptr<SplashService> service);
+void setBell(std::shared_ptr<BellService> service);
 void resetAll();
 
 MessageBoxService& messageBox();
@@ -86,11 +95,14 @@ FileDialogService& fileDialog();
 DesktopService& desktop();
 CursorService& cursor();
 SplashService& splash();
+BellService& bell();
 } // namespace ui
 
 // Shows a message box through the installed service; the answer is one of mb::Answer*.
 int showMessage(const QString& text, int style = mb::OkOnly, const QString& title = QString());
 void setBusyCursor(bool busy);
+// Sounds the alert once through the installed service.
+void beep();
 
 } // namespace platform
 

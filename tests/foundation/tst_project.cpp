@@ -231,7 +231,7 @@ void TestProject::schedulerSteps()
                                                      QByteArray::number(frequency) + "\r\n");
     Project a = loaded("Acme");
     QCOMPARE(a.frequency(), frequency);
-    a.setNextLookupFrom(from);
+    QVERIFY(a.setNextLookupFrom(from));
     QCOMPARE(a.nextLookup(), next);
     QCOMPARE(loaded("Acme").nextLookup(), next);
     QCOMPARE(env.log().contains("clsAccount_SetNextLoopUpDate error: Invalid property value"), logged);

@@ -378,7 +378,8 @@ void TestMainWindow::startWithProject()
     QVERIFY(!p.splash->events.mid(1).contains(QStringLiteral("show")));
     QVERIFY(!p.env().cursor().busy);
     QVERIFY(w.isTrayLoaded());
-    QCOMPARE(w.panelText(QStringLiteral("AutoRun")), QStringLiteral("Scheduler On"));
+    // The scheduler is on; the displayed project's own switch is off.
+    QCOMPARE(w.panelText(QStringLiteral("AutoRun")), QStringLiteral("Auto LookUp is off"));
     QVERIFY(w.schedulerRunning());
     QVERIFY(QFileInfo(p.env().path("reports")).isDir());
     QVERIFY(p.env().messages().shown.isEmpty());
@@ -1635,7 +1636,7 @@ void TestMainWindow::configuration()
     writeProjects({{"Alpha", {"E1"}, {{"a.example", false}}}});
     QCOMPARE(p.start(), 0);
     MainWindow& w = p.window();
-    QCOMPARE(w.panelText("AutoRun"), QStringLiteral("Scheduler On"));
+    QCOMPARE(w.panelText("AutoRun"), QStringLiteral("Auto LookUp is off"));
     QString scheduler = "False";
     ModalDialogs::setAnswerer([&](QDialog* d) {
         QVERIFY(qobject_cast<PreferencesDialog*>(d));
@@ -1647,7 +1648,8 @@ void TestMainWindow::configuration()
     QVERIFY(!w.schedulerRunning());
     scheduler = "True";
     w.fileItemClick(6);
-    QCOMPARE(w.panelText("AutoRun"), QStringLiteral("Scheduler On"));
+    // Switched on, the panel shows the displayed project's state.
+    QCOMPARE(w.panelText("AutoRun"), QStringLiteral("Auto LookUp is off"));
     QVERIFY(w.schedulerRunning());
     // Already on: the text is left to the scheduler.
     w.setStatusText("AutoRun", "Next LookUp: 01/02/2027");

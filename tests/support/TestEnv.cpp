@@ -69,7 +69,7 @@ TestEnv::TestEnv()
     : m_oldData(qgetenv("XDG_DATA_HOME")), m_oldConfig(qgetenv("XDG_CONFIG_HOME")),
       m_messages(std::make_shared<ScriptedMessageBox>()),
       m_fileDialog(std::make_shared<ScriptedFileDialog>()), m_desktop(std::make_shared<RecordingDesktop>()),
-      m_cursor(std::make_shared<CountingCursor>())
+      m_cursor(std::make_shared<CountingCursor>()), m_bell(std::make_shared<CountingBell>())
 {
     ErrorLog::close();
     QDir().mkpath(m_dir.path() + "/data");
@@ -82,6 +82,7 @@ TestEnv::TestEnv()
     platform::ui::setFileDialog(m_fileDialog);
     platform::ui::setDesktop(m_desktop);
     platform::ui::setCursor(m_cursor);
+    platform::ui::setBell(m_bell);
     startup::initGlobals();
     startup::firstRun = false;
     startup::newLookupFlag = false;

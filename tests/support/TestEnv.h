@@ -50,6 +50,14 @@ public:
     QStringList files;
 };
 
+// Counts the alerts the program sounds.
+class CountingBell : public platform::BellService
+{
+public:
+    void beep() override { ++beeps; }
+    int beeps = 0;
+};
+
 class CountingCursor : public platform::CursorService
 {
 public:
@@ -94,6 +102,7 @@ public:
     ScriptedFileDialog& fileDialog() { return *m_fileDialog; }
     RecordingDesktop& desktop() { return *m_desktop; }
     CountingCursor& cursor() { return *m_cursor; }
+    CountingBell& bell() { return *m_bell; }
 
 private:
     QTemporaryDir m_dir;
@@ -103,6 +112,7 @@ private:
     std::shared_ptr<ScriptedFileDialog> m_fileDialog;
     std::shared_ptr<RecordingDesktop> m_desktop;
     std::shared_ptr<CountingCursor> m_cursor;
+    std::shared_ptr<CountingBell> m_bell;
 };
 
 } // namespace testsupport

@@ -115,6 +115,12 @@ private:
     bool m_busy = false;
 };
 
+class QtBell : public BellService
+{
+public:
+    void beep() override { QApplication::beep(); }
+};
+
 } // namespace
 
 void installQtServices()
@@ -123,6 +129,7 @@ void installQtServices()
     setFileDialog(std::make_shared<QtFileDialog>());
     setDesktop(std::make_shared<QtDesktop>());
     setCursor(std::make_shared<QtCursor>());
+    setBell(std::make_shared<QtBell>());
 }
 
 } // namespace platform::ui

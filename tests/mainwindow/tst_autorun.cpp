@@ -1,0 +1,963 @@
+#include "foundation/IniValues.h"
+#include "foundation/Preferences.h"
+#include "foundation/Project.h"
+#include "foundation/ProjectFiles.h"
+#include "foundation/Startup.h"
+#include "keywordwindow/KeywordWindow.h"
+#include "mainwindow/CommandBar.h"
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/ModalDialogs.h"
+#include "mainwindow/TrayIcon.h"
+#include "platform/AppError.h"
+#include "platform/AppPaths.h"
+#include "platform/Clock.h"
+#include "platform/DateFormat.h"
+#include "platform/IniFile.h"
+#include "reports/ReportFiles.h"
+#include "reports/ReportMail.h"
+#include "reports/SmtpSender.h"
+#include "support/FakeSearchEngine.h"
+#include "support/MailServer.h"
+#include "support/ResultPages.h"
+#include "support/StoredSettings.h"
+#include "support/TestEnv.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+using testsupport::FakeReply;
+using testsupport::FakeSearchEngine;
+using testsupport::MailServer;
+using testsupport::TestEnv;
+using Menu = CommandBar::Menu;
+
+namespace {
+
+const QDate kToday(2026, 3, 10);
+
+class SilentSplash : public platform::SplashService
+{
+public:
+    void show() override {}
+    void close() override {}
+};
+
+// Two markets with two engines each. The second market's name holds "Engines": it is a
+// market, not an engine. Each engine has its own path and markers ("n1" for N One...).
+const QList<std::pair<QString, QString>> kEngines = {
+    {"N One", "n1"}, {"N Two", "n2"}, {"S One", "s1"}, {"S Two", "s2"}};
+
+void writeEngineFile(quint16 port)
+{
+    QString text = QStringLiteral("[Markets]\r\n1=North\r\n2=Search Engines\r\n"
+                                  "[North]\r\n1=N One\r\n2=N Two\r\n"
+                                  "[Search Engines]\r\n1=S One\r\n2=S Two\r\n");
+    for (const auto& [name, stem] : kEngines) {
+        text += QStringLiteral("[%1]\r\n"
+                               "EngineKey=127.0.0.1:%3/%2/click\r\n"
+                               "EngineURL=http://127.0.0.1:%3\r\n"
+                               "QueryKeyword1=/%2/search?q=\r\n"
+                               "SubmitMethod=GET\r\n"
+                               "ResultStartString=<!--%2-results-->\r\n"
+                               "ResultEndString=<!--/%2-results-->\r\n"
+                               "Sectionstart=<li class=\"%2-item\">\r\n"
+                               "SectionEnd=</li>\r\n"
+                               "NextPage1=class=\"%2-next\"\r\n"
+                               "Start=1\r\nPerPage=10\r\n"
+                               "beginTitle=<span class=\"%2-title\">\r\nendTitle=</span>\r\n"
+                               "beginURL=<a class=\"%2-url\" href=\"\r\nendURL=\"\r\n"
+                               "beginMatches=<p class=\"%2-count\">\r\nendMatches=</p>\r\n")
+                    .arg(name, stem)
+                    .arg(port);
+    }
+    TestEnv::writeFile(startup::engineDataFile, text.toUtf8());
+    platform::IniFile::clearCache();
+}
+
+// "k3" finds the shop at position 3.
+QByteArray pageFor(const QString& stem, const QString& keyword)
+{
+    const int wanted = keyword.mid(1).toInt();
+    QStringList urls;
+    for (int position = 1; position <= 10; ++position) {
+        urls.append(position == wanted ? QStringLiteral("http://www.myshop.example/%1").arg(keyword)
+                                       : QStringLiteral("http://www.site%1.example/").arg(position));
+    }
+    return testsupport::resultPage(stem, urls, 1, 1234);
+}
+
+struct ProjectSpec
+{
+    QString name;
+    QStringList engines;
+    bool scheduled = true;
+    int dueInDays = 0; // the next lookup date, from today
+    bool sendReport = false;
+    QString reportTo;
+};
+
+void writeProject(const ProjectSpec& spec)
+{
+    Project p;
+    p.setName(spec.name);
+    p.setEngines(spec.engines);
+    TrackedAddress own;
+    own.setUrl(QStringLiteral("www.myshop.example"));
+    p.setAddresses(Project::AddressList{own});
+    p.setSchedulerEnabled(spec.scheduled);
+    p.setNextLookup(kToday.addDays(spec.dueInDays));
+    p.setLastLookup(kToday.addDays(-30));
+    p.setStartDate(kToday.addDays(-30));
+    p.setFrequency(0);
+    p.setSendReport(spec.sendReport);
+    p.setReportTo(spec.reportTo);
+    p.setEngineSummaryReport(true);
+    p.setKeywordSummaryReport(true);
+    p.setRankingDetailReport(QStringLiteral("False"));
+    QVERIFY(p.save());
+    TestEnv::writeFile(ProjectFiles::keywordListFile(spec.name), "k3;-1\r\n");
+}
+
+void writeProjects(const QList<ProjectSpec>& specs)
+{
+    const QString list = platform::dataFile(QStringLiteral("project.dat"));
+    for (int i = 0; i < specs.size(); ++i) {
+        writeProject(specs[i]);
+        IniValues::write(list, QStringLiteral("Accounts"), QString::number(i + 1), specs[i].name);
+    }
+    IniValues::write(list, QStringLiteral("Accounts"), QStringLiteral("Last"), QString::number(specs.size()));
+}
+
+QDate storedNextLookup(const QString& name)
+{
+    platform::IniFile::clearCache();
+    Project p;
+    p.setName(name);
+    p.load();
+    return p.nextLookup();
+}
+
+void setStoredNextLookup(const QString& name, const QDate& date)
+{
+    QVERIFY(IniValues::write(ProjectFiles::settingsFile(name), QStringLiteral("Schedler"),
+                             QStringLiteral("NextLookup"), platform::projectFileDate(date)));
+}
+
+AutoRunTiming fastTiming()
+{
+    AutoRunTiming t;
+    t.tickMs = 100;
+    t.nextStepMs = 20;
+    t.startDelayMs = 20;
+    t.watchdogMs = 30000;
+    return t;
+}
+
+// One program run over the four-engine file and the fake search engine, the clock pinned
+// to kToday. Engines whose stem is in `held` keep their requests hanging.
+class Program
+{
+public:
+    Program()
+    {
+        startup::firstRun = false;
+        startup::initGlobals();
+        testsupport::setPreference(QStringLiteral("Version"), startup::versionText());
+        // Requests never time out before the tests' own limits.
+        testsupport::setPreference(QStringLiteral("TimeOut"), QStringLiteral("60"));
+        testsupport::setPreference(QStringLiteral("ReporterName"), QStringLiteral("Ann"));
+        testsupport::setPreference(QStringLiteral("Email"), QStringLiteral("ann@example.com"));
+        platform::ui::setSplash(std::make_shared<SilentSplash>());
+        TrayIcon::setSystemTrayProbe([] { return false; });
+        platform::Clock::setNowForTest(QDateTime(kToday, QTime(9, 0)));
+        writeEngineFile(server.port());
+        for (const auto& entry : kEngines) {
+            const QString stem = entry.second;
+            server.route(QStringLiteral("/%1/search").arg(stem), [this, stem](const auto& request) {
+                if (held.contains(stem))
+                    return FakeReply::hang();
+                return FakeReply::page(
+                    pageFor(stem, testsupport::requestedKeyword(request.target, request.body)));
+            });
+        }
+    }
+    ~Program()
+    {
+        if (m_window && !m_window->isHidden()) {
+            env.messages().answers.enqueue(platform::mb::AnswerYes);
+            env.messages().answers.enqueue(platform::mb::AnswerYes);
+            m_window->close();
+        }
+        m_window.reset();
+        ModalDialogs::setAnswerer(nullptr);
+        TrayIcon::setSystemTrayProbe(nullptr);
+        platform::ui::setSplash(nullptr);
+    }
+
+    int start(const AutoRunTiming& timing = fastTiming())
+    {
+        m_window = std::make_unique<MainWindow>();
+        m_window->setAutoRunTiming(timing);
+        return startup::run(*m_window);
+    }
+    MainWindow& window() { return *m_window; }
+
+    void useMailServer(quint16 port)
+    {
+        testsupport::setPreference(QStringLiteral("SMTPServer"), QStringLiteral("127.0.0.1"));
+        testsupport::setPreference(QStringLiteral("SMTPPort"), QString::number(port));
+    }
+    // Lets the held engine answer: its hanging request gets its page.
+    void release(const QString& stem, const QString& keyword = QStringLiteral("k3"))
+    {
+        held.remove(stem);
+        server.release(FakeReply::page(pageFor(stem, keyword)));
+    }
+    // The engines the scheduler started, in order ("AutoBid...sEngine=" lines).
+    QStringList autoBids() const
+    {
+        QStringList engines;
+        static const QRegularExpression line(QStringLiteral("AutoBid\\.\\.\\.sEngine=([^\r\n]*)"));
+        for (auto it = line.globalMatch(env.log()); it.hasNext();)
+            engines.append(it.next().captured(1));
+        return engines;
+    }
+    int logCount(const QString& text) const { return int(env.log().count(text)); }
+    int requests(const QString& stem) const
+    {
+        return server.requestCount(QStringLiteral("/%1/search").arg(stem));
+    }
+    // Lets `ticks` scheduler ticks go by.
+    void waitTicks(int ticks) { QTest::qWait(ticks * m_window->autoRunTiming().tickMs); }
+
+    TestEnv env;
+    FakeSearchEngine server;
+    QSet<QString> held;
+
+private:
+    std::unique_ptr<MainWindow> m_window;
+};
+
+QString reportFile(const QString& project, const char* name)
+{
+    return QDir(ReportFiles::projectFolder(project)).filePath(QLatin1String(name));
+}
+
+QStringList attachmentNames(const QJsonObject& mail)
+{
+    QStringList names;
+    const QJsonArray parts = mail.value("parts").toArray();
+    for (const auto& part : parts) {
+        const QString name = part.toObject().value("filename").toString();
+        if (!name.isEmpty())
+            names.append(name);
+    }
+    return names;
+}
+
+QString header(const QJsonObject& mail, const QString& name)
+{
+    for (const auto& h : mail.value("headers").toArray()) {
+        const QJsonArray pair = h.toArray();
+        if (pair[0].toString().compare(name, Qt::CaseInsensitive) == 0)
+            return pair[1].toString();
+    }
+    return {};
+}
+
+} // namespace
+
+class TestAutoRun : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void tickSequence();
+    void dueDates_data();
+    void dueDates();
+    void emptyProjectBox();
+    void nextDateCountsFromRunEnd();
+    void twoEnginesInFileOrder();
+    void projectWithoutEngines();
+    void badProjectIsPassedOver();
+
+    void mailAttachments_data();
+    void mailAttachments();
+    void mailFields_data();
+    void mailFields();
+    void scheduledMail_data();
+    void scheduledMail();
+    void mailServerDown();
+
+    void allEngines();
+    void allEnginesStop();
+
+    void watchdogStopsHungRun();
+    void failingStep_data();
+    void failingStep();
+    void lateCompleted();
+    void unwritableProjectFile();
+    void closeDuringScheduledRun();
+};
+
+// --- ticks ----------------------------------------------------------------------------------
+
+// A is not due, B and C are: B first; nothing while B runs; then C; then A once it is due.
+void TestAutoRun::tickSequence()
+{
+    Program p;
+    writeProjects({{"A", {"N One"}, true, 1}, {"B", {"N Two"}, true, 0}, {"C", {"S One"}, true, -3}});
+    p.held.insert("n2");
+    QCOMPARE(p.start(), 0);
+    MainWindow& w = p.window();
+    QTRY_COMPARE(p.autoBids(), QStringList{"N Two"});
+    QTRY_VERIFY(p.server.hangingCount() > 0);
+    QCOMPARE(w.scheduledProject()->name(), QStringLiteral("B"));
+    QCOMPARE(w.autoAccountIndex(), 2);
+    // Ticks while B runs do nothing.
+    p.waitTicks(4);
+    QVERIFY(w.autoRunBusy());
+    QCOMPARE(w.autoAccountIndex(), 2);
+    QCOMPARE(p.autoBids(), QStringList{"N Two"});
+
+    p.release("n2");
+    QTRY_COMPARE(p.autoBids(), QStringList({"N Two", "S One"}));
+    QCOMPARE(w.autoAccountIndex(), 3);
+    QTRY_VERIFY(!w.autoRunBusy());
+    QTRY_COMPARE(storedNextLookup("C"), kToday.addDays(7));
+    QCOMPARE(storedNextLookup("B"), kToday.addDays(7));
+    QCOMPARE(storedNextLookup("A"), kToday.addDays(1));
+    p.waitTicks(3);
+    QCOMPARE(p.autoBids().size(), 2);
+
+    // The walk begins again at the first entry.
+    setStoredNextLookup("A", kToday);
+    QTRY_COMPARE(p.autoBids(), QStringList({"N Two", "S One", "N One"}));
+    QCOMPARE(w.autoAccountIndex(), 1);
+    QTRY_VERIFY(!w.autoRunBusy());
+    QVERIFY(!p.env.log().contains("StopAutoRun"));
+    QVERIFY(p.env.messages().shown.isEmpty());
+}
+
+void TestAutoRun::dueDates_data()
+{
+    QTest::addColumn<bool>("scheduled");
+    QTest::addColumn<int>("dueInDays");
+    QTest::addColumn<bool>("runs");
+    QTest::addColumn<QString>("panel");
+    QTest::newRow("due today") << true << 0 << true << "Next LookUp: 03/17/2026";
+    QTest::newRow("overdue") << true << -40 << true << "Next LookUp: 03/17/2026";
+    QTest::newRow("tomorrow") << true << 1 << false << "Next LookUp: 03/11/2026";
+    QTest::newRow("switched off, overdue") << false << -1 << false << "Auto LookUp is off";
+}
+
+void TestAutoRun::dueDates()
+{
+    QFETCH(bool, scheduled);
+    QFETCH(int, dueInDays);
+    QFETCH(bool, runs);
+    QFETCH(QString, panel);
+    Program p;
+    writeProjects({{"Shop", {"N One"}, scheduled, dueInDays}});
+    QCOMPARE(p.start(), 0);
+    MainWindow& w = p.window();
+    if (runs) {
+        QTRY_COMPARE(p.autoBids(), QStringList{"N One"});
+        QTRY_VERIFY(!w.autoRunBusy());
+        QCOMPARE(storedNextLookup("Shop"), kToday.addDays(7));
+    } else {
+        p.waitTicks(4);
+        QVERIFY(p.autoBids().isEmpty());
+        QCOMPARE(storedNextLookup("Shop"), kToday.addDays(dueInDays));
+    }
+    QCOMPARE(w.panelText("AutoRun"), panel);
+}
+
+void TestAutoRun::emptyProjectBox()
+{
+    Program p;
+    ModalDialogs::setAnswerer([](QDialog* d) { d->reject(); });
+    QCOMPARE(p.start(), 0);
+    p.waitTicks(4);
+    QVERIFY(!p.window().autoRunBusy());
+    QVERIFY(p.autoBids().isEmpty());
+    QVERIFY(!p.env.log().contains("tmrScheduler_Timer"));
+    QCOMPARE(p.window().panelText("AutoRun"), QStringLiteral("Scheduler On"));
+}
+
+// The date moves on at the start and again, from the day the run ended, at its end.
+void TestAutoRun::nextDateCountsFromRunEnd()
+{
+    Program p;
+    writeProjects({{"Shop", {"N One", "N Two"}, true, 0}});
+    p.held.insert("n2");
+    QCOMPARE(p.start(), 0);
+    QTRY_COMPARE(p.autoBids(), QStringList({"N One", "N Two"}));
+    QCOMPARE(storedNextLookup("Shop"), kToday.addDays(7));
+    platform::Clock::setNowForTest(QDateTime(kToday.addDays(1), QTime(0, 5)));
+    p.release("n2");
+    QTRY_VERIFY(!p.window().autoRunBusy());
+    QCOMPARE(storedNextLookup("Shop"), kToday.addDays(8));
+    p.waitTicks(3);
+    QCOMPARE(p.autoBids().size(), 2);
+}
+
+// Engines run in project-file order; the reports follow the last one; the visible window
+// of the same project and engine shows the new results.
+void TestAutoRun::twoEnginesInFileOrder()
+{
+    Program p;
+    writeProjects({{"Shop", {"S Two", "N One"}, true, 0}});
+    p.held = {"s2", "n1"};
+    QCOMPARE(p.start(), 0);
+    MainWindow& w = p.window();
+    QCOMPARE(w.engineName(), QStringLiteral("N One"));
+    QTRY_COMPARE(p.autoBids(), QStringList{"S Two"});
+    QTRY_VERIFY(p.server.hangingCount() > 0);
+    QVERIFY(w.scheduledWindow() && w.scheduledWindow()->isHidden());
+    // Another engine runs: the panel shows the date the start has already moved.
+    QCOMPARE(w.panelText("AutoRun"), QStringLiteral("Next LookUp: 03/17/2026"));
+    QCOMPARE(w.keywordWindow()->keywordList()->find("k3")->position(), QString());
+
+    p.release("s2");
+    QTRY_COMPARE(p.autoBids(), QStringList({"S Two", "N One"}));
+    QTRY_VERIFY(p.server.hangingCount() > 0);
+    QCOMPARE(w.panelText("AutoRun"), QStringLiteral("LookUp is running..."));
+    QVERIFY(!QFileInfo::exists(reportFile("Shop", "menu.html")));
+    QVERIFY(!QFileInfo::exists(reportFile("Shop", "enginesummary.html")));
+
+    p.release("n1");
+    QTRY_VERIFY(!w.autoRunBusy());
+    QVERIFY(QFileInfo::exists(reportFile("Shop", "menu.html")));
+    const QString summary = QString::fromUtf8(TestEnv::readFile(reportFile("Shop", "keywordsummary.html")));
+    QVERIFY(summary.contains("<!--- Engine: S Two -->"));
+    QVERIFY(summary.contains("<!--- Engine: N One -->"));
+    QCOMPARE(w.keywordWindow()->keywordList()->find("k3")->position(), QStringLiteral("3"));
+    QCOMPARE(w.panelText("AutoRun"), QStringLiteral("Next LookUp: 03/17/2026"));
+    QCOMPARE(p.requests("s2"), 1);
+    QCOMPARE(p.requests("n1"), 1);
+    QVERIFY(p.env.messages().shown.isEmpty());
+}
+
+void TestAutoRun::projectWithoutEngines()
+{
+    Program p;
+    writeProjects({{"Empty", {}, true, 0}});
+    QCOMPARE(p.start(), 0);
+    QTRY_VERIFY(QFileInfo::exists(reportFile("Empty", "menu.html")));
+    QTRY_VERIFY(!p.window().autoRunBusy());
+    QVERIFY(p.autoBids().isEmpty());
+    QCOMPARE(storedNextLookup("Empty"), kToday.addDays(7));
+    QCOMPARE(p.server.requestCount(), 0);
+}
+
+// A project whose file does not read is logged and passed over.
+void TestAutoRun::badProjectIsPassedOver()
+{
+    Program p;
+    writeProjects({{"Bad", {"N One"}, true, 0}, {"Good", {"N Two"}, true, 0}});
+    QVERIFY(IniValues::write(ProjectFiles::settingsFile("Bad"), "Schedler", "Frequency", "99999999999"));
+    QCOMPARE(p.start(), 0);
+    QTRY_COMPARE(p.autoBids(), QStringList{"N Two"});
+    QVERIFY(p.env.log().contains("tmrScheduler_Timer: Overflow"));
+    QTRY_VERIFY(!p.window().autoRunBusy());
+    QCOMPARE(storedNextLookup("Good"), kToday.addDays(7));
+}
+
+// --- the report mail ------------------------------------------------------------------------
+
+void TestAutoRun::mailAttachments_data()
+{
+    QTest::addColumn<bool>("engineSummary");
+    QTest::addColumn<bool>("keywordSummary");
+    QTest::addColumn<QString>("rankingDetail");
+    QTest::addColumn<QStringList>("files");    // in the report folder
+    QTest::addColumn<QStringList>("expected"); // after menu.html, before the empty element
+
+    const QStringList all{"menu.html", "enginesummary.html", "keywordsummary.html", "rankingdetail.html"};
+    QTest::newRow("no report chosen") << false << false << "False" << all << QStringList();
+    QTest::newRow("all chosen") << true << true << "True" << all
+                                << QStringList{"enginesummary.html", "keywordsummary.html",
+                                               "rankingdetail.html"};
+    QTest::newRow("missing report left out, missing index kept")
+        << true << true << "True" << QStringList{"keywordsummary.html"} << QStringList{"keywordsummary.html"};
+    QTest::newRow("ranking details False") << false << false << "False" << all << QStringList();
+    QTest::newRow("letter case of the files")
+        << true << false << "True" << QStringList{"Menu.html", "EngineSummary.HTML", "RankingDetail.html"}
+        << QStringList{"EngineSummary.HTML", "RankingDetail.html"};
+}
+
+void TestAutoRun::mailAttachments()
+{
+    QFETCH(bool, engineSummary);
+    QFETCH(bool, keywordSummary);
+    QFETCH(QString, rankingDetail);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, expected);
+    TestEnv env;
+    const QString folder = ReportFiles::makeProjectFolder("Shop");
+    for (const QString& name : files)
+        TestEnv::writeFile(QDir(folder).filePath(name), "<html></html>");
+    Project project;
+    project.setName("Shop");
+    project.setEngineSummaryReport(engineSummary);
+    project.setKeywordSummaryReport(keywordSummary);
+    project.setRankingDetailReport(rankingDetail);
+    const QStringList list = ReportMail::attachments(project);
+    QCOMPARE(list.size(), expected.size() + 2);
+    QCOMPARE(QFileInfo(list.first()).fileName().toLower(), QStringLiteral("menu.html"));
+    QCOMPARE(QFileInfo(list.first()).absolutePath(), QFileInfo(folder).absoluteFilePath());
+    QStringList names;
+    for (const QString& path : list.mid(1, expected.size()))
+        names.append(QFileInfo(path).fileName());
+    QCOMPARE(names, expected);
+    QCOMPARE(list.last(), QString());
+}
+
+void TestAutoRun::mailFields_data()
+{
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("reporterName");
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<int>("accessType");
+    QTest::addColumn<QString>("proxy");
+    QTest::addColumn<QString>("proxyUser");
+    QTest::addColumn<QString>("expectedSubject");
+    QTest::addColumn<QString>("expectedFrom");
+    QTest::addColumn<QString>("expectedProxy");
+    QTest::addColumn<QString>("expectedUser");
+
+    QTest::newRow("name and address") << "Weekly"
+                                      << "Ann"
+                                      << "ann@example.com" << 2 << ""
+                                      << ""
+                                      << "Weekly"
+                                      << "\"Ann\" <ann@example.com>"
+                                      << ""
+                                      << "";
+    QTest::newRow("name without address") << ""
+                                          << "Ann"
+                                          << "" << 1 << ""
+                                          << ""
+                                          << "Orvanta Report for Shop"
+                                          << "\"Ann\" <>"
+                                          << ""
+                                          << "";
+    QTest::newRow("address only") << ""
+                                  << ""
+                                  << "ann@example.com" << 1 << ""
+                                  << ""
+                                  << "Orvanta Report for Shop"
+                                  << "ann@example.com"
+                                  << ""
+                                  << "";
+    QTest::newRow("neither: the recipient") << ""
+                                            << ""
+                                            << "" << 1 << ""
+                                            << ""
+                                            << "Orvanta Report for Shop"
+                                            << "boss@example.com"
+                                            << ""
+                                            << "";
+    QTest::newRow("direct access ignores a stored proxy") << ""
+                                                          << ""
+                                                          << "" << 1 << "proxy.example"
+                                                          << "pat"
+                                                          << "Orvanta Report for Shop"
+                                                          << "boss@example.com"
+                                                          << ""
+                                                          << "";
+    QTest::newRow("proxy access without a proxy host") << ""
+                                                       << ""
+                                                       << "" << 2 << ""
+                                                       << "pat"
+                                                       << "Orvanta Report for Shop"
+                                                       << "boss@example.com"
+                                                       << ""
+                                                       << "";
+    QTest::newRow("through the proxy, with log-in") << ""
+                                                    << ""
+                                                    << "" << 2 << "proxy.example"
+                                                    << "pat"
+                                                    << "Orvanta Report for Shop"
+                                                    << "boss@example.com"
+                                                    << "proxy.example"
+                                                    << "pat";
+    QTest::newRow("through the proxy, without log-in") << ""
+                                                       << ""
+                                                       << "" << 2 << "proxy.example"
+                                                       << ""
+                                                       << "Orvanta Report for Shop"
+                                                       << "boss@example.com"
+                                                       << "proxy.example"
+                                                       << "";
+}
+
+void TestAutoRun::mailFields()
+{
+    QFETCH(QString, subject);
+    QFETCH(QString, reporterName);
+    QFETCH(QString, email);
+    QFETCH(int, accessType);
+    QFETCH(QString, proxy);
+    QFETCH(QString, proxyUser);
+    QFETCH(QString, expectedSubject);
+    QFETCH(QString, expectedFrom);
+    QFETCH(QString, expectedProxy);
+    QFETCH(QString, expectedUser);
+    TestEnv env;
+    Project project;
+    project.setName("Shop");
+    project.setReportTo("boss@example.com");
+    project.setCc("cc@example.com");
+    project.setSubject(subject);
+    Preferences settings;
+    settings.setReporterName(reporterName);
+    settings.setEmail(email);
+    settings.setAccessType(accessType);
+    settings.setProxy(proxy);
+    settings.setPort("3128");
+    settings.setHttpUserName(proxyUser);
+    settings.setHttpPassword("secret");
+    settings.setSmtpServer("mail.example");
+    settings.setSmtpPort("2525");
+    SmtpSender sender;
+    ReportMail::fill(sender, project, settings);
+    const MailMessage& mail = sender.message();
+    QCOMPARE(mail.toRecipient(), QStringLiteral("boss@example.com"));
+    QCOMPARE(mail.emailToSend(), QStringLiteral("boss@example.com"));
+    QCOMPARE(mail.cc(), QStringLiteral("cc@example.com"));
+    QCOMPARE(mail.subject(), expectedSubject);
+    QCOMPARE(mail.from(), expectedFrom);
+    QCOMPARE(mail.msgFormat(), QStringLiteral("text"));
+    QCOMPARE(mail.bodyText(), ReportMail::bodyText);
+    QCOMPARE(mail.priority(), 1);
+    QCOMPARE(sender.host(), QStringLiteral("mail.example"));
+    QCOMPARE(sender.port(), QStringLiteral("2525"));
+    QCOMPARE(sender.proxy(), expectedProxy);
+    QCOMPARE(sender.proxyPort(), expectedProxy.isEmpty() ? QString() : QStringLiteral("3128"));
+    QCOMPARE(sender.userName(), expectedUser);
+    QCOMPARE(sender.password(), expectedUser.isEmpty() ? QString() : QStringLiteral("secret"));
+}
+
+void TestAutoRun::scheduledMail_data()
+{
+    QTest::addColumn<bool>("sendReport");
+    QTest::addColumn<QString>("reportTo");
+    QTest::addColumn<bool>("mailed");
+    QTest::newRow("not asked") << false << "boss@example.com" << false;
+    QTest::newRow("asked, no recipient") << true << "" << false;
+    QTest::newRow("asked") << true << "boss@example.com" << true;
+}
+
+// The mail carries the scheduled project's reports while another project is displayed.
+void TestAutoRun::scheduledMail()
+{
+    QFETCH(bool, sendReport);
+    QFETCH(QString, reportTo);
+    QFETCH(bool, mailed);
+    if (!MailServer::available())
+        QSKIP("python3-aiosmtpd is not installed");
+    Program p;
+    MailServer mail;
+    QVERIFY2(mail.isRunning(), qPrintable(mail.error()));
+    p.useMailServer(mail.port());
+    writeProjects({{"Other", {"N One"}, false, 0, true, "other@example.com"},
+                   {"Shop", {"N Two"}, true, 0, sendReport, reportTo}});
+    QCOMPARE(p.start(), 0);
+    MainWindow& w = p.window();
+    QTRY_COMPARE(p.autoBids(), QStringList{"N Two"});
+    QTRY_VERIFY(!w.autoRunBusy());
+    QCOMPARE(w.displayedProject()->name(), QStringLiteral("Other"));
+    if (!mailed) {
+        QVERIFY(!w.reportMailSender());
+        p.waitTicks(3);
+        QCOMPARE(mail.messageCount(), 0);
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(mail.messageCount(), 1, 20000);
+    QTRY_VERIFY(!w.reportMailSender());
+    const QJsonObject message = MailServer::parse(mail.messageFile(0));
+    QCOMPARE(header(message, "Subject"), QStringLiteral("Orvanta Report for Shop"));
+    QCOMPARE(header(message, "To"), QStringLiteral("boss@example.com"));
+    QVERIFY(header(message, "From").contains(QStringLiteral("Ann")));
+    QVERIFY(header(message, "From").contains(QStringLiteral("<ann@example.com>")));
+    QCOMPARE(attachmentNames(message),
+             QStringList({"menu.html", "enginesummary.html", "keywordsummary.html"}));
+    const QString body = message.value("parts").toArray()[0].toObject().value("text").toString();
+    QVERIFY(body.simplified().startsWith("Your Orvanta reports have been attached."));
+    QVERIFY(!p.env.log().contains("SentReport_Error"));
+}
+
+// The mail fails: one log line, and the scheduler goes on with the next project.
+void TestAutoRun::mailServerDown()
+{
+    Program p;
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    p.useMailServer(closedPort);
+    writeProjects({{"Shop", {"N One"}, true, 0, true, "boss@example.com"}, {"Next", {"N Two"}, true, 0}});
+    QCOMPARE(p.start(), 0);
+    QTRY_COMPARE(p.autoBids(), QStringList({"N One", "N Two"}));
+    QTRY_COMPARE_WITH_TIMEOUT(p.logCount("SentReport_Error: "), 1, 20000);
+    QTRY_VERIFY(!p.window().reportMailSender());
+    QTRY_VERIFY(!p.window().autoRunBusy());
+    QCOMPARE(p.logCount("SentReport_Error: "), 1);
+    QCOMPARE(storedNextLookup("Next"), kToday.addDays(7));
+}
+
+// --- the all-engines run ----------------------------------------------------------------
+
+void TestAutoRun::allEngines()
+{
+    if (!MailServer::available())
+        QSKIP("python3-aiosmtpd is not installed");
+    Program p;
+    MailServer mail;
+    QVERIFY2(mail.isRunning(), qPrintable(mail.error()));
+    p.useMailServer(mail.port());
+    writeProjects({{"Shop", {"S Two", "N One", "S One", "N Two"}, false, 0, true, "boss@example.com"}});
+    QCOMPARE(p.start(), 0);
+    MainWindow& w = p.window();
+    w.commands()->item(Menu::LookUp, 3)->trigger();
+    QVERIFY(w.allEnginesRunning());
+    QTRY_COMPARE_WITH_TIMEOUT(p.env.bell().beeps, 1, 20000);
+    QStringList order;
+    for (const auto& request : p.server.requests()) {
+        const QString stem = request.path().section(u'/', 1, 1);
+        if (order.isEmpty() || order.last() != stem)
+            order.append(stem);
+    }
+    QCOMPARE(order, QStringList({"n1", "n2", "s1", "s2"}));
+    for (const auto& entry : kEngines)
+        QCOMPARE(p.requests(entry.second), 1);
+    QVERIFY(!w.allEnginesRunning());
+    QVERIFY(w.reportsFresh());
+    const QString summary = QString::fromUtf8(TestEnv::readFile(reportFile("Shop", "enginesummary.html")));
+    QVERIFY(summary.contains("S Two"));
+    QVERIFY(QFileInfo::exists(reportFile("Shop", "menu.html")));
+    QTRY_COMPARE_WITH_TIMEOUT(mail.messageCount(), 1, 20000);
+    QCOMPARE(attachmentNames(MailServer::parse(mail.messageFile(0))),
+             QStringList({"menu.html", "enginesummary.html", "keywordsummary.html"}));
+    p.waitTicks(2);
+    QCOMPARE(p.env.bell().beeps, 1);
+    QVERIFY(p.autoBids().isEmpty());
+}
+
+// Stop ends the walk: no further engine, no reports, no mail, and no later Completed takes
+// it up again.
+void TestAutoRun::allEnginesStop()
+{
+    Program p;
+    writeProjects({{"Shop", {"N One", "N Two", "S One", "S Two"}, false, 0, true, "boss@example.com"}});
+    p.held.insert("n2");
+    QCOMPARE(p.start(), 0);
+    MainWindow& w = p.window();
+    CommandBar* c = w.commands();
+    c->item(Menu::LookUp, 3)->trigger();
+    QTRY_VERIFY(p.server.hangingCount() > 0);
+    QCOMPARE(w.engineName(), QStringLiteral("N Two"));
+    c->item(Menu::LookUp, 5)->trigger();
+    QTRY_COMPARE(w.panelText("Description"), QStringLiteral("stop"));
+    QVERIFY(!w.allEnginesRunning());
+    p.held.clear();
+    p.waitTicks(2);
+    QCOMPARE(p.requests("s1"), 0);
+
+    // Later all-keywords lookups end with Completed; the walk stays ended.
+    for (int round = 1; round <= 2; ++round) {
+        c->item(Menu::LookUp, 2)->trigger();
+        QTRY_COMPARE(w.panelText("Description"), QStringLiteral("Look up completed"));
+        p.waitTicks(2);
+        QCOMPARE(p.requests("n2"), 1 + round);
+    }
+    QCOMPARE(p.requests("s2"), 0);
+    QCOMPARE(w.engineName(), QStringLiteral("N Two"));
+    QCOMPARE(p.env.bell().beeps, 0);
+    QVERIFY(!w.reportsFresh());
+    QVERIFY(!QFileInfo::exists(reportFile("Shop", "menu.html")));
+    QVERIFY(!w.reportMailSender());
+}
+
+// --- recovery -------------------------------------------------------------------------------
+
+void TestAutoRun::watchdogStopsHungRun()
+{
+    Program p;
+    writeProjects({{"Hung", {"N One"}, true, 0, true, "boss@example.com"}, {"Next", {"N Two"}, true, 0}});
+    p.held.insert("n1");
+    AutoRunTiming timing = fastTiming();
+    timing.watchdogMs = 1500;
+    QCOMPARE(p.start(timing), 0);
+    MainWindow& w = p.window();
+    QTRY_COMPARE_WITH_TIMEOUT(p.autoBids(), QStringList({"N One", "N Two"}), 10000);
+    QTRY_VERIFY(!w.autoRunBusy());
+    QCOMPARE(p.logCount("StopAutoRun: "), 1);
+    QVERIFY(p.env.log().contains("StopAutoRun: project 'Hung', engine 'N One': no progress for 1.5 s"));
+    QVERIFY(!w.reportMailSender());
+    QVERIFY(!QFileInfo::exists(reportFile("Hung", "menu.html")));
+    QVERIFY(QFileInfo::exists(reportFile("Next", "menu.html")));
+    // The date moved at the start stays: the stopped project is not due again today.
+    QCOMPARE(storedNextLookup("Hung"), kToday.addDays(7));
+    QCOMPARE(p.server.hangingCount(), 0);
+}
+
+void TestAutoRun::failingStep_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QStringList>("autoBids");
+    QTest::newRow("Scheduler") << "Scheduler"
+                               << "Scheduler_Error: " << QStringList{"S One"};
+    QTest::newRow("AutoBid") << "AutoBid"
+                             << "frmMain_AutoBid error:  " << QStringList{"N One", "S One"};
+    QTest::newRow("tmrNext") << "tmrNext"
+                             << "tmrNext_Timer error: " << QStringList{"N One", "S One"};
+}
+
+void TestAutoRun::failingStep()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, label);
+    QFETCH(QStringList, autoBids);
+    if (!MailServer::available())
+        QSKIP("python3-aiosmtpd is not installed");
+    Program p;
+    MailServer mail;
+    QVERIFY2(mail.isRunning(), qPrintable(mail.error()));
+    p.useMailServer(mail.port());
+    writeProjects(
+        {{"Broken", {"N One", "N Two"}, true, 0, true, "boss@example.com"}, {"Next", {"S One"}, true, 0}});
+    QCOMPARE(p.start(), 0);
+    MainWindow& w = p.window();
+    bool failed = false;
+    w.setAutoRunFaultForTest([&](const QString& at) {
+        if (at == step && !failed) {
+            failed = true;
+            throw platform::AppError(platform::err::InvalidCall);
+        }
+    });
+    QTRY_COMPARE(p.autoBids(), autoBids);
+    QTRY_VERIFY(!w.autoRunBusy());
+    QVERIFY(p.env.log().contains(label + platform::errorDescription(platform::err::InvalidCall)));
+    QCOMPARE(p.logCount("StopAutoRun: project 'Broken'"), 1);
+    QVERIFY(!QFileInfo::exists(reportFile("Broken", "menu.html")));
+    QCOMPARE(p.requests("n2"), 0);
+    QVERIFY(!w.scheduledWindow());
+    p.waitTicks(2);
+    QCOMPARE(mail.messageCount(), 0);
+    QCOMPARE(storedNextLookup("Broken"), kToday.addDays(7));
+}
+
+// A Completed from a window the run has left behind, or a second one, moves nothing on.
+void TestAutoRun::lateCompleted()
+{
+    Program p;
+    writeProjects({{"Shop", {"N One", "N Two", "S One"}, true, 0}});
+    p.held = {"n1", "n2"};
+    QCOMPARE(p.start(), 0);
+    MainWindow& w = p.window();
+    QTRY_VERIFY(p.server.hangingCount() > 0);
+    QPointer<KeywordWindow> first = w.scheduledWindow();
+    QVERIFY(first);
+    // The first window speaks again just as the run starts its next engine.
+    int late = 0;
+    w.setAutoRunFaultForTest([&](const QString& step) {
+        if (step == QLatin1String("AutoBid") && first) {
+            ++late;
+            Q_EMIT first->completed();
+        }
+    });
+    QSignalSpy completed(first.data(), &KeywordWindow::completed);
+    p.release("n1");
+    QTRY_COMPARE(completed.size(), 1);
+    Q_EMIT first->completed();
+    QTRY_COMPARE(p.autoBids(), QStringList({"N One", "N Two"}));
+    QTRY_VERIFY(p.server.hangingCount() > 0);
+    QCOMPARE(late, 1);
+    // N Two keeps running: nothing stepped past it.
+    p.waitTicks(4);
+    QCOMPARE(p.autoBids(), QStringList({"N One", "N Two"}));
+    QVERIFY(w.scheduledWindow() && w.scheduledWindow()->isOnline());
+    p.release("n2");
+    QTRY_COMPARE(p.autoBids(), QStringList({"N One", "N Two", "S One"}));
+    QTRY_VERIFY(!w.autoRunBusy());
+    QCOMPARE(p.requests("n2"), 1);
+    QCOMPARE(p.requests("s1"), 1);
+    QVERIFY(!p.env.log().contains("StopAutoRun"));
+}
+
+// The next date cannot be stored: the project runs once and not again that day.
+void TestAutoRun::unwritableProjectFile()
+{
+    Program p;
+    writeProjects({{"Shop", {"N One"}, true, 0}});
+    // A link to a file whose name leaves no room for the partial file of a write: reading
+    // works, every write fails (also as root).
+    const QString file = ProjectFiles::settingsFile("Shop");
+    const QString target = p.env.path(QString(250, u'x'));
+    QVERIFY(QFile::rename(file, target));
+    QVERIFY(QFile::link(target, file));
+    platform::IniFile::clearCache();
+    QCOMPARE(p.start(), 0);
+    MainWindow& w = p.window();
+    QTRY_COMPARE(p.autoBids(), QStringList{"N One"});
+    QTRY_VERIFY(!w.autoRunBusy());
+    QVERIFY(p.env.log().contains("StartAutoRun: the next lookup date of 'Shop' was not stored"));
+    p.waitTicks(4);
+    QCOMPARE(p.autoBids().size(), 1);
+    QCOMPARE(storedNextLookup("Shop"), kToday);
+    // The next day it is due again.
+    platform::Clock::setNowForTest(QDateTime(kToday.addDays(1), QTime(9, 0)));
+    QTRY_COMPARE(p.autoBids().size(), 2);
+}
+
+// Yes to both questions ends the scheduled run: no request reaches the engine afterwards
+// and nothing runs after the unload.
+void TestAutoRun::closeDuringScheduledRun()
+{
+    Program p;
+    writeProjects({{"Shop", {"N One", "N Two"}, true, 0}});
+    p.held.insert("n1");
+    QCOMPARE(p.start(), 0);
+    MainWindow& w = p.window();
+    QTRY_VERIFY(p.server.hangingCount() > 0);
+    QVERIFY(w.scheduledWindow()->isOnline());
+    QSignalSpy unloaded(&w, &MainWindow::unloaded);
+    p.env.messages().answers.enqueue(platform::mb::AnswerYes);
+    p.env.messages().answers.enqueue(platform::mb::AnswerYes);
+    w.close();
+    QCOMPARE(unloaded.size(), 1);
+    QCOMPARE(p.env.messages().shown.size(), 2);
+    QCOMPARE(p.env.messages().shown[1].text,
+             QStringLiteral("Auto bidding is currently running, do you want to cancel the AutoBid and close "
+                            "the program?"));
+    QCOMPARE(p.logCount("StopAutoRun: project 'Shop', engine 'N One': the program closes"), 1);
+    QVERIFY(!w.scheduledWindow());
+    QVERIFY(!w.autoRunBusy());
+    QTRY_COMPARE(p.server.hangingCount(), 0);
+    const int requests = p.server.requestCount();
+    const QString log = p.env.log();
+    p.held.clear();
+    QTest::qWait(10 * fastTiming().tickMs);
+    QCOMPARE(p.server.requestCount(), requests);
+    QCOMPARE(p.env.log(), log);
+    QCOMPARE(p.requests("n2"), 0);
+}
+
+QTEST_MAIN(TestAutoRun)
+#include "tst_autorun.moc"
