@@ -1,7 +1,9 @@
 // Whole lookups against the fake search engine, which runs in a thread of its own: 100
 // keywords, a links limit of 30 on pages of 10 results (3 pages each, 300 requests), for a set
 // server latency L. Beside each figure it prints its floor from the same run: a minimal client
-// (10 kept-alive sockets, no parsing, no files) asking the same engine for the same 300 pages.
+// (10 requests at once, no parsing, no files) asking the same engine for the same 300 pages
+// under the program's connection policy, a new connection for every request (so that no
+// request is ever sent twice); the same client on 10 kept-alive connections is shown beside it.
 // The data folder is on a tmpfs when there is one, so that the disk's sync times stay out.
 // Last, 1 MB pages in a child process: pages per second, the main thread's CPU per page and the
 // peak memory over the same process before its first request.
@@ -99,63 +101,78 @@ void serve(FakeSearchEngine& engine, int latency)
     });
 }
 
-// The floor: kConnections sockets, each asking for a keyword's pages one after the other and
-// then taking the next keyword, reading each reply by its Content-Length. Returns seconds.
-double runFloor(quint16 port)
+// The floor: kConnections clients, each asking for a keyword's pages one after the other and
+// then taking the next keyword, reading each reply by its Content-Length. With fresh set,
+// every request goes out on a new connection that is closed after its reply, as the
+// program's own client does; otherwise each client keeps one connection alive. Returns seconds.
+double runFloor(quint16 port, bool fresh)
 {
-    struct Socket
+    struct Client
     {
-        QTcpSocket socket;
+        std::unique_ptr<QTcpSocket> socket;
         QByteArray buffer;
         int keyword = 0;
         int page = 0;
     };
-    std::vector<std::unique_ptr<Socket>> sockets;
+    std::vector<std::unique_ptr<Client>> clients;
     int nextKeyword = 1;
     int finished = 0;
     QEventLoop loop;
-    const auto request = [port](Socket& s) {
-        const QByteArray target = "/get/search?q=" + keywordText(s.keyword).replace(u' ', u'+').toUtf8() +
-                                  "&page=" + QByteArray::number(s.page);
-        s.socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
-                       "\r\n\r\n");
+    std::function<void(Client&)> next;
+    const auto onReadyRead = [&next](Client& c) {
+        c.buffer += c.socket->readAll();
+        for (;;) {
+            const qsizetype headEnd = c.buffer.indexOf("\r\n\r\n");
+            if (headEnd < 0)
+                return;
+            const qsizetype at = c.buffer.indexOf("Content-Length: ");
+            const qsizetype lineEnd = c.buffer.indexOf("\r\n", at);
+            const qsizetype length = c.buffer.mid(at + 16, lineEnd - at - 16).toLongLong();
+            if (c.buffer.size() < headEnd + 4 + length)
+                return;
+            c.buffer.remove(0, headEnd + 4 + length);
+            next(c);
+        }
     };
-    const auto next = [&](Socket& s) {
-        if (s.page > 0 && s.page < kPages) {
-            ++s.page;
+    const auto connectClient = [&](Client& c) {
+        if (c.socket) {
+            c.socket->disconnect();
+            c.socket->abort();
+            c.socket.release()->deleteLater();
+        }
+        c.buffer.clear();
+        c.socket = std::make_unique<QTcpSocket>();
+        Client* raw = &c;
+        QObject::connect(c.socket.get(), &QTcpSocket::readyRead, &loop,
+                         [raw, &onReadyRead] { onReadyRead(*raw); });
+        c.socket->connectToHost(QStringLiteral("127.0.0.1"), port);
+    };
+    const auto request = [&](Client& c) {
+        if (fresh || !c.socket)
+            connectClient(c);
+        const QByteArray target = "/get/search?q=" + keywordText(c.keyword).replace(u' ', u'+').toUtf8() +
+                                  "&page=" + QByteArray::number(c.page);
+        c.socket->write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+                        "\r\n\r\n");
+    };
+    next = [&](Client& c) {
+        if (c.page > 0 && c.page < kPages) {
+            ++c.page;
         } else if (nextKeyword <= kKeywords) {
-            s.keyword = nextKeyword++;
-            s.page = 1;
+            c.keyword = nextKeyword++;
+            c.page = 1;
         } else {
             if (++finished == kConnections)
                 loop.quit();
             return;
         }
-        request(s);
+        request(c);
     };
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < kConnections; ++i) {
-        auto s = std::make_unique<Socket>();
-        Socket* raw = s.get();
-        QObject::connect(&raw->socket, &QTcpSocket::readyRead, &loop, [raw, &next] {
-            raw->buffer += raw->socket.readAll();
-            for (;;) {
-                const qsizetype headEnd = raw->buffer.indexOf("\r\n\r\n");
-                if (headEnd < 0)
-                    return;
-                const qsizetype at = raw->buffer.indexOf("Content-Length: ");
-                const qsizetype lineEnd = raw->buffer.indexOf("\r\n", at);
-                const qsizetype length = raw->buffer.mid(at + 16, lineEnd - at - 16).toLongLong();
-                if (raw->buffer.size() < headEnd + 4 + length)
-                    return;
-                raw->buffer.remove(0, headEnd + 4 + length);
-                next(*raw);
-            }
-        });
-        raw->socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-        sockets.push_back(std::move(s));
-        next(*raw);
+        clients.push_back(std::make_unique<Client>());
+        next(*clients.back());
     }
     loop.exec();
     return timer.nsecsElapsed() / 1e9;
@@ -270,20 +287,25 @@ int main(int argc, char* argv[])
     for (int latency : {100, 20, 0}) {
         EngineThread engine([latency](FakeSearchEngine& e) { serve(e, latency); });
         const quint16 port = engine.port();
-        const double floor = runFloor(port);
+        const double keptAlive = runFloor(port, false);
+        engine.takeCounts();
+        const double floor = runFloor(port, true);
         const auto [floorRequests, floorHeld] = engine.takeCounts();
         const double wall = runLookup(port, kKeywords);
         const auto [requests, held] = engine.takeCounts();
         if (latency > 0) {
             const double sum = kKeywords * kPages / kConnections * latency / 1000.0;
             std::printf("L=%3d ms: %d requests in %.3f s, floor %d in %.3f s (latency sum %.2f s); "
-                        "wall / floor = %.3f (goal <= 1.05); held at once %d (floor %d)\n",
-                        latency, requests, wall, floorRequests, floor, sum, wall / floor, held, floorHeld);
+                        "wall / floor = %.3f (goal <= 1.05); held at once %d (floor %d); "
+                        "kept-alive connections %.3f s (wall / that = %.3f)\n",
+                        latency, requests, wall, floorRequests, floor, sum, wall / floor, held, floorHeld,
+                        keptAlive, wall / keptAlive);
         } else {
             pagesPerSecond = requests / wall;
-            std::printf("L=  0 ms: %d requests in %.3f s = %.0f pages/s (floor %.0f pages/s); "
-                        "goal: at least twice the 440-500 pages/s measured before\n",
-                        requests, wall, pagesPerSecond, floorRequests / floor);
+            std::printf(
+                "L=  0 ms: %d requests in %.3f s = %.0f pages/s (floor %.0f pages/s, kept-alive "
+                "connections %.0f pages/s); goal: at least twice the 440-500 pages/s measured before\n",
+                requests, wall, pagesPerSecond, floorRequests / floor, floorRequests / keptAlive);
         }
     }
 

@@ -19,15 +19,16 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 
 // The results file has no quoting: a separator or line break inside a value would shift
-// every later field, so it is written as a blank.
-QString fieldText(const QString& value)
+// every later field, so it is written as a blank. Appends value so to out.
+void appendField(QString& out, const QString& value)
 {
-    QString out = value;
-    for (QChar& c : out) {
+    const qsizetype from = out.size();
+    out += value;
+    for (qsizetype i = from; i < out.size(); ++i) {
+        const QChar c = out.at(i);
         if (c == u';' || c == u'\r' || c == u'\n' || c == QChar(0))
-            c = u' ';
+            out[i] = u' ';
     }
-    return out;
 }
 
 // The keyword list file splits at a line's last ";", so only line breaks need care.
@@ -41,9 +42,20 @@ QString listText(const QString& value)
     return out;
 }
 
-// A position as a number; an empty or non-numeric text counts as 0.
+// A position as a number; an empty or non-numeric text counts as 0. Positions are plain
+// digits as the parser writes them, which read the same in every locale: only other texts
+// go through the locale, whose system look-up costs far more than the digits.
 double positionValue(const QString& s, const QLocale& locale)
 {
+    if (!s.isEmpty() && s.size() <= 9) {
+        int v = 0;
+        for (const QChar c : s) {
+            if (c < u'0' || c > u'9')
+                return NumberRules::number(s, locale).value_or(0.0);
+            v = v * 10 + (c.unicode() - u'0');
+        }
+        return v;
+    }
     return NumberRules::number(s, locale).value_or(0.0);
 }
 
@@ -113,12 +125,37 @@ KeywordList::KeywordPtr KeywordList::keywordAt(int position) const
 
 KeywordList::KeywordPtr KeywordList::find(const QString& text) const
 {
+    // The parser files several fields of a keyword and of its further-match row in a row:
+    // the last two hits save the fold and the hash probe.
+    for (const Found& f : m_found) {
+        if (f.keyword && text == f.text)
+            return f.keyword;
+    }
     const auto it = m_index.constFind(fold(text));
-    return it == m_index.constEnd() ? nullptr : m_entries[size_t(*it)].keyword;
+    if (it == m_index.constEnd())
+        return nullptr;
+    const KeywordPtr& keyword = m_entries[size_t(*it)].keyword;
+    remember(text, keyword);
+    return keyword;
+}
+
+void KeywordList::remember(const QString& text, const KeywordPtr& keyword) const
+{
+    m_found[1] = std::move(m_found[0]);
+    m_found[0] = Found{text, keyword};
+}
+
+void KeywordList::forget(const KeywordPtr& keyword) const
+{
+    for (Found& f : m_found) {
+        if (!keyword || f.keyword == keyword)
+            f = Found{};
+    }
 }
 
 void KeywordList::clear()
 {
+    forget(nullptr);
     m_entries.clear();
     m_index.clear();
     m_holes = 0;
@@ -161,9 +198,11 @@ bool KeywordList::addKeyword(const KeywordPtr& keyword, int before)
 bool KeywordList::insert(const KeywordPtr& keyword, int before)
 {
     const QString key = fold(keyword->text());
-    if (key.isEmpty() || m_index.contains(key))
+    if (key.isEmpty())
         return false;
     if (before >= 1 && before <= count()) {
+        if (m_index.contains(key))
+            return false;
         compact();
         const auto at = qsizetype(before - 1);
         m_entries.insert(m_entries.begin() + at, Entry{key, keyword});
@@ -171,7 +210,12 @@ bool KeywordList::insert(const KeywordPtr& keyword, int before)
             m_index.insert(m_entries[size_t(i)].key, i);
         m_listValid = false;
     } else {
-        m_index.insert(key, qsizetype(m_entries.size()));
+        // One probe: a new key grows the index.
+        const qsizetype size = m_index.size();
+        qsizetype& slot = m_index[key];
+        if (m_index.size() == size)
+            return false;
+        slot = qsizetype(m_entries.size());
         m_entries.push_back(Entry{key, keyword});
         if (m_listValid)
             m_list.append(keyword);
@@ -184,6 +228,7 @@ bool KeywordList::insert(const KeywordPtr& keyword, int before)
 void KeywordList::removeSlot(qsizetype slot)
 {
     Entry& e = m_entries[size_t(slot)];
+    forget(e.keyword);
     m_index.remove(e.key);
     e.keyword.reset();
     ++m_holes;
@@ -409,9 +454,14 @@ bool KeywordList::saveResults()
     text.reserve(count() * 64);
     const QChar sep = u';';
     for (const KeywordPtr& k : keywords()) {
-        text += fieldText(k->text()) + sep + fieldText(k->resultCount()) + sep + fieldText(k->position()) +
-                sep + fieldText(k->page()) + sep + fieldText(k->lastPosition()) + sep +
-                fieldText(k->change()) + sep + fieldText(k->url()) + sep + fieldText(k->status()) + kCrLf;
+        // Appended in place: no temporary text per field or line.
+        appendField(text, k->text());
+        for (const QString& field : {k->resultCount(), k->position(), k->page(), k->lastPosition(),
+                                     k->change(), k->url(), k->status()}) {
+            text += sep;
+            appendField(text, field);
+        }
+        text += kCrLf;
     }
     const bool ok = TextFiles::save(file, text);
     platform::setBusyCursor(false);
@@ -438,7 +488,9 @@ bool KeywordList::updateResult(const QString& text, const QString& field, const 
             }
             if (!made->isExtraHit() && !isValidKeyword(text))
                 return false;
-            insert(made, -1);
+            // The parser's next values are for this new row.
+            if (insert(made, -1))
+                remember(text, made);
             return false;
         }
         if (is("Count")) {

@@ -89,6 +89,9 @@ private:
     void removeSlot(qsizetype slot);
     void compact() const;
     void dropExtraHits(const QString& foldedBase);
+    // find()'s cache of recent hits; forget(nullptr) forgets them all.
+    void remember(const QString& text, const KeywordPtr& keyword) const;
+    void forget(const KeywordPtr& keyword) const;
     const QString& todayText();
     const QLocale& numberLocale();
     QString projectFolder() const;
@@ -110,6 +113,13 @@ private:
     mutable qsizetype m_holes = 0;
     mutable QList<KeywordPtr> m_list; // keywords() in order
     mutable bool m_listValid = true;
+    // find()'s last two hits: the text asked for and its keyword.
+    struct Found
+    {
+        QString text;
+        KeywordPtr keyword;
+    };
+    mutable Found m_found[2];
     QHash<QString, QList<QString>> m_extraHits; // folded base -> folded keys of its rows
     bool m_listUnreadable = false;
     // Read on first use after beginRun (or ever).

@@ -112,9 +112,14 @@ void KeywordSearch::parsePage(const FoldedText& text, const QByteArray& rawPage)
     QString error;
     try {
         const int page = increment(m_pages);
-        const QString listPath = ResultFiles::listingFile(m_engineName, m_keyword);
-        const QString pagePath = ResultFiles::pageFile(m_projectName, m_engineName, m_keyword, page);
-        const QString fragmentPath = ResultFiles::fragmentFile(m_projectName, m_engineName, m_keyword);
+        // The folders are read when the keyword's lookup starts and kept for its next pages.
+        if (m_pages == 0 || m_folders.isEmpty())
+            m_folders = ResultFiles::Folders::current();
+        const QString listPath = ResultFiles::listingFile(m_folders, m_engineName, m_keyword);
+        const QString pagePath =
+            ResultFiles::pageFile(m_folders, m_projectName, m_engineName, m_keyword, page);
+        const QString fragmentPath =
+            ResultFiles::fragmentFile(m_folders, m_projectName, m_engineName, m_keyword);
         if (listPath.isEmpty() || pagePath.isEmpty() || fragmentPath.isEmpty())
             throw AppError(platform::err::BadFileName);
 
@@ -183,8 +188,7 @@ void KeywordSearch::parsePageText(const FoldedText& text, QString& listing, QStr
     }
 
     // The heading links the page file by its name, relative to the fragment's folder.
-    const QString pageFile =
-        QFileInfo(ResultFiles::pageFile(m_projectName, m_engineName, m_keyword, page)).fileName();
+    const QString pageFile = ResultFiles::pageFileName(m_engineName, m_keyword, page);
     fragment += QStringLiteral("<br><b>Page ") + pageText + QStringLiteral(": </b><a href=\"") +
                 escaped(QString::fromLatin1(QUrl::toPercentEncoding(pageFile))) +
                 QStringLiteral("\">View full search results for this page</a><br><br>") + kCrLf +

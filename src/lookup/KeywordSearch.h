@@ -2,6 +2,7 @@
 
 #include "foundation/TrackedAddress.h"
 #include "lookup/Engine.h"
+#include "lookup/ResultFiles.h"
 
 #include <QByteArray>
 #include <QList>
@@ -101,4 +102,5 @@ private:
     int m_lastLinksCount = 0;
     int m_matchCount = 0;
     QString m_projectName;
+    ResultFiles::Folders m_folders; // read when the keyword's first page is parsed
 };

@@ -59,25 +59,62 @@ QString keywordStem(const QString& keyword)
     return stem;
 }
 
+Folders Folders::current()
+{
+    return Folders{resultsFolder(), reportsFolder()};
+}
+
 QString listingFile(const QString& engine, const QString& keyword)
 {
-    return inFolder(subFolder(resultsFolder(), engine), keyword, QStringLiteral(".dat"));
+    return listingFile(Folders{resultsFolder(), QString()}, engine, keyword);
 }
+
+QString listingFile(const Folders& folders, const QString& engine, const QString& keyword)
+{
+    return inFolder(subFolder(folders.results, engine), keyword, QStringLiteral(".dat"));
+}
+
+namespace {
+QString pageName(const QString& engine, const QString& keyword, int page)
+{
+    return engine + u'_' + keywordStem(keyword) + QStringLiteral("_p") + QString::number(page);
+}
+} // namespace
 
 QString pageFile(const QString& project, const QString& engine, const QString& keyword, int page)
 {
+    return pageFile(Folders{QString(), reportsFolder()}, project, engine, keyword, page);
+}
+
+QString pageFile(const Folders& folders, const QString& project, const QString& engine,
+                 const QString& keyword, int page)
+{
     if (keyword.isEmpty())
         return {};
-    return inFolder(subFolder(reportsFolder(), project),
-                    engine + u'_' + keywordStem(keyword) + QStringLiteral("_p") + QString::number(page),
+    return inFolder(subFolder(folders.reports, project), pageName(engine, keyword, page),
                     QStringLiteral(".html"));
+}
+
+QString pageFileName(const QString& engine, const QString& keyword, int page)
+{
+    if (keyword.isEmpty())
+        return {};
+    // Any absolute folder gives the same name.
+    return QFileInfo(inFolder(QStringLiteral("/"), pageName(engine, keyword, page), QStringLiteral(".html")))
+        .fileName();
 }
 
 QString fragmentFile(const QString& project, const QString& engine, const QString& keyword)
 {
+    return fragmentFile(Folders{QString(), reportsFolder()}, project, engine, keyword);
+}
+
+QString fragmentFile(const Folders& folders, const QString& project, const QString& engine,
+                     const QString& keyword)
+{
     if (keyword.isEmpty())
         return {};
-    return inFolder(subFolder(reportsFolder(), project), engine + u'_' + keywordStem(keyword),
+    return inFolder(subFolder(folders.reports, project), engine + u'_' + keywordStem(keyword),
                     QStringLiteral(".html"));
 }
 

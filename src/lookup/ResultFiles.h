@@ -17,12 +17,29 @@ QString reportsFolder();
 // The keyword text with every blank made "_", as the page and fragment names carry it.
 QString keywordStem(const QString& keyword);
 
+// The "Results" and "reports" folders as read at one moment: a lookup reads them once per
+// keyword rather than once per file (each read makes sure the data folder exists).
+struct Folders
+{
+    QString results;
+    QString reports;
+    bool isEmpty() const { return results.isEmpty() && reports.isEmpty(); }
+    static Folders current();
+};
+
 // Results/<engine>/<keyword>.dat: the result listing of a keyword.
 QString listingFile(const QString& engine, const QString& keyword);
+QString listingFile(const Folders& folders, const QString& engine, const QString& keyword);
 // reports/<project>/<engine>_<keyword_>_p<page>.html: one raw result page.
 QString pageFile(const QString& project, const QString& engine, const QString& keyword, int page);
+QString pageFile(const Folders& folders, const QString& project, const QString& engine,
+                 const QString& keyword, int page);
+// The name alone of that page file ("" when it has none), without reading any folder.
+QString pageFileName(const QString& engine, const QString& keyword, int page);
 // reports/<project>/<engine>_<keyword_>.html: the keyword's HTML fragment.
 QString fragmentFile(const QString& project, const QString& engine, const QString& keyword);
+QString fragmentFile(const Folders& folders, const QString& project, const QString& engine,
+                     const QString& keyword);
 
 // Writers for these files. A new lookup rewrites them, so they are written without a sync
 // to disk; a missing folder is made on the first write that needs it. Each returns whether

@@ -88,8 +88,10 @@ void TestKeywords::listKeysIgnoreCaseAndKeepOrder()
     QVERIFY(list.add("clogs", 3));
     QCOMPARE(texts(list), QStringList({"sandals", "Shoes", "clogs", "boots"}));
 
-    // Removing leaves positions and look-ups consistent.
+    // Removing leaves positions and look-ups consistent, also for a text just looked up.
+    QVERIFY(list.find("shoes") == fresh);
     QVERIFY(list.remove("SHOES"));
+    QVERIFY(!list.find("shoes"));
     QVERIFY(!list.remove("shoes"));
     QCOMPARE(list.count(), 3);
     QCOMPARE(list.textAt(2), QStringLiteral("clogs"));
@@ -98,6 +100,8 @@ void TestKeywords::listKeysIgnoreCaseAndKeepOrder()
     QCOMPARE(list.find("BOOTS")->text(), QStringLiteral("boots"));
     QVERIFY(list.add("shoes", 1));
     QCOMPARE(texts(list), QStringList({"shoes", "clogs", "boots"}));
+    QCOMPARE(list.find("shoes"), list.keywordAt(1));
+    QVERIFY(list.find("shoes") != fresh);
     QCOMPARE(list.find("clogs"), list.keywordAt(2));
     bool thrown = false;
     try {
@@ -106,6 +110,8 @@ void TestKeywords::listKeysIgnoreCaseAndKeepOrder()
         thrown = e.number() == platform::err::SubscriptOutOfRange;
     }
     QVERIFY(thrown);
+    list.clear();
+    QVERIFY(!list.find("clogs"));
 }
 
 void TestKeywords::changeRules_data()
