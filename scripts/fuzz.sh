@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 shift || true
 scripts/deps.sh
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2" \
+    -DCMAKE_CXX_COMPILER=clang++ \
     -DZO_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j "$(nproc)" --target fuzzers
 harnesses=("$@")
