@@ -212,6 +212,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         // Ends an hourglass that a command left behind.
         platform::setBusyCursor(false);
     } else if (event->type() == QEvent::Close && m_menuBid && watched == m_menuBid->parentWidget()) {
+        // The walk's lookup goes with its window: a later lookup must not take the walk up.
+        endAllEngines();
         unloadKeywordWindow(m_menuBid);
     } else if (watched == m_leftPanel->projectBox() && event->type() == QEvent::MouseButtonDblClick) {
         if (m_leftPanel->projectBox()->count() > 0)
@@ -1212,6 +1214,7 @@ void MainWindow::forwardReport(int index)
 
 void MainWindow::unloadKeywordWindows()
 {
+    endAllEngines();
     unloadKeywordWindow(m_autoBid);
     unloadKeywordWindow(m_menuBid);
 }

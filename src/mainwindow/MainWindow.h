@@ -205,6 +205,8 @@ private:
     // The all-engines run and the scheduler (MainWindowAutoRun.cpp).
     void startAllEngines();
     void stopAllEngines();
+    // Ends the all-engines walk where it stands: no reports, and no later Completed goes on.
+    void endAllEngines();
     void lookupAllKeywordForAllEngine();
     void onMenuBidCompleted();
     void showAutoRunState();

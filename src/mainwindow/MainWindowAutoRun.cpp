@@ -98,9 +98,14 @@ void MainWindow::startAllEngines()
 void MainWindow::stopAllEngines()
 {
     m_stopAll = true;
+    // Stop ends the walk outright: no later Completed takes it up again.
+    endAllEngines();
+}
+
+void MainWindow::endAllEngines()
+{
     if (!m_allEngines)
         return;
-    // Stop ends the walk outright: no later Completed takes it up again.
     m_allEngines = false;
     m_allEnginesProject.reset();
     if (m_menuBid)

@@ -5,6 +5,7 @@
 #include "foundation/Startup.h"
 #include "keywordwindow/KeywordWindow.h"
 #include "mainwindow/CommandBar.h"
+#include "mainwindow/LeftPanel.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/ModalDialogs.h"
 #include "mainwindow/TrayIcon.h"
@@ -23,17 +24,20 @@
 #include "support/TestEnv.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMdiArea>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+#include <QTreeWidget>
 
 using testsupport::FakeReply;
 using testsupport::FakeSearchEngine;
@@ -301,6 +305,7 @@ private Q_SLOTS:
 
     void allEngines();
     void allEnginesStop();
+    void allEnginesWindowClosed();
 
     void watchdogStopsHungRun();
     void failingStep_data();
@@ -789,6 +794,41 @@ void TestAutoRun::allEnginesStop()
     QCOMPARE(w.engineName(), QStringLiteral("N Two"));
     QCOMPARE(p.env.bell().beeps, 0);
     QVERIFY(!w.reportsFresh());
+    QVERIFY(!QFileInfo::exists(reportFile("Shop", "menu.html")));
+    QVERIFY(!w.reportMailSender());
+}
+
+// Closing the keyword window in the middle of the walk ends the walk as Stop does: a later
+// lookup's Completed does not take it up again.
+void TestAutoRun::allEnginesWindowClosed()
+{
+    Program p;
+    writeProjects({{"Shop", {"N One", "N Two", "S One", "S Two"}, false, 0, true, "boss@example.com"}});
+    p.held.insert("n1");
+    QCOMPARE(p.start(), 0);
+    MainWindow& w = p.window();
+    CommandBar* c = w.commands();
+    c->item(Menu::LookUp, 3)->trigger();
+    QTRY_VERIFY(p.server.hangingCount() > 0);
+    w.mdiArea()->closeAllSubWindows();
+    QVERIFY(!w.keywordWindow());
+    QVERIFY(!w.allEnginesRunning());
+    p.held.clear();
+
+    // The user opens another engine and looks up all its keywords.
+    QTreeWidget* tree = w.leftPanel()->engineTree();
+    const QList<QTreeWidgetItem*> nodes = tree->findItems("N Two", Qt::MatchExactly | Qt::MatchRecursive);
+    QCOMPARE(nodes.size(), 1);
+    tree->setCurrentItem(nodes.first());
+    QVERIFY(w.keywordWindow());
+    c->item(Menu::LookUp, 2)->trigger();
+    QTRY_COMPARE(w.panelText("Description"), QStringLiteral("Look up completed"));
+    p.waitTicks(3);
+    QCOMPARE(p.requests("n2"), 1);
+    QCOMPARE(p.requests("s1"), 0);
+    QCOMPARE(p.requests("s2"), 0);
+    QCOMPARE(w.engineName(), QStringLiteral("N Two"));
+    QCOMPARE(p.env.bell().beeps, 0);
     QVERIFY(!QFileInfo::exists(reportFile("Shop", "menu.html")));
     QVERIFY(!w.reportMailSender());
 }
