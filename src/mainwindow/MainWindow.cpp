@@ -1121,6 +1121,10 @@ void MainWindow::deleteAccount()
         Project doomed;
         doomed.setName(name);
         doomed.removeFile();
+        // Its scheduled run ends here: the run's end would write the file again, and with
+        // the last project its hidden window would go without the run knowing.
+        if (m_autoRunBusy && m_autoProject && m_autoProject->name().compare(name, Qt::CaseInsensitive) == 0)
+            stopAutoRun(QStringLiteral("the project was deleted"));
         const int index = box->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (index >= 0)
             box->removeItem(index);

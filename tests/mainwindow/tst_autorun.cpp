@@ -313,6 +313,8 @@ private Q_SLOTS:
     void lateCompleted();
     void unwritableProjectFile();
     void closeDuringScheduledRun();
+    void deletedScheduledProject_data();
+    void deletedScheduledProject();
 };
 
 // --- ticks ----------------------------------------------------------------------------------
@@ -997,6 +999,43 @@ void TestAutoRun::closeDuringScheduledRun()
     QCOMPARE(p.server.requestCount(), requests);
     QCOMPARE(p.env.log(), log);
     QCOMPARE(p.requests("n2"), 0);
+}
+
+void TestAutoRun::deletedScheduledProject_data()
+{
+    QTest::addColumn<bool>("lastProject");
+    QTest::newRow("the last project") << true;
+    QTest::newRow("another project left") << false;
+}
+
+// Deleting the project that a scheduled run is running ends the run: the scheduler is free
+// at once, no further engine runs and the deleted project's file is not written again.
+void TestAutoRun::deletedScheduledProject()
+{
+    QFETCH(bool, lastProject);
+    Program p;
+    QList<ProjectSpec> projects{{"Shop", {"N One", "N Two"}, true, 0}};
+    if (!lastProject)
+        projects.append({"Other", {"S One"}, true, 1});
+    writeProjects(projects);
+    p.held.insert("n1");
+    QCOMPARE(p.start(), 0);
+    MainWindow& w = p.window();
+    QTRY_VERIFY(p.server.hangingCount() > 0);
+    QCOMPARE(w.leftPanel()->projectBox()->currentText(), QStringLiteral("Shop"));
+    p.env.messages().answers.enqueue(platform::mb::AnswerYes);
+    w.commands()->item(Menu::File, 3)->trigger();
+    QCOMPARE(w.leftPanel()->projectBox()->count(), lastProject ? 0 : 1);
+    QVERIFY(!w.autoRunBusy());
+    QVERIFY(!w.scheduledWindow());
+    QCOMPARE(p.logCount("StopAutoRun: project 'Shop', engine 'N One': "), 1);
+    QTRY_COMPARE(p.server.hangingCount(), 0);
+    p.held.clear();
+    p.waitTicks(4);
+    QCOMPARE(p.autoBids(), QStringList{"N One"});
+    QCOMPARE(p.requests("n2"), 0);
+    QVERIFY(!QFileInfo::exists(ProjectFiles::settingsFile("Shop")));
+    QVERIFY(!QFileInfo::exists(reportFile("Shop", "menu.html")));
 }
 
 QTEST_MAIN(TestAutoRun)
