@@ -16,18 +16,19 @@ const QString bodyText =
                    "in to a directory, and view your reports by opening the report menu file menu.html "
                    "with your web browser.");
 
-QStringList attachments(const Project& project)
+QStringList attachments(const QString& projectName, bool engineSummary, bool keywordSummary,
+                        bool rankingDetails)
 {
-    const QString folder = ReportFiles::projectFolder(project.name());
+    const QString folder = ReportFiles::projectFolder(projectName);
     const auto inFolder = [&](const char* name) {
         return folder.isEmpty() ? QString() : platform::resolveCaseInsensitive(folder, QLatin1String(name));
     };
     // The index page goes first whether or not it was written.
     QStringList files{inFolder("menu.html")};
     const std::pair<bool, const char*> reports[] = {
-        {project.engineSummaryReport(), "enginesummary.html"},
-        {project.keywordSummaryReport(), "keywordsummary.html"},
-        {NumberRules::toBool(project.rankingDetailReport()), "rankingdetail.html"},
+        {engineSummary, "enginesummary.html"},
+        {keywordSummary, "keywordsummary.html"},
+        {rankingDetails, "rankingdetail.html"},
     };
     for (const auto& [chosen, name] : reports) {
         if (!chosen)
@@ -38,6 +39,28 @@ QStringList attachments(const Project& project)
     }
     files.append(QString());
     return files;
+}
+
+QStringList attachments(const Project& project)
+{
+    return attachments(project.name(), project.engineSummaryReport(), project.keywordSummaryReport(),
+                       NumberRules::toBool(project.rankingDetailReport()));
+}
+
+void setTransport(SmtpSender& sender, const Preferences& settings)
+{
+    // A proxy host kept from an earlier choice is not used unless the settings send
+    // through the proxy.
+    if (settings.accessType() == 2 && !settings.proxy().isEmpty()) {
+        sender.setProxy(settings.proxy());
+        sender.setProxyPort(settings.port());
+        if (!settings.httpUserName().isEmpty()) {
+            sender.setUserName(settings.httpUserName());
+            sender.setPassword(settings.httpPassword());
+        }
+    }
+    sender.setHost(settings.smtpServer());
+    sender.setPort(settings.smtpPort());
 }
 
 void fill(SmtpSender& sender, const Project& project, const Preferences& settings)
@@ -53,18 +76,7 @@ void fill(SmtpSender& sender, const Project& project, const Preferences& setting
     mail.setPriority(1);
     mail.setAttachments(attachments(project));
 
-    // A proxy host kept from an earlier choice is not used unless the settings send
-    // through the proxy.
-    if (settings.accessType() == 2 && !settings.proxy().isEmpty()) {
-        sender.setProxy(settings.proxy());
-        sender.setProxyPort(settings.port());
-        if (!settings.httpUserName().isEmpty()) {
-            sender.setUserName(settings.httpUserName());
-            sender.setPassword(settings.httpPassword());
-        }
-    }
-    sender.setHost(settings.smtpServer());
-    sender.setPort(settings.smtpPort());
+    setTransport(sender, settings);
 
     if (!settings.reporterName().isEmpty())
         mail.setFrom(u'"' + settings.reporterName() + QStringLiteral("\" <") + settings.email() + u'>');

@@ -14,10 +14,16 @@ namespace ReportMail {
 // The fixed text of the mail.
 extern const QString bodyText;
 
-// The files to attach: the index page "menu.html" always, then each report the project
-// chooses whose file exists in its report folder (names without regard to letter case),
-// then one empty element.
+// The files to attach: the index page "menu.html" always, then each chosen report whose
+// file exists in the project's report folder (names without regard to letter case), then
+// one empty element.
+QStringList attachments(const QString& projectName, bool engineSummary, bool keywordSummary,
+                        bool rankingDetails);
+// The same for the reports the project chooses.
 QStringList attachments(const Project& project);
+
+// The mail server, and the proxy when the settings send through one, from settings.
+void setTransport(SmtpSender& sender, const Preferences& settings);
 
 // Fills sender with the project's mail and the mail server (and the proxy when the
 // settings send through one) from settings. Nothing is sent here.

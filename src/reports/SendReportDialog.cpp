@@ -4,15 +4,12 @@
 #include "foundation/ErrorLog.h"
 #include "foundation/WindowPlacement.h"
 #include "platform/AppError.h"
-#include "platform/AppPaths.h"
-#include "platform/PathName.h"
 #include "platform/UiServices.h"
-#include "reports/ReportFiles.h"
+#include "reports/ReportMail.h"
 #include "reports/SmtpSender.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -162,31 +159,10 @@ void SendReportDialog::showEvent(QShowEvent* event)
              WindowPlacement::centered(frameGeometry().size(), s->availableSize()));
 }
 
-QString SendReportDialog::reportFolder() const
-{
-    return ReportFiles::projectFolder(m_project.name());
-}
-
 QStringList SendReportDialog::attachmentList() const
 {
-    // Report file names compare without regard to letter case ("EngineSummary.html").
-    const QString folder = reportFolder();
-    const auto inFolder = [&](const char* name) {
-        return folder.isEmpty() ? QString() : platform::resolveCaseInsensitive(folder, QLatin1String(name));
-    };
-    QStringList files{inFolder("menu.html")};
-    const std::pair<const QCheckBox*, const char*> reports[] = {
-        {m_engineSummaryCheck, "enginesummary.html"},
-        {m_keywordSummaryCheck, "keywordsummary.html"},
-        {m_rankingDetailsCheck, "rankingdetail.html"},
-    };
-    for (const auto& [check, name] : reports) {
-        const QString path = inFolder(name);
-        if (check->isChecked() && !path.isEmpty() && QFileInfo::exists(path))
-            files.append(path);
-    }
-    files.append(QString());
-    return files;
+    return ReportMail::attachments(m_project.name(), m_engineSummaryCheck->isChecked(),
+                                   m_keywordSummaryCheck->isChecked(), m_rankingDetailsCheck->isChecked());
 }
 
 void SendReportDialog::onSend()
@@ -231,17 +207,7 @@ void SendReportDialog::sentReport()
         mail.setEmailToSend(m_recipientEdit->text());
         mail.setPriority(1);
         mail.setAttachments(attachmentList());
-        // The proxy only when the settings send through it and name one.
-        if (m_preferences.accessType() == 2 && !m_preferences.proxy().isEmpty()) {
-            m_sendMail->setProxy(m_preferences.proxy());
-            m_sendMail->setProxyPort(m_preferences.port());
-            if (!m_preferences.httpUserName().isEmpty()) {
-                m_sendMail->setUserName(m_preferences.httpUserName());
-                m_sendMail->setPassword(m_preferences.httpPassword());
-            }
-        }
-        m_sendMail->setHost(m_preferences.smtpServer());
-        m_sendMail->setPort(m_preferences.smtpPort());
+        ReportMail::setTransport(*m_sendMail, m_preferences);
         mail.setFrom(m_fromEdit->text());
 
         platform::setBusyCursor(true);

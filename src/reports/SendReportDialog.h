@@ -55,7 +55,6 @@ private:
     void onSend();
     void onCompleted(int errorCode, const QString& errorDesc);
     void onSendMailError(int errorCode, const QString& errorDesc);
-    QString reportFolder() const;
 
     Project m_project;
     Preferences m_preferences;
