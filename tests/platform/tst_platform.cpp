@@ -5,6 +5,7 @@
 #include "platform/LogText.h"
 #include "platform/NumberRules.h"
 #include "platform/PathName.h"
+#include "platform/PlainFile.h"
 #include "platform/RegistryStore.h"
 #include "platform/SecretBox.h"
 #include "platform/TextCodec.h"
@@ -16,6 +17,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using testsupport::TestEnv;
 
@@ -45,6 +49,10 @@ private Q_SLOTS:
     void longAndOddNames();
     void atomicWriteKeepsOldFileOnFailure();
     void atomicWriteKeepsPermissions();
+    void plainFileWrites();
+    void plainFileDescriptor();
+    void removeFileIfPresent_data();
+    void removeFileIfPresent();
     void iniEditMatchesSingleWrites_data();
     void iniEditMatchesSingleWrites();
     void addressesWithoutLogin_data();
@@ -442,6 +450,121 @@ void TestPlatform::atomicWriteKeepsOldFileOnFailure()
     QVERIFY(platform::childPath(env.dataRoot(), "").isEmpty());
     QVERIFY(platform::safeName(QString(300, u'k')).toUtf8().size() <= 240);
     QVERIFY(platform::safeName(QString(300, u'k')) != platform::safeName(QString(301, u'k')));
+}
+
+void TestPlatform::plainFileWrites()
+{
+    TestEnv env;
+    using Mode = platform::PlainFile::Mode;
+    const QString path = env.path("plain/file.txt");
+    platform::PlainFile file;
+    // No folder is made here: the caller sees why the open failed and makes it.
+    QVERIFY(!file.open(path, Mode::Replace));
+    QCOMPARE(file.error(), ENOENT);
+    QVERIFY(QDir().mkpath(env.path("plain")));
+    TestEnv::writeFile(path, QByteArray(100, 'o'));
+
+    // Replacing leaves nothing of a longer older file; the parts follow each other, the
+    // empty ones adding nothing, a large one whole.
+    const QByteArray large(3 * 1024 * 1024 + 7, 'L');
+    QVERIFY(file.open(path, Mode::Replace));
+    QVERIFY(file.write({"head ", "", large, "\r\n"}));
+    QVERIFY(file.close());
+    QCOMPARE(TestEnv::readFile(path), "head " + large + "\r\n");
+
+    QVERIFY(file.open(path, Mode::Append));
+    QVERIFY(file.write({"one"}));
+    QVERIFY(file.write({"two", "three"}));
+    platform::PlainFile moved = std::move(file);
+    QVERIFY(!file.isOpen());
+    QVERIFY(moved.write({"four"}));
+    QVERIFY(moved.close());
+    QCOMPARE(TestEnv::readFile(path), "head " + large + "\r\nonetwothreefour");
+
+    // A write the system stops part-way is a failure, never an endless retry.
+    {
+        testsupport::FileSizeLimit limit(4096);
+        QVERIFY(file.open(path, Mode::Replace));
+        QVERIFY(!file.write({QByteArray(3000, 'a'), QByteArray(3000, 'b')}));
+        QCOMPARE(file.error(), EFBIG);
+    }
+    QVERIFY(file.close());
+    QCOMPARE(TestEnv::readFile(path), QByteArray(3000, 'a') + QByteArray(1096, 'b'));
+    QVERIFY(!file.write({"closed"}));
+    QVERIFY(!file.close());
+
+    // A new file gets the rights any file the program makes gets.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    QVERIFY(file.open(env.path("plain/new.txt"), Mode::Append));
+    QVERIFY(file.close());
+    struct stat info
+    {
+    };
+    QCOMPARE(::stat(QFile::encodeName(env.path("plain/new.txt")).constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 0777), int(0666 & ~mask));
+}
+
+// While open, the file has one descriptor, which a started program does not inherit; closing
+// or destroying the object leaves none.
+void TestPlatform::plainFileDescriptor()
+{
+    TestEnv env;
+    const QString path = QFileInfo(env.dataRoot()).canonicalFilePath() + "/open.txt";
+    const auto descriptors = [&path] {
+        QStringList out;
+        const QDir fds(QStringLiteral("/proc/self/fd"));
+        for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            if (QFile::symLinkTarget(fds.filePath(fd)) == path)
+                out << fd;
+        }
+        return out;
+    };
+    {
+        platform::PlainFile file;
+        QVERIFY(file.open(path, platform::PlainFile::Mode::Replace));
+        const QStringList open = descriptors();
+        QCOMPARE(open.size(), 1);
+        const QByteArray info = TestEnv::readFile("/proc/self/fdinfo/" + open.first());
+        const qsizetype at = info.indexOf("flags:");
+        QVERIFY(at >= 0);
+        const int flags = info.mid(at + 6, info.indexOf('\n', at) - at - 6).trimmed().toInt(nullptr, 8);
+        QVERIFY(flags & O_CLOEXEC);
+        // Opening again does not keep the first descriptor.
+        QVERIFY(file.open(path, platform::PlainFile::Mode::Append));
+        QCOMPARE(descriptors().size(), 1);
+    }
+    QCOMPARE(descriptors(), QStringList());
+}
+
+void TestPlatform::removeFileIfPresent_data()
+{
+    QTest::addColumn<QString>("setUp"); // what stands at "gone/file.txt"
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("a file") << "file" << true;
+    QTest::newRow("nothing") << "nothing" << true;
+    QTest::newRow("no folder") << "no folder" << true;
+    QTest::newRow("a file where the folder belongs") << "file as folder" << true;
+    QTest::newRow("a folder") << "folder" << false;
+}
+
+void TestPlatform::removeFileIfPresent()
+{
+    QFETCH(QString, setUp);
+    QFETCH(bool, removed);
+    TestEnv env;
+    const QString path = env.path("gone/file.txt");
+    if (setUp == QLatin1String("file"))
+        TestEnv::writeFile(path, "old");
+    else if (setUp == QLatin1String("nothing"))
+        QVERIFY(QDir().mkpath(env.path("gone")));
+    else if (setUp == QLatin1String("file as folder"))
+        TestEnv::writeFile(env.path("gone"), "a file");
+    else if (setUp == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(path));
+    QCOMPARE(platform::removeFileIfPresent(path), removed);
+    QCOMPARE(QFileInfo(path).isFile(), false);
+    QCOMPARE(QFileInfo(path).isDir(), setUp == QLatin1String("folder"));
 }
 
 void TestPlatform::atomicWriteKeepsPermissions()

@@ -1,0 +1,111 @@
+#include "platform/PlainFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/uio.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+PlainFile::~PlainFile()
+{
+    close();
+}
+
+PlainFile::PlainFile(PlainFile&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_error(std::exchange(other.m_error, 0))
+{
+}
+
+PlainFile& PlainFile::operator=(PlainFile&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_fd = std::exchange(other.m_fd, -1);
+        m_error = std::exchange(other.m_error, 0);
+    }
+    return *this;
+}
+
+bool PlainFile::open(const QString& path, Mode mode)
+{
+    close();
+    m_error = 0;
+    const QByteArray name = QFile::encodeName(path);
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == Mode::Replace ? O_TRUNC : O_APPEND);
+    do {
+        m_fd = ::open(name.constData(), flags, 0666);
+    } while (m_fd < 0 && errno == EINTR);
+    if (m_fd < 0)
+        m_error = errno;
+    return m_fd >= 0;
+}
+
+bool PlainFile::write(std::initializer_list<QByteArrayView> parts)
+{
+    if (m_fd < 0) {
+        m_error = EBADF;
+        return false;
+    }
+    std::vector<iovec> chunks;
+    chunks.reserve(parts.size());
+    for (const QByteArrayView part : parts) {
+        if (!part.isEmpty())
+            chunks.push_back(iovec{const_cast<char*>(part.data()), size_t(part.size())});
+    }
+    iovec* next = chunks.data();
+    int left = int(chunks.size());
+    while (left > 0) {
+        const ssize_t n = ::writev(m_fd, next, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            m_error = errno;
+            return false;
+        }
+        if (n == 0) {
+            m_error = ENOSPC;
+            return false;
+        }
+        // A short write: go on after the bytes the system took.
+        size_t taken = size_t(n);
+        while (left > 0 && taken >= next->iov_len) {
+            taken -= next->iov_len;
+            ++next;
+            --left;
+        }
+        if (left > 0) {
+            next->iov_base = static_cast<char*>(next->iov_base) + taken;
+            next->iov_len -= taken;
+        }
+    }
+    return true;
+}
+
+bool PlainFile::close()
+{
+    if (m_fd < 0)
+        return false;
+    // The descriptor is gone after close even when it reports EINTR, so it is never retried.
+    const int result = ::close(std::exchange(m_fd, -1));
+    if (result != 0 && errno != EINTR) {
+        m_error = errno;
+        return false;
+    }
+    return true;
+}
+
+bool removeFileIfPresent(const QString& path)
+{
+    if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT || errno == ENOTDIR)
+        return true;
+    // A file that cannot even be looked at (a folder without search permission) counts as
+    // none: opening it fails next and tells that.
+    return !QFileInfo::exists(path);
+}
+
+} // namespace platform
