@@ -14,9 +14,6 @@
 #include "platform/TextCodec.h"
 #include "platform/TextRules.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
 #include <vector>
@@ -83,18 +80,38 @@ QString listingField(QString s)
     return s;
 }
 
-void removeFile(const QString& path)
-{
-    if (QFileInfo::exists(path) && !QFile::remove(path))
-        throw AppError(platform::err::PermissionDenied);
-}
-
 } // namespace
 
 void KeywordSearch::setKeywordList(std::shared_ptr<KeywordList> list)
 {
+    // The engine names the files: those open belong to the old one.
+    closeFiles();
     m_keywords = std::move(list);
     m_engineName = m_keywords ? m_keywords->engine() : QString();
+}
+
+void KeywordSearch::setKeyword(const QString& v)
+{
+    closeFiles();
+    m_keyword = v;
+}
+
+void KeywordSearch::setProjectName(const QString& v)
+{
+    closeFiles();
+    m_projectName = v;
+}
+
+void KeywordSearch::setFolders(const ResultFiles::Folders& folders)
+{
+    closeFiles();
+    m_folders = folders;
+}
+
+void KeywordSearch::closeFiles()
+{
+    m_listingFile.close();
+    m_fragmentFile.close();
 }
 
 void KeywordSearch::parsePage(const QString& html, const QByteArray& rawPage)
@@ -105,53 +122,59 @@ void KeywordSearch::parsePage(const QString& html, const QByteArray& rawPage)
 void KeywordSearch::parsePage(const FoldedText& text, const QByteArray& rawPage)
 {
     const QString& html = text.text();
-    QFile listFile;
-    QFile fragmentFile;
     QString listing;
     QString fragment;
     QString error;
     try {
         const int page = increment(m_pages);
-        // The folders are read when the keyword's lookup starts and kept for its next pages.
-        if (m_pages == 0 || m_folders.isEmpty())
+        const bool firstPage = m_pages == 0;
+        // A new lookup of the keyword starts both files afresh.
+        if (firstPage)
+            closeFiles();
+        if (m_folders.isEmpty())
             m_folders = ResultFiles::Folders::current();
-        const QString listPath = ResultFiles::listingFile(m_folders, m_engineName, m_keyword);
+        // Files left open by an earlier page have good names.
+        const bool filesOpen = m_listingFile.isOpen();
+        QString listPath;
+        QString fragmentPath;
+        if (!filesOpen) {
+            listPath = ResultFiles::listingFile(m_folders, m_engineName, m_keyword);
+            fragmentPath = ResultFiles::fragmentFile(m_folders, m_projectName, m_engineName, m_keyword);
+        }
         const QString pagePath =
             ResultFiles::pageFile(m_folders, m_projectName, m_engineName, m_keyword, page);
-        const QString fragmentPath =
-            ResultFiles::fragmentFile(m_folders, m_projectName, m_engineName, m_keyword);
-        if (listPath.isEmpty() || pagePath.isEmpty() || fragmentPath.isEmpty())
+        if (pagePath.isEmpty() || (!filesOpen && (listPath.isEmpty() || fragmentPath.isEmpty())))
             throw AppError(platform::err::BadFileName);
 
         if (!ResultFiles::writePage(pagePath, rawPage.isEmpty() ? platform::encodeText(html) : rawPage))
             throw AppError(platform::err::PathFileAccess);
 
-        if (m_pages == 0) {
-            // Both files describe this run only.
-            removeFile(listPath);
-            removeFile(fragmentPath);
+        if (!filesOpen) {
+            if (firstPage) {
+                // Both files describe this run only.
+                if (!platform::removeFileIfPresent(listPath) || !platform::removeFileIfPresent(fragmentPath))
+                    throw AppError(platform::err::PermissionDenied);
+            }
+            if (!ResultFiles::openForAppend(m_listingFile, listPath) ||
+                !ResultFiles::openForAppend(m_fragmentFile, fragmentPath)) {
+                closeFiles();
+                throw AppError(platform::err::PathFileAccess);
+            }
         }
-        listFile.setFileName(listPath);
-        fragmentFile.setFileName(fragmentPath);
-        if (!ResultFiles::openForAppend(listFile) || !ResultFiles::openForAppend(fragmentFile))
-            throw AppError(platform::err::PathFileAccess);
 
         parsePageText(text, listing, fragment);
     } catch (const std::exception& e) {
         error = lookup::errorText(e);
     }
     // What was parsed before an error is kept, as lines written so far always were.
-    auto append = [&](QFile& file, const QString& text) {
+    auto append = [&](platform::PlainFile& file, const QString& text) {
         if (!file.isOpen() || text.isEmpty())
             return;
-        const QByteArray bytes = platform::encodeText(text);
-        if (file.write(bytes) != bytes.size() && error.isEmpty())
+        if (!file.write({platform::encodeText(text)}) && error.isEmpty())
             error = platform::errorDescription(platform::err::DeviceIo);
     };
-    append(listFile, listing);
-    append(fragmentFile, fragment);
-    listFile.close();
-    fragmentFile.close();
+    append(m_listingFile, listing);
+    append(m_fragmentFile, fragment);
     if (!error.isEmpty())
         ErrorLog::write(QStringLiteral("clsRanking_GetResult: Engine Name = ") + m_engineName +
                         QStringLiteral("Error= ") + error);

@@ -3,6 +3,7 @@
 #include "foundation/TrackedAddress.h"
 #include "lookup/Engine.h"
 #include "lookup/ResultFiles.h"
+#include "platform/PlainFile.h"
 
 #include <QByteArray>
 #include <QList>
@@ -29,7 +30,7 @@ public:
     void setPostData(const QString& v) { m_postData = v; }
     // The keyword as the user entered it.
     QString keyword() const { return m_keyword; }
-    void setKeyword(const QString& v) { m_keyword = v; }
+    void setKeyword(const QString& v);
 
     // The project's keyword list; its engine names the result files and picks the engine rules.
     void setKeywordList(std::shared_ptr<KeywordList> list);
@@ -61,12 +62,19 @@ public:
     void setLastLinksCount(int v) { m_lastLinksCount = v; }
 
     QString projectName() const { return m_projectName; }
-    void setProjectName(const QString& v) { m_projectName = v; }
+    void setProjectName(const QString& v);
+
+    // The folders of the result files; when none are set, they are read at the first page.
+    void setFolders(const ResultFiles::Folders& folders);
+    // The listing and the fragment stay open from the keyword's first page on, for its next
+    // pages; this closes them when its lookup ends. A page parsed later opens them again.
+    void closeFiles();
 
     // Parses one result page: keeps it as the page file, appends its items to the keyword's
-    // result listing and HTML fragment, and records the result count and the positions of
-    // tracked addresses in the keyword list. rawPage, when given, is what the page file keeps
-    // (the bytes as received); otherwise the text is stored as UTF-8. Errors are logged.
+    // result listing and HTML fragment (both started afresh on its first page), and records
+    // the result count and the positions of tracked addresses in the keyword list. rawPage,
+    // when given, is what the page file keeps (the bytes as received); otherwise the text is
+    // stored as UTF-8. Errors are logged.
     void parsePage(const QString& html, const QByteArray& rawPage = {});
     // The same for a page folded once, which nextPageUrl can then search again.
     void parsePage(const FoldedText& page, const QByteArray& rawPage = {});
@@ -102,5 +110,8 @@ private:
     int m_lastLinksCount = 0;
     int m_matchCount = 0;
     QString m_projectName;
-    ResultFiles::Folders m_folders; // read when the keyword's first page is parsed
+    ResultFiles::Folders m_folders;
+    // Open together or not at all.
+    platform::PlainFile m_listingFile;
+    platform::PlainFile m_fragmentFile;
 };

@@ -7,6 +7,7 @@
 #include "lookup/EngineTable.h"
 #include "lookup/FoldedText.h"
 #include "lookup/KeywordSearch.h"
+#include "lookup/ResultFiles.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
@@ -124,6 +125,10 @@ void LookupRun::start()
         m_today = platform::shortDate(platform::Clock::today());
         if (m_keywords)
             m_keywords->beginRun();
+        // So are the result folders, made here when missing.
+        const ResultFiles::Folders folders = ResultFiles::Folders::current();
+        for (Lookup& lookup : m_lookups)
+            lookup.search->setFolders(folders);
         if (m_lookups.empty()) {
             m_completedEmitted = true;
             Q_EMIT completed();
@@ -235,6 +240,7 @@ void LookupRun::onPoolCompleted(int index, qint32 status, const QString& data)
 
 void LookupRun::finishKeyword(int index, Lookup& lookup)
 {
+    lookup.search->closeFiles();
     lookup.finished = true;
     ++m_finishedCount;
     const QPointer<LookupRun> alive(this);
@@ -257,6 +263,7 @@ void LookupRun::failEveryUnfinishedKeyword()
     for (Lookup& lookup : m_lookups) {
         if (lookup.finished)
             continue;
+        lookup.search->closeFiles();
         setStatus(lookup, QStringLiteral("Failed"));
         lookup.finished = true;
         ++m_finishedCount;
@@ -280,6 +287,9 @@ void LookupRun::onPoolCancelled()
 void LookupRun::cancel()
 {
     m_cancel = true;
+    // No page of a stopped keyword follows.
+    for (Lookup& lookup : m_lookups)
+        lookup.search->closeFiles();
     if (m_pool)
         m_pool->cancel();
 }

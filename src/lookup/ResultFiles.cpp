@@ -2,10 +2,11 @@
 
 #include "platform/AppPaths.h"
 #include "platform/PathName.h"
+#include "platform/PlainFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 
 namespace ResultFiles {
 
@@ -25,19 +26,13 @@ QString inFolder(const QString& folder, const QString& name, const QString& suff
 
 // Opens path for writing; when that fails because its folder is missing, makes the folder
 // and tries once more.
-bool openForWriting(QFile& file, QIODevice::OpenMode mode)
+bool openForWriting(platform::PlainFile& file, const QString& path, platform::PlainFile::Mode mode)
 {
-    if (file.open(mode))
+    if (file.open(path, mode))
         return true;
-    const QString folder = QFileInfo(file.fileName()).absolutePath();
-    if (QFileInfo::exists(folder) || !QDir().mkpath(folder))
+    if (file.error() != ENOENT || !QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    return file.open(mode);
-}
-
-bool writeAll(QFile& file, const QByteArray& bytes)
-{
-    return file.write(bytes) == bytes.size();
+    return file.open(path, mode);
 }
 
 } // namespace
@@ -61,7 +56,8 @@ QString keywordStem(const QString& keyword)
 
 Folders Folders::current()
 {
-    return Folders{resultsFolder(), reportsFolder()};
+    const QDir root(platform::dataRoot());
+    return Folders{root.filePath(QStringLiteral("Results")), root.filePath(QStringLiteral("reports"))};
 }
 
 QString listingFile(const QString& engine, const QString& keyword)
@@ -120,18 +116,17 @@ QString fragmentFile(const Folders& folders, const QString& project, const QStri
 
 bool writePage(const QString& path, const QByteArray& bytes)
 {
-    QFile file(path);
-    if (!openForWriting(file, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    platform::PlainFile file;
+    if (!openForWriting(file, path, platform::PlainFile::Mode::Replace))
         return false;
-    // Two writes rather than a page-sized copy to append the line end.
-    const bool ok = writeAll(file, bytes) && writeAll(file, QByteArrayLiteral("\r\n"));
-    file.close();
-    return ok && file.error() == QFileDevice::NoError;
+    // One write of both, rather than a page-sized copy to append the line end.
+    const bool written = file.write({bytes, "\r\n"});
+    return file.close() && written;
 }
 
-bool openForAppend(QFile& file)
+bool openForAppend(platform::PlainFile& file, const QString& path)
 {
-    return openForWriting(file, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+    return openForWriting(file, path, platform::PlainFile::Mode::Append);
 }
 
 } // namespace ResultFiles

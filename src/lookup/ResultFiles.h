@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
-class QFile;
+namespace platform {
+class PlainFile;
+}
 
 // Where the result files of a keyword live. Engine, project and keyword names come from
 // outside, so each becomes a path component only through platform::childPath; every writer
@@ -17,8 +19,8 @@ QString reportsFolder();
 // The keyword text with every blank made "_", as the page and fragment names carry it.
 QString keywordStem(const QString& keyword);
 
-// The "Results" and "reports" folders as read at one moment: a lookup reads them once per
-// keyword rather than once per file (each read makes sure the data folder exists).
+// The "Results" and "reports" folders as read at one moment: a lookup run reads them once
+// rather than once per file (each read makes sure the data folder exists).
 struct Folders
 {
     QString results;
@@ -43,10 +45,10 @@ QString fragmentFile(const Folders& folders, const QString& project, const QStri
 
 // Writers for these files. A new lookup rewrites them, so they are written without a sync
 // to disk; a missing folder is made on the first write that needs it. Each returns whether
-// every byte was written.
+// it succeeded.
 // The page file: the bytes as received, then CR LF, replacing an older file of that name.
 bool writePage(const QString& path, const QByteArray& bytes);
-// Opens the listing or the fragment (file's name set) for appending, unbuffered.
-bool openForAppend(QFile& file);
+// Opens the listing or the fragment for appending.
+bool openForAppend(platform::PlainFile& file, const QString& path);
 
 } // namespace ResultFiles

@@ -5,6 +5,7 @@
 #include "lookup/EngineTable.h"
 #include "lookup/KeywordSearch.h"
 #include "lookup/LookupRun.h"
+#include "lookup/ResultFiles.h"
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
 #include "platform/IniFile.h"
@@ -14,9 +15,11 @@
 #include "support/TestEngines.h"
 #include "support/TestEnv.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <filesystem>
 
 using testsupport::FakeReply;
 using testsupport::FakeSearchEngine;
@@ -105,6 +108,34 @@ QStringList numbered(int n)
     return out;
 }
 
+// The descriptors this process holds on files in the result folders.
+int openResultFiles(const TestEnv& env)
+{
+    const QString root = QFileInfo(env.dataRoot()).canonicalFilePath();
+    const QStringList folders{root + QStringLiteral("/Results/"), root + QStringLiteral("/reports/")};
+    int open = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        const auto target = std::filesystem::read_symlink(entry.path(), error);
+        if (error)
+            continue;
+        const QString path = QString::fromStdString(target.string());
+        for (const QString& folder : folders)
+            open += path.startsWith(folder) ? 1 : 0;
+    }
+    return open;
+}
+
+// Keywords of the run with a page read and more to come.
+int keywordsBetweenPages(const LookupRun& run)
+{
+    const QStringList finished = run.finishedKeywords();
+    int n = 0;
+    for (int i = 1; i <= run.searchCount(); ++i)
+        n += run.search(i).pages() > 0 && !finished.contains(run.search(i).keyword()) ? 1 : 0;
+    return n;
+}
+
 } // namespace
 
 class TestLookupRun : public QObject
@@ -128,6 +159,9 @@ private Q_SLOTS:
     void statusUnderTheListsText();
     void releasedInsideItsOwnEvent_data();
     void releasedInsideItsOwnEvent();
+    void nextRunRewritesResultFiles();
+    void noResultFileLeftOpen_data();
+    void noResultFileLeftOpen();
 };
 
 void TestLookupRun::emptyBatch()
@@ -452,6 +486,66 @@ void TestLookupRun::releasedInsideItsOwnEvent()
     QCOMPARE(l.server.requestCount(), requestsAtRelease);
     if (releaseAt == 0)
         QCOMPARE(l.keyword("k4")->status(), today());
+}
+
+void TestLookupRun::nextRunRewritesResultFiles()
+{
+    Lookup l;
+    testsupport::serveResults(l.server, "get", 10, 3, ownAtNumber);
+    l.addKeywords({"k5", "k25"});
+    QVERIFY(l.runToEnd({"k5", "k25"}));
+    const QString listingPath = ResultFiles::listingFile(testsupport::engines::Get, "k25");
+    const QString fragmentPath = ResultFiles::fragmentFile("Shop", testsupport::engines::Get, "k25");
+    const QByteArray threePages = TestEnv::readFile(listingPath);
+    const QByteArray threeFragments = TestEnv::readFile(fragmentPath);
+    QCOMPARE(threePages.count("\r\n"), 30);
+    QVERIFY(threeFragments.contains("Page 3: "));
+
+    // The next run reads the first page only: both files hold that page and nothing more.
+    l.project.setLinksLimit(10);
+    l.completed = 0;
+    QVERIFY(l.runToEnd({"k5", "k25"}));
+    const QByteArray onePage = TestEnv::readFile(listingPath);
+    QCOMPARE(onePage.count("\r\n"), 10);
+    QVERIFY(threePages.startsWith(onePage));
+    const QByteArray oneFragment = TestEnv::readFile(fragmentPath);
+    QVERIFY(oneFragment.size() < threeFragments.size());
+    QVERIFY(threeFragments.startsWith(oneFragment));
+    QVERIFY(oneFragment.endsWith("</ol><br>\r\n"));
+    QVERIFY(!oneFragment.contains("Page 2: "));
+    QCOMPARE(openResultFiles(l.env), 0);
+}
+
+void TestLookupRun::noResultFileLeftOpen_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("run to its end") << "completed";
+    QTest::newRow("stopped between a keyword's pages") << "stopped";
+    QTest::newRow("deleted between a keyword's pages") << "deleted";
+}
+
+void TestLookupRun::noResultFileLeftOpen()
+{
+    QFETCH(QString, end);
+    Lookup l;
+    l.server.setLatency(100);
+    testsupport::serveResults(l.server, "get", 10, 3, ownAtNumber);
+    const QStringList batch = numbered(25);
+    l.addKeywords(batch);
+    if (end == QLatin1String("completed")) {
+        QVERIFY(l.runToEnd(batch));
+    } else {
+        l.start(batch);
+        QVERIFY(QTest::qWaitFor([&] { return keywordsBetweenPages(*l.run) > 0; }, 10000));
+        if (end == QLatin1String("stopped")) {
+            l.run->cancel();
+            QVERIFY(QTest::qWaitFor([&] { return l.cancelled > 0; }, 5000));
+            QCOMPARE(l.completed, 0);
+        } else {
+            l.run.reset();
+        }
+    }
+    QCOMPARE(openResultFiles(l.env), 0);
 }
 
 QTEST_GUILESS_MAIN(TestLookupRun)

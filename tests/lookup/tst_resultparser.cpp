@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <optional>
 
 using testsupport::TestEnv;
 namespace engines = testsupport::engines;
@@ -142,6 +143,7 @@ private Q_SLOTS:
     void rawPageKeptAsReceived();
     void outsideNamesStayInTheirFolders_data();
     void outsideNamesStayInTheirFolders();
+    void failureIsLoggedAndDropsThePage_data();
     void failureIsLoggedAndDropsThePage();
     void resultsFileKeepsItsFields();
     void nextPage_data();
@@ -653,16 +655,40 @@ void TestResultParser::outsideNamesStayInTheirFolders()
     QCOMPARE(written, expected);
 }
 
+void TestResultParser::failureIsLoggedAndDropsThePage_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("a file where the results folder belongs") << "results folder is a file"
+                                                             << "Path/File access error";
+    // The write of the page stops part-way at the size limit.
+    QTest::newRow("page cut short") << "file size limit"
+                                    << "Path/File access error";
+    QTest::newRow("an older listing that cannot be removed") << "listing is a folder"
+                                                             << "Permission denied";
+}
+
 void TestResultParser::failureIsLoggedAndDropsThePage()
 {
+    QFETCH(QString, fault);
+    QFETCH(QString, error);
     TestEnv env;
     Lookup lookup;
     lookup.track({QStringLiteral("a.example")});
-    TestEnv::writeFile(env.path(QStringLiteral("Results")), "a file where the folder belongs");
-    lookup.k.parsePage(page(item("A", "http://a.example/")));
-    QCOMPARE(
-        env.log(),
-        QStringLiteral("clsRanking_GetResult: Engine Name = Local GETError= Path/File access error\r\n"));
+    QString items = item("A", "http://a.example/");
+    std::optional<testsupport::FileSizeLimit> limit;
+    if (fault == QLatin1String("results folder is a file")) {
+        TestEnv::writeFile(env.path(QStringLiteral("Results")), "a file where the folder belongs");
+    } else if (fault == QLatin1String("listing is a folder")) {
+        QVERIFY(QDir().mkpath(ResultFiles::listingFile(engines::Get, kKeyword)));
+    } else {
+        items += QString(4096, u' ');
+        limit.emplace(1024);
+    }
+    lookup.k.parsePage(page(items));
+    limit.reset();
+    QCOMPARE(env.log(),
+             QStringLiteral("clsRanking_GetResult: Engine Name = Local GETError= ") + error + "\r\n");
     QCOMPARE(lookup.k.pages(), 0);
     QCOMPARE(lookup.k.linksCount(), 0);
     QCOMPARE(lookup.results(), QStringList{"red shoes||||"});
