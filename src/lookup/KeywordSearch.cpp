@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
+#include <algorithm>
 #include <vector>
 
 using platform::AppError;
@@ -48,6 +49,10 @@ int increment(int value)
 // same way.
 QString escaped(const QString& s)
 {
+    // Most texts hold none of the four: they are shared, not copied.
+    const auto special = [](QChar c) { return c == u'<' || c == u'>' || c == u'"' || c == u'\''; };
+    if (std::none_of(s.cbegin(), s.cend(), special))
+        return s;
     QString out;
     out.reserve(s.size() + 16);
     for (const QChar c : s) {

@@ -125,7 +125,8 @@ QString element(QStringView text, QStringView folded, QStringView b, QStringView
     if (part.contains(u'>') && part.contains(u'<'))
         part = HtmlText::plainText(part);
     part = trimmedBlanks(HtmlText::cleanWhitespace(part));
-    part.remove(kNbsp, Qt::CaseInsensitive);
+    if (part.contains(u'&'))
+        part.remove(kNbsp, Qt::CaseInsensitive);
     part.remove(u'"');
     part.remove(u'\'');
     return part;
