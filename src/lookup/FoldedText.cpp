@@ -1,5 +1,8 @@
 #include "lookup/FoldedText.h"
 
+#include "lookup/TextSearch.h"
+
+#include <algorithm>
 #include <vector>
 
 #ifdef __SSE2__
@@ -18,6 +21,9 @@ std::vector<QString>& spareBuffers()
 
 constexpr size_t kMaxSpareBuffers = 2;
 constexpr qsizetype kMinPooledSize = 4096;
+// Folded and searched in blocks of this many code units: a block of the text and of its
+// folded form stay in the cache between the two.
+constexpr qsizetype kFoldBlock = 32 * 1024;
 
 inline char16_t foldOne(char16_t c)
 {
@@ -65,8 +71,42 @@ FoldedText::FoldedText(QString text) : m_text(std::move(text))
         spare.pop_back();
     }
     m_folded.resize(n);
-    foldInto(reinterpret_cast<const char16_t*>(m_text.constData()),
-             reinterpret_cast<char16_t*>(m_folded.data()), n);
+    m_folded.detach();
+}
+
+void FoldedText::foldMore(qsizetype end) const
+{
+    const qsizetype n = size();
+    end = std::min(n, (end + kFoldBlock - 1) / kFoldBlock * kFoldBlock);
+    if (end <= m_foldedEnd)
+        return;
+    // The buffer is never shared while folding goes on: only folded() hands it out whole,
+    // and it folds everything first.
+    auto* dst = reinterpret_cast<char16_t*>(const_cast<QChar*>(m_folded.constData()));
+    foldInto(reinterpret_cast<const char16_t*>(m_text.constData()) + m_foldedEnd, dst + m_foldedEnd,
+             end - m_foldedEnd);
+    m_foldedEnd = end;
+}
+
+qsizetype FoldedText::indexOf(QStringView foldedNeedle, qsizetype from, qsizetype end) const
+{
+    const qsizetype n = foldedNeedle.size();
+    if (from < 0)
+        from = 0;
+    end = std::min(end, size());
+    if (n == 0)
+        return from <= end ? from : -1;
+    const qsizetype last = end - n; // the last start that fits
+    if (end <= m_foldedEnd)
+        return TextSearch::indexOf(QStringView(m_folded).left(end), foldedNeedle, from);
+    for (qsizetype at = from; at <= last;) {
+        const qsizetype chunkLast = std::min(last, at + kFoldBlock - 1);
+        const qsizetype pos = TextSearch::indexOf(foldedTo(chunkLast + n), foldedNeedle, at);
+        if (pos >= 0)
+            return pos;
+        at = chunkLast + 1;
+    }
+    return -1;
 }
 
 FoldedText::~FoldedText()

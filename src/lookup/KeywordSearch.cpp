@@ -5,6 +5,7 @@
 #include "foundation/UrlParts.h"
 #include "lookup/ErrorText.h"
 #include "lookup/FoldedText.h"
+#include "lookup/LazySection.h"
 #include "lookup/PageMarkers.h"
 #include "lookup/ResultFiles.h"
 #include "lookup/TextSearch.h"
@@ -16,6 +17,7 @@
 
 #include <QRegularExpression>
 #include <QUrl>
+#include <algorithm>
 #include <vector>
 
 using platform::AppError;
@@ -44,6 +46,10 @@ int increment(int value)
 // same way.
 QString escaped(const QString& s)
 {
+    // Most texts hold none of the four: they are shared, not copied.
+    const auto special = [](QChar c) { return c == u'<' || c == u'>' || c == u'"' || c == u'\''; };
+    if (std::none_of(s.cbegin(), s.cend(), special))
+        return s;
     QString out;
     out.reserve(s.size() + 16);
     for (const QChar c : s) {
@@ -198,9 +204,8 @@ void KeywordSearch::parsePageText(const FoldedText& text, QString& listing, QStr
                     escaped(m_engineName) + QStringLiteral("\">") + escaped(m_engineName) +
                     QStringLiteral("</a> ->: ") + escaped(m_keyword) +
                     QStringLiteral("</font></b></td></tr><tr><td><font face=arial size=2>");
-        const QString count =
-            PageMarkers::matchCount(text.text(), text.folded(), FoldedText::fold(m_engine.beginMatches),
-                                    FoldedText::fold(m_engine.endMatches));
+        const QString count = PageMarkers::matchCount(text, FoldedText::fold(m_engine.beginMatches),
+                                                      FoldedText::fold(m_engine.endMatches));
         if (m_keywords) {
             // Only a number in the user's format is a count ("about 1,200,000" is not).
             if (NumberRules::isNumeric(count))
@@ -217,13 +222,12 @@ void KeywordSearch::parsePageText(const FoldedText& text, QString& listing, QStr
                 QStringLiteral("\">View full search results for this page</a><br><br>") + kCrLf +
                 QStringLiteral("<ol>") + kCrLf;
 
-    MarkerFinder resultStart(text.folded(), FoldedText::fold(m_engine.resultStartString));
-    MarkerFinder resultEnd(text.folded(), FoldedText::fold(m_engine.resultEndString));
-    TextSpan whole{0, text.size()};
-    TextSpan section = PageMarkers::cutSection(text, whole, resultStart, resultEnd);
+    MarkerFinder resultStart(text, FoldedText::fold(m_engine.resultStartString));
+    MarkerFinder resultEnd(text, FoldedText::fold(m_engine.resultEndString));
 
     if (m_engine.sectionStart.isEmpty() && m_engine.sectionEnd.isEmpty())
         return;
+    LazySection section(text, resultStart, resultEnd);
 
     const bool sprinks = containsText(m_engineName, QStringLiteral("Sprinks"));
     const bool espotting = m_engineName.compare(QLatin1String("Espotting"), Qt::CaseInsensitive) == 0;
@@ -243,21 +247,21 @@ void KeywordSearch::parsePageText(const FoldedText& text, QString& listing, QStr
         trackedFolded << FoldedText::fold(address);
     }
 
-    MarkerFinder itemStart(text.folded(), FoldedText::fold(m_engine.sectionStart));
-    MarkerFinder itemEnd(text.folded(), FoldedText::fold(m_engine.sectionEnd));
+    MarkerFinder itemStart(text, FoldedText::fold(m_engine.sectionStart));
+    MarkerFinder itemEnd(text, FoldedText::fold(m_engine.sectionEnd));
     QString ownedItem;
     QString ownedFolded;
     for (;;) {
-        if (section.isEmpty() || itemStart.find(section.begin, section.end) < 0 ||
-            itemEnd.find(section.begin, section.end) < 0)
+        if (section.isEmpty() || section.find(itemStart, section.begin()) < 0 ||
+            section.find(itemEnd, section.begin()) < 0)
             break;
-        const TextSpan before = section;
-        const TextSpan piece = PageMarkers::cutSection(text, section, itemStart, itemEnd);
+        bool changed = false;
+        const TextSpan piece = section.cut(itemStart, itemEnd, changed);
         // A cut that leaves the section as it was would give the same item for ever.
-        if (section == before)
+        if (!changed)
             break;
         QStringView item = QStringView(text.text()).mid(piece.begin, piece.size());
-        QStringView itemFolded = QStringView(text.folded()).mid(piece.begin, piece.size());
+        QStringView itemFolded = text.foldedTo(piece.end).mid(piece.begin);
         if (sprinks) {
             ownedItem = item.toString() + m_engine.sectionEnd;
             ownedFolded = FoldedText::fold(ownedItem);
@@ -442,8 +446,8 @@ QString KeywordSearch::nextPageUrl(const FoldedText& page)
 {
     try {
         // "EndOfSetting" never occurs in a page: the text runs from the result start to the end.
-        MarkerFinder resultStart(page.folded(), FoldedText::fold(m_engine.resultStartString));
-        MarkerFinder endOfSetting(page.folded(), QStringLiteral("endofsetting"));
+        MarkerFinder resultStart(page, FoldedText::fold(m_engine.resultStartString));
+        MarkerFinder endOfSetting(page, QStringLiteral("endofsetting"));
         TextSpan whole{0, page.size()};
         const TextSpan text = PageMarkers::cutSection(page, whole, resultStart, endOfSetting);
         const QStringView folded = QStringView(page.folded()).mid(text.begin, text.size());

@@ -1,9 +1,11 @@
 #include "lookup/MarkerFinder.h"
 
-#include "lookup/TextSearch.h"
+#include "lookup/FoldedText.h"
 
-MarkerFinder::MarkerFinder(const QString& folded, QString foldedMarker)
-    : m_text(folded), m_marker(std::move(foldedMarker))
+#include <algorithm>
+
+MarkerFinder::MarkerFinder(const FoldedText& page, QString foldedMarker)
+    : m_page(page), m_marker(std::move(foldedMarker))
 {
 }
 
@@ -13,15 +15,22 @@ qsizetype MarkerFinder::find(qsizetype from, qsizetype end)
         return -1;
     if (m_marker.isEmpty())
         return from;
-    qsizetype pos;
-    if (m_from >= 0 && from >= m_from && (m_pos < 0 || from <= m_pos)) {
-        pos = m_pos;
-    } else {
-        pos = TextSearch::indexOf(m_text, m_marker, from);
+    if (m_from < 0 || from < m_from || from > m_scanned) {
         m_from = from;
-        m_pos = pos;
+        m_scanned = from;
+        m_found = false;
     }
-    if (pos < 0 || pos + m_marker.size() > end)
+    const qsizetype last = std::min(end, m_page.size()) - m_marker.size(); // the last start that fits
+    if (m_found)
+        return m_scanned <= last ? m_scanned : -1;
+    if (m_scanned > last)
         return -1;
-    return pos;
+    const qsizetype pos = m_page.indexOf(m_marker, m_scanned, last + m_marker.size());
+    if (pos >= 0) {
+        m_scanned = pos;
+        m_found = true;
+        return pos;
+    }
+    m_scanned = last + 1;
+    return -1;
 }

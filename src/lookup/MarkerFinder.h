@@ -2,12 +2,15 @@
 
 #include <QString>
 
-// Finds one (already folded) marker in a folded text. It remembers its last answer, so a scan
-// whose start only moves forward reads every part of the text once.
+class FoldedText;
+
+// Finds one (already folded) marker in a folded text. It remembers how far it has searched,
+// so a scan whose start only moves forward reads every part of the text once, and it reads
+// no further than the end it is given.
 class MarkerFinder
 {
 public:
-    MarkerFinder(const QString& folded, QString foldedMarker);
+    MarkerFinder(const FoldedText& page, QString foldedMarker);
 
     // The first position at or after from where the marker starts and which it fits before end,
     // or -1. An empty marker is found at from (when from <= end), as a text search for an empty text does.
@@ -17,8 +20,9 @@ public:
     const QString& marker() const { return m_marker; }
 
 private:
-    const QString& m_text;
+    const FoldedText& m_page;
     QString m_marker;
-    qsizetype m_from = -1; // no occurrence in [m_from, m_pos)
-    qsizetype m_pos = -1;  // the occurrence found from m_from, -1 for none up to the text's end
+    qsizetype m_from = -1; // no occurrence starts in [m_from, m_scanned)
+    qsizetype m_scanned = -1;
+    bool m_found = false; // the marker starts at m_scanned
 };

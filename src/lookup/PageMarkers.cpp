@@ -61,8 +61,8 @@ QString cutSection(QString& text, const QString& s, const QString& e)
         if (text.isEmpty())
             return {};
         const FoldedText page(text);
-        MarkerFinder start(page.folded(), FoldedText::fold(s));
-        MarkerFinder stop(page.folded(), FoldedText::fold(e));
+        MarkerFinder start(page, FoldedText::fold(s));
+        MarkerFinder stop(page, FoldedText::fold(e));
         TextSpan section{0, page.size()};
         begin = start.find(0, section.end);
         const TextSpan piece = cutSection(page, section, start, stop);
@@ -82,16 +82,38 @@ QString cutSection(QString& text, const QString& s, const QString& e)
 namespace {
 // When b is found: what follows it up to the next e (or to the end). Otherwise: what comes
 // before the first e (or everything). An empty e therefore ends the piece where it starts.
-QStringView cut(QStringView text, QStringView folded, QStringView b, QStringView e)
+// find(marker, from) is the first position at or after from where marker starts, or -1.
+template <typename Find> TextSpan cut(qsizetype size, QStringView b, QStringView e, Find find)
 {
-    const qsizetype pb = TextSearch::indexOf(folded, b);
+    const qsizetype pb = find(b, 0);
     if (pb >= 0) {
         const qsizetype start = pb + b.size();
-        const qsizetype pe = e.isEmpty() ? start : TextSearch::indexOf(folded, e, start);
-        return pe >= 0 ? text.mid(start, pe - start) : text.mid(start);
+        const qsizetype pe = e.isEmpty() ? start : find(e, start);
+        return {start, pe >= 0 ? pe : size};
     }
-    const qsizetype pe = e.isEmpty() ? 0 : TextSearch::indexOf(folded, e);
-    return pe >= 0 ? text.left(pe) : text;
+    const qsizetype pe = e.isEmpty() ? 0 : find(e, 0);
+    return {0, pe >= 0 ? pe : size};
+}
+
+QStringView cut(QStringView text, QStringView folded, QStringView b, QStringView e)
+{
+    const TextSpan span = cut(text.size(), b, e, [&](QStringView marker, qsizetype from) {
+        return TextSearch::indexOf(folded, marker, from);
+    });
+    return text.mid(span.begin, span.size());
+}
+
+// The count is what follows "of" in the piece, when it holds one.
+QString countText(QStringView piece, QStringView foldedPiece)
+{
+    const qsizetype of = foldedPiece.indexOf(u"of");
+    if (of >= 0)
+        piece = piece.mid(of + 2);
+    QString part = trimmedBlanks(HtmlText::plainText(piece.toString()));
+    part.remove(kNbsp, Qt::CaseInsensitive);
+    part.remove(u'\r');
+    part.remove(u'\n');
+    return part;
 }
 } // namespace
 
@@ -103,7 +125,8 @@ QString element(QStringView text, QStringView folded, QStringView b, QStringView
     if (part.contains(u'>') && part.contains(u'<'))
         part = HtmlText::plainText(part);
     part = trimmedBlanks(HtmlText::cleanWhitespace(part));
-    part.remove(kNbsp, Qt::CaseInsensitive);
+    if (part.contains(u'&'))
+        part.remove(kNbsp, Qt::CaseInsensitive);
     part.remove(u'"');
     part.remove(u'\'');
     return part;
@@ -113,16 +136,20 @@ QString matchCount(QStringView text, QStringView folded, QStringView b, QStringV
 {
     if (b.isEmpty())
         return {};
-    QStringView piece = cut(text, folded, b, e);
+    const QStringView piece = cut(text, folded, b, e);
     const qsizetype offset = piece.data() - text.data();
-    const qsizetype of = folded.mid(offset, piece.size()).indexOf(u"of");
-    if (of >= 0)
-        piece = piece.mid(of + 2);
-    QString part = trimmedBlanks(HtmlText::plainText(piece.toString()));
-    part.remove(kNbsp, Qt::CaseInsensitive);
-    part.remove(u'\r');
-    part.remove(u'\n');
-    return part;
+    return countText(piece, folded.mid(offset, piece.size()));
+}
+
+QString matchCount(const FoldedText& page, QStringView b, QStringView e)
+{
+    if (b.isEmpty())
+        return {};
+    const TextSpan span = cut(page.size(), b, e, [&](QStringView marker, qsizetype from) {
+        return page.indexOf(marker, from, page.size());
+    });
+    return countText(QStringView(page.text()).mid(span.begin, span.size()),
+                     page.foldedTo(span.end).mid(span.begin));
 }
 
 QString element(const QString& text, const QString& b, const QString& e)

@@ -22,5 +22,7 @@ TextSpan cutSection(const FoldedText& page, TextSpan& section, MarkerFinder& s, 
 // text and folded are the same piece in both forms; b and e are folded markers.
 QString element(QStringView text, QStringView folded, QStringView b, QStringView e);
 QString matchCount(QStringView text, QStringView folded, QStringView b, QStringView e);
+// The same over a whole page; folds only as far as the markers are searched.
+QString matchCount(const FoldedText& page, QStringView b, QStringView e);
 
 } // namespace PageMarkers

@@ -137,6 +137,8 @@ private Q_SLOTS:
     void parsePage();
     void itemLoopAlwaysEnds_data();
     void itemLoopAlwaysEnds();
+    void bigPageItemsUpToTheResultsEnd_data();
+    void bigPageItemsUpToTheResultsEnd();
     void fragmentEscapesPageTexts();
     void goldenListingAndFragment();
     void filesAcrossPagesAndRuns();
@@ -500,6 +502,53 @@ void TestResultParser::itemLoopAlwaysEnds()
     lookup.k.parsePage(QStringLiteral("<!--get-results-->") + body + QStringLiteral("<!--/get-results-->"));
     QCOMPARE(lookup.k.pages(), 1);
     QCOMPARE(QString::fromUtf8(TestEnv::readFile(ResultFiles::listingFile(engines::Get, kKeyword))), listing);
+}
+
+// Pages of many blocks: the items, in mixed letter case and with letters beyond ASCII,
+// run over block boundaries, and the results' end lies far behind the last item.
+void TestResultParser::bigPageItemsUpToTheResultsEnd_data()
+{
+    QTest::addColumn<QString>("tail"); // what follows the thirty items
+    QTest::addColumn<QString>("extraLine");
+
+    const QString blanks(40000, u' ');
+    const QString after = item(QStringLiteral("After"), QStringLiteral("http://after.example/"));
+    QTest::newRow("end marker after a long run of blanks")
+        << blanks + QStringLiteral("<!--/get-results-->") + after << QString();
+    QTest::newRow("end marker in upper case") << QStringLiteral("<!--/GET-RESULTS-->") + after << QString();
+    QTest::newRow("no end marker: items up to the page's end")
+        << blanks + after << QStringLiteral("http://after.example/;#After;#1\r\n");
+    QTest::newRow("an item whose end lies past the results' end")
+        << QStringLiteral("<li class=\"get-item\"><span class=\"get-title\">Cut</span><a class=\"get-url\" "
+                          "href=\"http://cut.example/\">") +
+               blanks + QStringLiteral("<!--/get-results--></a></li>") + after
+        << QString();
+}
+
+void TestResultParser::bigPageItemsUpToTheResultsEnd()
+{
+    QFETCH(QString, tail);
+    QFETCH(QString, extraLine);
+    TestEnv env;
+    Lookup lookup;
+    QString filler;
+    while (filler.size() < 2500)
+        filler +=
+            QStringLiteral("Gr\u00fc\u00dfe AUS \u00c4RGERLICHEM \u212Aalt, \u017Fchuhe & <b>Mehr</b> ");
+    QString body;
+    QString listing;
+    for (int i = 0; i < 30; ++i) {
+        QString one =
+            item(QStringLiteral("Title %1").arg(i), QStringLiteral("http://site%1.example/p").arg(i), filler);
+        if (i % 2)
+            one.replace(QStringLiteral("get-"), QStringLiteral("GET-"));
+        body += one;
+        listing += QStringLiteral("http://site%1.example/p;#Title %1;#1\r\n").arg(i);
+    }
+    QString out;
+    QString fragment;
+    lookup.k.parsePageText(QStringLiteral("<!--get-results-->\n<ol>\n") + body + tail, out, fragment);
+    QCOMPARE(out, listing + extraLine);
 }
 
 void TestResultParser::fragmentEscapesPageTexts()
