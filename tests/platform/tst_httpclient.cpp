@@ -5,6 +5,10 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <functional>
+#include <memory>
+#include <vector>
 
 using platform::HttpClient;
 using testsupport::FakeReply;
@@ -35,6 +39,10 @@ private Q_SLOTS:
     void refusedStarts_data();
     void refusedStarts();
     void proxyPortMustBeNumber();
+    void manyClientsEachGetTheirOwnReplies();
+    void replyOnItsWayToDeletedClientIsDropped_data();
+    void replyOnItsWayToDeletedClientIsDropped();
+    void abortAfterReplyArrivedGivesAborted();
 };
 
 namespace {
@@ -46,6 +54,51 @@ bool fetch(HttpClient& client, FakeSearchEngine& engine, const QString& path, QS
     client.get();
     return spy.wait(5000);
 }
+
+// The engine on a thread of its own: it answers while the test's thread is held, so that a
+// reply can reach the worker and be on its way to a client that has not taken it yet.
+class EngineThread
+{
+public:
+    EngineThread()
+    {
+        m_context.moveToThread(&m_thread);
+        m_thread.start();
+        call([this] { m_engine = new FakeSearchEngine; });
+    }
+    ~EngineThread()
+    {
+        call([this] { delete m_engine; });
+        m_thread.quit();
+        m_thread.wait();
+    }
+    void call(const std::function<void()>& f)
+    {
+        QMetaObject::invokeMethod(&m_context, f, Qt::BlockingQueuedConnection);
+    }
+    template <typename T> T get(const std::function<T(FakeSearchEngine&)>& f)
+    {
+        T value{};
+        call([&] { value = f(*m_engine); });
+        return value;
+    }
+    // Holds this thread until the engine's count reaches n (or five seconds pass).
+    bool waitForHanging(int n)
+    {
+        for (int i = 0; i < 500; ++i) {
+            if (get<int>([](FakeSearchEngine& e) { return e.hangingCount(); }) == n)
+                return true;
+            QThread::msleep(10);
+        }
+        return false;
+    }
+    FakeSearchEngine* operator->() { return m_engine; }
+
+private:
+    QThread m_thread;
+    QObject m_context;
+    FakeSearchEngine* m_engine = nullptr;
+};
 
 } // namespace
 
@@ -383,6 +436,119 @@ void TestHttpClient::proxyPortMustBeNumber()
     QVERIFY(client.hasProxy());
     client.setProxy(QString());
     QVERIFY(!client.hasProxy());
+}
+
+void TestHttpClient::manyClientsEachGetTheirOwnReplies()
+{
+    // Every client asks twice, the second time from its first notification: the replies of
+    // all of them cross on the shared worker, each must land where it was asked for.
+    FakeSearchEngine engine;
+    engine.setLatency(5);
+    engine.route("/echo", [](const testsupport::RecordedRequest& request) {
+        return FakeReply::page("reply to " + request.target);
+    });
+    constexpr int kClients = 20;
+    std::vector<std::unique_ptr<HttpClient>> clients;
+    std::vector<int> notifications(kClients, 0);
+    int done = 0;
+    for (int i = 0; i < kClients; ++i) {
+        clients.push_back(std::make_unique<HttpClient>());
+        HttpClient* client = clients.back().get();
+        connect(client, &HttpClient::stateChanged, this, [&, client, i] {
+            QCOMPARE(client->replyText(),
+                     QStringLiteral("reply to /echo?c=%1&n=%2").arg(i).arg(notifications[i]));
+            if (++notifications[i] == 1) {
+                client->setUrl(engine.url(QStringLiteral("/echo?c=%1&n=1").arg(i)));
+                client->get();
+            } else {
+                ++done;
+            }
+        });
+        client->setUrl(engine.url(QStringLiteral("/echo?c=%1&n=0").arg(i)));
+        client->get();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(done, kClients, 10000);
+    QTest::qWait(50);
+    QCOMPARE(notifications, std::vector<int>(kClients, 2));
+    QCOMPARE(engine.requestCount(), 2 * kClients);
+}
+
+void TestHttpClient::replyOnItsWayToDeletedClientIsDropped_data()
+{
+    QTest::addColumn<int>("holdMs");
+    // The replies have reached the worker and wait in the clients' event queue.
+    QTest::newRow("reply waiting") << 200;
+    // The clients go one by one while the worker receives the replies and sends them on.
+    QTest::newRow("reply arriving") << 0;
+}
+
+void TestHttpClient::replyOnItsWayToDeletedClientIsDropped()
+{
+    QFETCH(int, holdMs);
+    EngineThread engine;
+    engine.call([&] { engine->route("/", FakeReply::hang()); });
+    const QString url = engine.get<QString>([](FakeSearchEngine& e) { return e.url("/"); });
+    constexpr int kClients = 10;
+    std::vector<HttpClient*> clients;
+    int notifications = 0;
+    for (int i = 0; i < kClients; ++i) {
+        auto* client = new HttpClient;
+        connect(client, &HttpClient::stateChanged, this, [&notifications] { ++notifications; });
+        client->setUrl(url);
+        client->get();
+        clients.push_back(client);
+    }
+    QVERIFY(engine.waitForHanging(kClients));
+    engine.call([&] { engine->release(FakeReply::page(QByteArray(300000, 'x'))); });
+    // Held without taking events.
+    QThread::msleep(holdMs);
+    for (HttpClient* client : clients) {
+        delete client;
+        QThread::usleep(500);
+    }
+    QTest::qWait(100);
+    QCOMPARE(notifications, 0);
+
+    // The thread that served them is gone with its last client; a new client starts another.
+    HttpClient client;
+    QSignalSpy spy(&client, &HttpClient::stateChanged);
+    engine.call([&] { engine->route("/", FakeReply::page("again")); });
+    client.setUrl(url);
+    client.get();
+    QVERIFY(spy.wait(5000));
+    QCOMPARE(client.replyText(), QStringLiteral("again"));
+}
+
+void TestHttpClient::abortAfterReplyArrivedGivesAborted()
+{
+    EngineThread engine;
+    engine.call([&] {
+        engine->route("/", FakeReply::hang());
+        engine->route("/next", FakeReply::page("next"));
+    });
+    HttpClient client;
+    QSignalSpy spy(&client, &HttpClient::stateChanged);
+    client.setUrl(engine.get<QString>([](FakeSearchEngine& e) { return e.url("/"); }));
+    client.get();
+    QVERIFY(engine.waitForHanging(1));
+    engine.call([&] { engine->release(FakeReply::page("too late")); });
+    QThread::msleep(200);
+    // The reply is whole and on its way, but the abort came first for the caller.
+    client.abort();
+    QCOMPARE(client.state(), HttpClient::StateEnding);
+    QVERIFY(spy.wait(5000));
+    QTest::qWait(50);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(client.outcome(), HttpClient::Outcome::Aborted);
+    QCOMPARE(client.replyText(), QString());
+
+    // The next request gets its own reply, not the one dropped.
+    client.setUrl(engine.get<QString>([](FakeSearchEngine& e) { return e.url("/next"); }));
+    client.get();
+    QVERIFY(spy.wait(5000));
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(client.outcome(), HttpClient::Outcome::Complete);
+    QCOMPARE(client.replyText(), QStringLiteral("next"));
 }
 
 QTEST_GUILESS_MAIN(TestHttpClient)
