@@ -4,6 +4,7 @@
 #include "platform/HttpWorker.h"
 #include "platform/TextCodec.h"
 
+#include <QMetaMethod>
 #include <QUrl>
 
 namespace platform {
@@ -18,8 +19,10 @@ bool isWebScheme(const QUrl& url)
 
 } // namespace
 
-HttpClient::HttpClient(QObject* parent) : QObject(parent), m_replyPort(std::make_shared<HttpReplyPort>(this))
+HttpClient::HttpClient(QObject* parent) : QObject(parent)
 {
+    static const QMetaMethod take = staticMetaObject.method(staticMetaObject.indexOfMethod("takeResults()"));
+    m_replyPort = std::make_shared<HttpReplyPort>(this, take);
 }
 
 HttpClient::~HttpClient()
@@ -69,12 +72,13 @@ void HttpClient::start(bool post, const QByteArray& body)
 {
     if (m_state != StateIdle)
         throw AppError(err::InvalidCall);
-    if (!isWebAddress(m_url))
+    const QUrl address(m_url.trimmed(), QUrl::TolerantMode);
+    if (!address.isValid() || !isWebScheme(address))
         throw AppError(err::InvalidCall);
 
     auto job = std::make_shared<HttpJob>();
     job->id = HttpWorkerThread::nextJobNumber();
-    job->url = QUrl(m_url.trimmed(), QUrl::TolerantMode).toString(QUrl::FullyEncoded).toUtf8();
+    job->url = address.toString(QUrl::FullyEncoded).toUtf8();
     job->post = post;
     job->body = body;
     job->cache = m_cache;
@@ -101,23 +105,23 @@ void HttpClient::start(bool post, const QByteArray& body)
     m_worker->start(std::move(job));
 }
 
-bool HttpClient::event(QEvent* event)
+void HttpClient::takeResults()
 {
-    if (event->type() != HttpResultEvent::eventType())
-        return QObject::event(event);
-    HttpResult& result = static_cast<HttpResultEvent*>(event)->result;
     // A stopped request's result may still come: only the running one counts.
-    if (m_state != StateBusy || !m_job || result.job != m_job->id)
-        return true;
-    m_job.reset();
-    m_status = result.status;
-    m_outcome = result.outcome;
-    m_errorText = std::move(result.errorText);
-    m_body = std::move(result.body);
-    m_text = std::move(result.text);
-    m_state = StateIdle;
-    Q_EMIT stateChanged(m_state);
-    return true;
+    std::vector<HttpResult> results = m_replyPort->take();
+    for (HttpResult& result : results) {
+        if (m_state != StateBusy || !m_job || result.job != m_job->id)
+            continue;
+        m_job.reset();
+        m_status = result.status;
+        m_outcome = result.outcome;
+        m_errorText = std::move(result.errorText);
+        m_body = std::move(result.body);
+        m_text = std::move(result.text);
+        m_state = StateIdle;
+        Q_EMIT stateChanged(m_state); // a receiver may delete this client
+        return;
+    }
 }
 
 void HttpClient::abort()

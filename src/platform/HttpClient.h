@@ -105,11 +105,10 @@ Q_SIGNALS:
     // Emitted once per transfer, when it has ended, with the new state (0).
     void stateChanged(int state);
 
-protected:
-    bool event(QEvent* event) override;
-
 private:
     void start(bool post, const QByteArray& body);
+    // Woken from the worker thread: takes the results waiting in the reply port.
+    Q_INVOKABLE void takeResults();
     void deliverEnd();
 
     std::shared_ptr<HttpReplyPort> m_replyPort;

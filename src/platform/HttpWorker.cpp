@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <curl/curl.h>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -15,6 +16,14 @@ namespace {
 
 const char kUserAgent[] = "Dart Communications PowerTCP";
 
+// Invoked queued, so that the worker takes its commands on its own thread.
+void wake(HttpWorker* worker)
+{
+    static const QMetaMethod take =
+        HttpWorker::staticMetaObject.method(HttpWorker::staticMetaObject.indexOfMethod("takeCommands()"));
+    take.invoke(worker, Qt::QueuedConnection);
+}
+
 bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -22,23 +31,27 @@ bool isRedirect(int status)
 
 } // namespace
 
-QEvent::Type HttpResultEvent::eventType()
-{
-    static const auto type = QEvent::Type(QEvent::registerEventType());
-    return type;
-}
-
 void HttpReplyPort::detach()
 {
     const std::lock_guard lock(m_mutex);
     m_client = nullptr;
+    m_results.clear();
 }
 
 void HttpReplyPort::deliver(HttpResult&& result)
 {
     const std::lock_guard lock(m_mutex);
-    if (m_client)
-        QCoreApplication::postEvent(m_client, new HttpResultEvent(std::move(result)));
+    if (!m_client)
+        return;
+    m_results.push_back(std::move(result));
+    if (m_results.size() == 1)
+        m_wake.invoke(m_client, Qt::QueuedConnection);
+}
+
+std::vector<HttpResult> HttpReplyPort::take()
+{
+    const std::lock_guard lock(m_mutex);
+    return std::exchange(m_results, {});
 }
 
 // One request: the easy handle of its current step (a redirect starts a new one) and
@@ -46,7 +59,6 @@ void HttpReplyPort::deliver(HttpResult&& result)
 struct HttpWorker::Transfer
 {
     std::shared_ptr<const HttpJob> job;
-    HttpWorker* worker = nullptr;
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     QByteArray url;
@@ -68,7 +80,7 @@ struct HttpWorker::Transfer
     ~Transfer() { freeEasy(); }
 };
 
-HttpWorker::HttpWorker(QObject* parent) : QObject(parent)
+HttpWorker::HttpWorker(HttpWorkerThread& owner, QEventLoop& loop) : m_owner(owner), m_loop(loop)
 {
     connect(&m_driver, &CurlMultiDriver::transferDone, this, &HttpWorker::onTransferDone);
     m_stallTimer.setSingleShot(true);
@@ -80,12 +92,25 @@ HttpWorker::~HttpWorker()
     endAll();
 }
 
+void HttpWorker::takeCommands()
+{
+    for (const HttpWorkerThread::Command& command : m_owner.takeCommands()) {
+        if (command.quit) {
+            m_loop.exit();
+            return;
+        }
+        if (command.start)
+            start(command.start);
+        else
+            stop(command.stop);
+    }
+}
+
 void HttpWorker::start(const std::shared_ptr<const HttpJob>& job)
 {
     auto transfer = std::make_unique<Transfer>();
     Transfer* t = transfer.get();
     t->job = job;
-    t->worker = this;
     m_transfers.emplace(job->id, transfer.release());
     if (!send(*t, job->url, job->post)) {
         finish(t, CURLE_FAILED_INIT);
@@ -305,23 +330,6 @@ void HttpWorker::endAll()
         end(m_transfers.begin()->second);
 }
 
-// The shared thread: runs its event loop and, when that ends, frees the worker on it.
-class HttpWorkerThread::Thread : public QThread
-{
-public:
-    explicit Thread(HttpWorker* worker) : m_worker(worker) {}
-
-protected:
-    void run() override
-    {
-        exec();
-        delete m_worker;
-    }
-
-private:
-    HttpWorker* m_worker;
-};
-
 namespace {
 
 std::mutex g_threadMutex;
@@ -354,11 +362,7 @@ std::shared_ptr<HttpWorkerThread> HttpWorkerThread::acquire()
 HttpWorkerThread::HttpWorkerThread()
 {
     CurlMultiDriver::initCurl();
-    m_worker = new HttpWorker;
-    m_thread = new Thread(m_worker);
-    m_thread->setObjectName(QStringLiteral("http"));
-    m_worker->moveToThread(m_thread);
-    m_thread->start();
+    m_thread = std::thread([this] { run(); });
 }
 
 HttpWorkerThread::~HttpWorkerThread()
@@ -366,21 +370,38 @@ HttpWorkerThread::~HttpWorkerThread()
     shutDown();
 }
 
-void HttpWorkerThread::shutDown()
+// The thread's body: the worker lives on it, in an event loop of its own, and goes with it
+// (ending every transfer left).
+void HttpWorkerThread::run()
 {
-    Thread* thread = nullptr;
+    QEventLoop loop;
+    HttpWorker worker(*this, loop);
     {
         const std::lock_guard lock(m_mutex);
-        thread = m_thread;
-        m_thread = nullptr;
-        m_worker = nullptr;
+        if (m_ending)
+            return;
+        m_worker = &worker;
+        if (!m_inbox.empty())
+            wake(&worker);
     }
-    if (!thread)
-        return;
-    // The worker goes on its own thread when the loop ends, with every transfer left.
-    thread->quit();
-    thread->wait();
-    delete thread;
+    loop.exec();
+    const std::lock_guard lock(m_mutex);
+    m_worker = nullptr;
+}
+
+void HttpWorkerThread::shutDown()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_ending) {
+            m_ending = true;
+            m_inbox.push_back(Command{nullptr, 0, true});
+            if (m_inbox.size() == 1 && m_worker)
+                wake(m_worker);
+        }
+    }
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 void HttpWorkerThread::shutDownAtExit()
@@ -394,20 +415,31 @@ void HttpWorkerThread::shutDownAtExit()
         shared->shutDown();
 }
 
-void HttpWorkerThread::start(std::shared_ptr<const HttpJob> job)
+void HttpWorkerThread::post(Command command)
 {
     const std::lock_guard lock(m_mutex);
-    if (HttpWorker* worker = m_worker)
-        QMetaObject::invokeMethod(
-            worker, [worker, job = std::move(job)] { worker->start(job); }, Qt::QueuedConnection);
+    if (m_ending)
+        return;
+    m_inbox.push_back(std::move(command));
+    // One wake for any number of commands: the worker takes them all.
+    if (m_inbox.size() == 1 && m_worker)
+        wake(m_worker);
+}
+
+std::vector<HttpWorkerThread::Command> HttpWorkerThread::takeCommands()
+{
+    const std::lock_guard lock(m_mutex);
+    return std::exchange(m_inbox, {});
+}
+
+void HttpWorkerThread::start(std::shared_ptr<const HttpJob> job)
+{
+    post(Command{std::move(job), 0, false});
 }
 
 void HttpWorkerThread::stop(quint64 job)
 {
-    const std::lock_guard lock(m_mutex);
-    if (HttpWorker* worker = m_worker)
-        QMetaObject::invokeMethod(
-            worker, [worker, job] { worker->stop(job); }, Qt::QueuedConnection);
+    post(Command{nullptr, job, false});
 }
 
 } // namespace platform

@@ -4,15 +4,17 @@
 #include "platform/HttpClient.h"
 
 #include <QByteArray>
-#include <QEvent>
+#include <QEventLoop>
+#include <QMetaMethod>
 #include <QObject>
 #include <QString>
-#include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace platform {
 
@@ -47,49 +49,50 @@ struct HttpResult
     QString errorText;
 };
 
-// The event that carries a result to its client.
-class HttpResultEvent : public QEvent
-{
-public:
-    static QEvent::Type eventType();
-    explicit HttpResultEvent(HttpResult result) : QEvent(eventType()), result(std::move(result)) {}
-    HttpResult result;
-};
-
-// The way back from the worker thread to one client. The client detaches before it goes;
-// from then on results are dropped. Posting and detaching share a lock, so a result is
-// either posted while the client still exists (and freed with it, undelivered, if it goes
-// first) or not at all.
+// The way back from the worker thread to one client. Results wait here, under a lock of
+// this port's own, and the client is woken through its event loop to take them (one wake
+// for any number waiting). The client detaches before it goes: from then on results are
+// dropped. Waking and detaching share the lock, so a wake is either posted while the client
+// still exists (and dropped with it if it goes first) or not at all.
 class HttpReplyPort
 {
 public:
-    explicit HttpReplyPort(QObject* client) : m_client(client) {}
+    // wake: a method of client without arguments, invoked queued.
+    HttpReplyPort(QObject* client, QMetaMethod wake) : m_client(client), m_wake(wake) {}
     void detach();
     void deliver(HttpResult&& result);
+    std::vector<HttpResult> take();
 
 private:
     std::mutex m_mutex;
     QObject* m_client;
+    QMetaMethod m_wake;
+    std::vector<HttpResult> m_results;
 };
 
+class HttpWorkerThread;
+
 // Runs the requests of every HttpClient of the process through one libcurl multi handle,
-// driven by the event loop of the thread it lives on. Requests are numbered; stop() ends one
+// driven by the event loop of the thread it lives on. Requests are numbered; a stop ends one
 // without a result.
 class HttpWorker : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit HttpWorker(QObject* parent = nullptr);
+    // Lives on the thread that runs loop; takes its commands from owner.
+    HttpWorker(HttpWorkerThread& owner, QEventLoop& loop);
     // Running transfers end without results.
     ~HttpWorker() override;
 
-    void start(const std::shared_ptr<const HttpJob>& job);
-    void stop(quint64 job);
+    // Woken through the event loop when commands wait.
+    Q_INVOKABLE void takeCommands();
 
 private:
     struct Transfer;
 
+    void start(const std::shared_ptr<const HttpJob>& job);
+    void stop(quint64 job);
     bool send(Transfer& t, const QByteArray& url, bool post);
     void onTransferDone(void* easy, int curlCode);
     void armStallTimer();
@@ -99,35 +102,51 @@ private:
     void endAll();
     static size_t onBody(char* data, size_t size, size_t count, void* transfer);
 
+    HttpWorkerThread& m_owner;
+    QEventLoop& m_loop;
     CurlMultiDriver m_driver{this};
     QTimer m_stallTimer{this};
     std::map<quint64, Transfer*> m_transfers; // by job number
 };
 
 // The thread all clients share, held by every client that has sent a request: it starts
-// with the first and ends with the last, or when the application object goes.
+// with the first and ends with the last, or when the application object goes. Commands
+// reach the worker through an inbox under a lock of its own, in the order given.
 class HttpWorkerThread
 {
 public:
+    struct Command
+    {
+        std::shared_ptr<const HttpJob> start;
+        quint64 stop = 0;
+        bool quit = false;
+    };
+
     static std::shared_ptr<HttpWorkerThread> acquire();
     ~HttpWorkerThread();
 
-    // Queued to the worker; ignored once the thread has ended.
+    // Ignored once the thread ends.
     void start(std::shared_ptr<const HttpJob> job);
     void stop(quint64 job);
+
+    // For the worker: the commands waiting.
+    std::vector<Command> takeCommands();
 
     // Job numbers are unique in the process.
     static quint64 nextJobNumber();
 
 private:
     HttpWorkerThread();
+    void post(Command command);
+    void run();
     void shutDown();
     static void shutDownAtExit();
 
-    class Thread;
     std::mutex m_mutex;
-    Thread* m_thread = nullptr;
-    HttpWorker* m_worker = nullptr;
+    std::vector<Command> m_inbox;
+    HttpWorker* m_worker = nullptr; // set while its event loop runs
+    bool m_ending = false;
+    std::thread m_thread;
 };
 
 } // namespace platform

@@ -3,11 +3,15 @@
 #include "platform/PageCodec.h"
 #include "support/FakeSearchEngine.h"
 
+#include <QEventLoop>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 using platform::HttpClient;
@@ -55,6 +59,42 @@ bool fetch(HttpClient& client, FakeSearchEngine& engine, const QString& path, QS
     return spy.wait(5000);
 }
 
+// Runs functions on the thread it lives on for a caller on another thread, handing them over
+// under a lock of its own (so that a thread checker sees the hand-over).
+class ThreadCaller : public QObject
+{
+    Q_OBJECT
+
+public:
+    void call(const std::function<void()>& f)
+    {
+        std::unique_lock lock(m_mutex);
+        m_function = &f;
+        m_done = false;
+        QMetaObject::invokeMethod(this, "run", Qt::QueuedConnection);
+        m_finished.wait(lock, [this] { return m_done; });
+    }
+
+private:
+    Q_INVOKABLE void run()
+    {
+        const std::function<void()>* f = nullptr;
+        {
+            const std::lock_guard lock(m_mutex);
+            f = m_function;
+        }
+        (*f)();
+        const std::lock_guard lock(m_mutex);
+        m_done = true;
+        m_finished.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_finished;
+    const std::function<void()>* m_function = nullptr;
+    bool m_done = false;
+};
+
 // The engine on a thread of its own: it answers while the test's thread is held, so that a
 // reply can reach the worker and be on its way to a client that has not taken it yet.
 class EngineThread
@@ -62,20 +102,31 @@ class EngineThread
 public:
     EngineThread()
     {
-        m_context.moveToThread(&m_thread);
-        m_thread.start();
+        m_thread = std::thread([this] {
+            QEventLoop loop;
+            ThreadCaller caller;
+            {
+                const std::lock_guard lock(m_mutex);
+                m_loop = &loop;
+                m_caller = &caller;
+            }
+            m_ready.notify_all();
+            loop.exec();
+        });
+        std::unique_lock lock(m_mutex);
+        m_ready.wait(lock, [this] { return m_caller != nullptr; });
+        lock.unlock();
         call([this] { m_engine = new FakeSearchEngine; });
     }
     ~EngineThread()
     {
-        call([this] { delete m_engine; });
-        m_thread.quit();
-        m_thread.wait();
+        call([this] {
+            delete m_engine;
+            m_loop->quit();
+        });
+        m_thread.join();
     }
-    void call(const std::function<void()>& f)
-    {
-        QMetaObject::invokeMethod(&m_context, f, Qt::BlockingQueuedConnection);
-    }
+    void call(const std::function<void()>& f) { m_caller->call(f); }
     template <typename T> T get(const std::function<T(FakeSearchEngine&)>& f)
     {
         T value{};
@@ -95,9 +146,12 @@ public:
     FakeSearchEngine* operator->() { return m_engine; }
 
 private:
-    QThread m_thread;
-    QObject m_context;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    QEventLoop* m_loop = nullptr;
+    ThreadCaller* m_caller = nullptr;
     FakeSearchEngine* m_engine = nullptr;
+    std::thread m_thread;
 };
 
 } // namespace
