@@ -2,6 +2,7 @@
 
 #include "platform/AppError.h"
 #include "platform/HttpWorker.h"
+#include "platform/PageCodec.h"
 #include "platform/TextCodec.h"
 
 #include <QMetaMethod>
@@ -117,8 +118,10 @@ void HttpClient::takeResults()
         m_outcome = result.outcome;
         m_errorText = std::move(result.errorText);
         m_body = std::move(result.body);
-        m_text = std::move(result.text);
+        m_text = result.decoded ? std::move(result.text) : decodePage(m_body, result.contentType);
         m_state = StateIdle;
+        // Taken: the worker may decode the next replies.
+        results.clear();
         Q_EMIT stateChanged(m_state); // a receiver may delete this client
         return;
     }

@@ -31,6 +31,37 @@ bool isRedirect(int status)
 
 } // namespace
 
+namespace {
+std::atomic<qint64> g_decodedBytes{0};
+} // namespace
+
+DecodedShare DecodedShare::tryTake(qint64 bytes)
+{
+    DecodedShare share;
+    qint64 used = g_decodedBytes.load();
+    do {
+        if (used > 0 && used + bytes > Budget)
+            return share;
+    } while (!g_decodedBytes.compare_exchange_weak(used, used + bytes));
+    share.m_bytes = bytes;
+    return share;
+}
+
+DecodedShare& DecodedShare::operator=(DecodedShare&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_bytes = std::exchange(other.m_bytes, 0);
+    }
+    return *this;
+}
+
+void DecodedShare::release()
+{
+    if (m_bytes > 0)
+        g_decodedBytes -= std::exchange(m_bytes, 0);
+}
+
 void HttpReplyPort::detach()
 {
     const std::lock_guard lock(m_mutex);
@@ -299,8 +330,14 @@ void HttpWorker::finish(Transfer* t, int curlCode)
     result.outcome = t->outcome;
     result.errorText = t->errorText;
     if (result.outcome == HttpClient::Outcome::Complete) {
-        // Decoded here, off the client's thread.
-        result.text = decodePage(t->body, contentType);
+        // Decoded here, off the client's thread, while the budget allows.
+        result.share = DecodedShare::tryTake(2 * qint64(t->body.size()) + 1);
+        if (result.share) {
+            result.text = decodePage(t->body, contentType);
+            result.decoded = true;
+        } else {
+            result.contentType = contentType;
+        }
         result.body = std::move(t->body);
     }
     const std::shared_ptr<HttpReplyPort> port = t->job->replyTo;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -39,13 +40,38 @@ struct HttpJob
 };
 
 // How a request ended, as the client will show it.
+// A share of the memory for replies decoded on the worker whose clients have not taken
+// them yet. When clients fall behind, further replies travel undecoded and their clients
+// decode them: the worker never piles up decoded copies of big pages.
+class DecodedShare
+{
+public:
+    static constexpr qint64 Budget = 8 * 1024 * 1024;
+
+    DecodedShare() = default;
+    // Engaged when bytes more fit in the budget (one share always fits).
+    static DecodedShare tryTake(qint64 bytes);
+    DecodedShare(DecodedShare&& other) noexcept : m_bytes(std::exchange(other.m_bytes, 0)) {}
+    DecodedShare& operator=(DecodedShare&& other) noexcept;
+    ~DecodedShare() { release(); }
+    explicit operator bool() const { return m_bytes > 0; }
+    void release();
+
+private:
+    qint64 m_bytes = 0;
+};
+
 struct HttpResult
 {
     quint64 job = 0;
     int status = 0;
     HttpClient::Outcome outcome = HttpClient::Outcome::None;
     QByteArray body;
+    // The decoded body when decoded holds; otherwise the client decodes body by contentType.
     QString text;
+    bool decoded = false;
+    QByteArray contentType;
+    DecodedShare share;
     QString errorText;
 };
 

@@ -47,6 +47,7 @@ private Q_SLOTS:
     void replyOnItsWayToDeletedClientIsDropped_data();
     void replyOnItsWayToDeletedClientIsDropped();
     void abortAfterReplyArrivedGivesAborted();
+    void bigRepliesWaitingAreAllDecoded();
 };
 
 namespace {
@@ -603,6 +604,39 @@ void TestHttpClient::abortAfterReplyArrivedGivesAborted()
     QCOMPARE(spy.count(), 2);
     QCOMPARE(client.outcome(), HttpClient::Outcome::Complete);
     QCOMPARE(client.replyText(), QStringLiteral("next"));
+}
+
+void TestHttpClient::bigRepliesWaitingAreAllDecoded()
+{
+    // Big pages the client's thread has not taken yet: past a budget the worker hands them
+    // over undecoded; every client still gets its text decoded by the reply's charset.
+    EngineThread engine;
+    QByteArray body;
+    QString text;
+    while (body.size() < 1200 * 1024) {
+        body += "caf\xe9 ";
+        text += QStringLiteral("caf\u00e9 ");
+    }
+    engine.call([&] { engine->route("/", FakeReply::hang()); });
+    const QString url = engine.get<QString>([](FakeSearchEngine& e) { return e.url("/"); });
+    constexpr int kClients = 8;
+    std::vector<std::unique_ptr<HttpClient>> clients;
+    int notifications = 0;
+    for (int i = 0; i < kClients; ++i) {
+        clients.push_back(std::make_unique<HttpClient>());
+        connect(clients.back().get(), &HttpClient::stateChanged, this, [&notifications] { ++notifications; });
+        clients.back()->setUrl(url);
+        clients.back()->get();
+    }
+    QVERIFY(engine.waitForHanging(kClients));
+    engine.call([&] { engine->release(FakeReply::page(body, "text/html; charset=ISO-8859-1")); });
+    QThread::msleep(500); // the replies arrive while this thread takes none
+    QTRY_COMPARE_WITH_TIMEOUT(notifications, kClients, 10000);
+    for (const auto& client : clients) {
+        QCOMPARE(client->outcome(), HttpClient::Outcome::Complete);
+        QCOMPARE(client->replyBytes(), body);
+        QVERIFY(client->replyText() == text);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestHttpClient)
