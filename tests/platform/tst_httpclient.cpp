@@ -60,20 +60,34 @@ bool fetch(HttpClient& client, FakeSearchEngine& engine, const QString& path, QS
     return spy.wait(5000);
 }
 
-// Runs functions on the thread it lives on for a caller on another thread, handing them over
-// under a lock of its own (so that a thread checker sees the hand-over).
+// A function handed from one thread to another under a lock of its own (so that a thread
+// checker sees the hand-over), and word back when it has run. Owned by the calling side: the
+// thread that runs the last function may end before its caller wakes.
+struct CallState
+{
+    std::mutex mutex;
+    std::condition_variable finished;
+    const std::function<void()>* function = nullptr;
+    bool done = false;
+};
+
+// Runs the functions of a CallState on the thread it lives on.
 class ThreadCaller : public QObject
 {
     Q_OBJECT
 
 public:
+    explicit ThreadCaller(CallState& state) : m_state(state) {}
+
+    // From another thread: returns when f has run.
     void call(const std::function<void()>& f)
     {
-        std::unique_lock lock(m_mutex);
-        m_function = &f;
-        m_done = false;
+        std::unique_lock lock(m_state.mutex);
+        m_state.function = &f;
+        m_state.done = false;
         QMetaObject::invokeMethod(this, "run", Qt::QueuedConnection);
-        m_finished.wait(lock, [this] { return m_done; });
+        CallState& state = m_state; // this object may be gone when the wait ends
+        state.finished.wait(lock, [&state] { return state.done; });
     }
 
 private:
@@ -81,19 +95,16 @@ private:
     {
         const std::function<void()>* f = nullptr;
         {
-            const std::lock_guard lock(m_mutex);
-            f = m_function;
+            const std::lock_guard lock(m_state.mutex);
+            f = m_state.function;
         }
         (*f)();
-        const std::lock_guard lock(m_mutex);
-        m_done = true;
-        m_finished.notify_all();
+        const std::lock_guard lock(m_state.mutex);
+        m_state.done = true;
+        m_state.finished.notify_all();
     }
 
-    std::mutex m_mutex;
-    std::condition_variable m_finished;
-    const std::function<void()>* m_function = nullptr;
-    bool m_done = false;
+    CallState& m_state;
 };
 
 // The engine on a thread of its own: it answers while the test's thread is held, so that a
@@ -105,7 +116,7 @@ public:
     {
         m_thread = std::thread([this] {
             QEventLoop loop;
-            ThreadCaller caller;
+            ThreadCaller caller(m_callState);
             {
                 const std::lock_guard lock(m_mutex);
                 m_loop = &loop;
@@ -147,6 +158,7 @@ public:
     FakeSearchEngine* operator->() { return m_engine; }
 
 private:
+    CallState m_callState;
     std::mutex m_mutex;
     std::condition_variable m_ready;
     QEventLoop* m_loop = nullptr;
