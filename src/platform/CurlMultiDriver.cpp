@@ -28,10 +28,7 @@ CurlMultiDriver::CurlMultiDriver(QObject* parent) : QObject(parent)
 CurlMultiDriver::~CurlMultiDriver()
 {
     curl_multi_cleanup(static_cast<CURLM*>(m_multi));
-    for (auto& [socket, watch] : m_watches) {
-        delete watch.read;
-        delete watch.write;
-    }
+    // The notifiers are its children.
 }
 
 bool CurlMultiDriver::add(void* easy)
@@ -52,25 +49,49 @@ int CurlMultiDriver::onSocket(void*, int socket, int what, void* client, void*)
 
 void CurlMultiDriver::watchSocket(qintptr socket, int what)
 {
-    Watch& watch = m_watches[socket];
-    const auto setWatch = [&](QSocketNotifier*& notifier, QSocketNotifier::Type type, bool on,
-                              int direction) {
-        if (on && !notifier) {
-            notifier = new QSocketNotifier(socket, type, this);
-            connect(notifier, &QSocketNotifier::activated, this,
-                    [this, socket, direction] { onSocketReady(socket, direction); });
-        } else if (!on && notifier) {
-            // It may be the notifier whose signal is being handled.
-            notifier->setEnabled(false);
-            notifier->deleteLater();
-            notifier = nullptr;
-        }
-    };
     const bool remove = what == CURL_POLL_REMOVE;
-    setWatch(watch.read, QSocketNotifier::Read, !remove && (what & CURL_POLL_IN), CURL_CSELECT_IN);
-    setWatch(watch.write, QSocketNotifier::Write, !remove && (what & CURL_POLL_OUT), CURL_CSELECT_OUT);
-    if (remove)
-        m_watches.erase(socket);
+    const bool read = !remove && (what & CURL_POLL_IN);
+    const bool write = !remove && (what & CURL_POLL_OUT);
+    auto it = m_watches.find(socket);
+    if (it == m_watches.end()) {
+        if (!read && !write)
+            return;
+        it = m_watches.emplace(socket, Watch()).first;
+    }
+    Watch& watch = it->second;
+    setWatch(watch.read, QSocketNotifier::Read, socket, read);
+    setWatch(watch.write, QSocketNotifier::Write, socket, write);
+    if (!watch.read && !watch.write)
+        m_watches.erase(it);
+}
+
+// Notifiers are kept for the next socket rather than deleted: a request's sockets come and
+// go quickly, and a new notifier per socket and direction would cost an object and a
+// deferred deletion each time. A disabled notifier gets no more activations, also when it
+// is the one whose signal is being handled.
+void CurlMultiDriver::setWatch(QSocketNotifier*& notifier, QSocketNotifier::Type type, qintptr socket,
+                               bool on)
+{
+    if (on == (notifier != nullptr))
+        return;
+    std::vector<QSocketNotifier*>& spare = type == QSocketNotifier::Read ? m_spareReads : m_spareWrites;
+    if (!on) {
+        notifier->setEnabled(false);
+        spare.push_back(notifier);
+        notifier = nullptr;
+        return;
+    }
+    if (spare.empty()) {
+        notifier = new QSocketNotifier(type, this);
+        const int direction = type == QSocketNotifier::Read ? CURL_CSELECT_IN : CURL_CSELECT_OUT;
+        connect(notifier, &QSocketNotifier::activated, this,
+                [this, direction](QSocketDescriptor ready) { onSocketReady(qintptr(ready), direction); });
+    } else {
+        notifier = spare.back();
+        spare.pop_back();
+    }
+    notifier->setSocket(socket);
+    notifier->setEnabled(true);
 }
 
 int CurlMultiDriver::onTimer(void*, long timeoutMs, void* client)

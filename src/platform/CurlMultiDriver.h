@@ -1,14 +1,15 @@
 #pragma once
 
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <map>
-
-class QSocketNotifier;
+#include <vector>
 
 namespace platform {
 
-// Drives a libcurl multi handle from the Qt event loop of the thread this object lives in:
+// Drives a libcurl multi handle from the Qt event loop of the thread this object lives in
+// (the client's thread, or a worker thread serving several clients):
 // a socket notifier for every socket curl wants watched and a timer for curl's own
 // time-outs. Transfers are easy handles added with add(); when one ends, transferDone()
 // reports it, and it stays added until its owner calls remove().
@@ -45,6 +46,7 @@ private:
     };
 
     void watchSocket(qintptr socket, int what);
+    void setWatch(QSocketNotifier*& notifier, QSocketNotifier::Type type, qintptr socket, bool on);
     void onSocketReady(qintptr socket, int direction);
     void onTimeout();
     void readMessages();
@@ -53,6 +55,8 @@ private:
 
     void* m_multi = nullptr; // CURLM
     std::map<qintptr, Watch> m_watches;
+    std::vector<QSocketNotifier*> m_spareReads;
+    std::vector<QSocketNotifier*> m_spareWrites;
     QTimer m_timer{this};
 };
 

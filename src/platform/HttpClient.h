@@ -1,16 +1,19 @@
 #pragma once
 
-#include "platform/CurlMultiDriver.h"
-
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <QTimer>
+#include <memory>
 
 namespace platform {
 
-// One HTTP connection: carries one request at a time, through libcurl driven by Qt's event
-// loop (CurlMultiDriver: socket notifiers and a timer, no thread of its own). No cache, no cookies kept, http
+struct HttpJob;
+class HttpReplyPort;
+class HttpWorkerThread;
+
+// One HTTP connection: carries one request at a time, through libcurl on a worker thread
+// that every client of the process shares (HttpWorker), so that the network's system calls
+// and the decoding of the reply stay off the client's thread. No cache, no cookies kept, http
 // and https only (also on redirects), a cap on the body size. Every request goes out once, on
 // a connection of its own: a connection the server closes before replying is a failure, never
 // a reason to send the request again.
@@ -103,20 +106,15 @@ Q_SIGNALS:
     void stateChanged(int state);
 
 private:
-    struct Transfer;
-
     void start(bool post, const QByteArray& body);
-    void send(const QString& url, bool post, const QByteArray& body);
-    void finish(int curlCode);
-    void endTransfer();
-    void onIdleTimeout();
-    void onTransferDone(void* easy, int curlCode);
+    // Woken from the worker thread: takes the results waiting in the reply port.
+    Q_INVOKABLE void takeResults();
     void deliverEnd();
-    static size_t onBody(char* data, size_t size, size_t count, void* client);
 
-    CurlMultiDriver m_driver;
-    Transfer* m_transfer = nullptr;
-    QTimer m_idleTimer;
+    std::shared_ptr<HttpReplyPort> m_replyPort;
+    // Held from the first request on: the thread ends with its last client.
+    std::shared_ptr<HttpWorkerThread> m_worker;
+    std::shared_ptr<const HttpJob> m_job; // the running request, null when none
     int m_state = StateIdle;
     QString m_url;
     bool m_cache = false;
@@ -125,9 +123,6 @@ private:
     quint16 m_proxyPort = 0;
     QString m_proxyUser;
     QString m_proxyPassword;
-    int m_redirects = 0;
-    bool m_post = false;
-    QByteArray m_postBody;
     qint64 m_maxBodyBytes = DefaultMaxBodyBytes;
 
     int m_status = 0;

@@ -911,7 +911,11 @@ void TestAutoRun::lateCompleted()
     Program p;
     writeProjects({{"Shop", {"N One", "N Two", "S One"}, true, 0}});
     p.held = {"n1", "n2"};
-    QCOMPARE(p.start(), 0);
+    // The next step waits long enough for the wait below to see the first Completed alone
+    // (replies come back from the network thread at any turn of the event loop).
+    AutoRunTiming timing = fastTiming();
+    timing.nextStepMs = 300;
+    QCOMPARE(p.start(timing), 0);
     MainWindow& w = p.window();
     QTRY_VERIFY(p.server.hangingCount() > 0);
     QPointer<KeywordWindow> first = w.scheduledWindow();

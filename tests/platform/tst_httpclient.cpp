@@ -3,8 +3,16 @@
 #include "platform/PageCodec.h"
 #include "support/FakeSearchEngine.h"
 
+#include <QEventLoop>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 using platform::HttpClient;
 using testsupport::FakeReply;
@@ -35,6 +43,11 @@ private Q_SLOTS:
     void refusedStarts_data();
     void refusedStarts();
     void proxyPortMustBeNumber();
+    void manyClientsEachGetTheirOwnReplies();
+    void replyOnItsWayToDeletedClientIsDropped_data();
+    void replyOnItsWayToDeletedClientIsDropped();
+    void abortAfterReplyArrivedGivesAborted();
+    void bigRepliesWaitingAreAllDecoded();
 };
 
 namespace {
@@ -46,6 +59,113 @@ bool fetch(HttpClient& client, FakeSearchEngine& engine, const QString& path, QS
     client.get();
     return spy.wait(5000);
 }
+
+// A function handed from one thread to another under a lock of its own (so that a thread
+// checker sees the hand-over), and word back when it has run. Owned by the calling side: the
+// thread that runs the last function may end before its caller wakes.
+struct CallState
+{
+    std::mutex mutex;
+    std::condition_variable finished;
+    const std::function<void()>* function = nullptr;
+    bool done = false;
+};
+
+// Runs the functions of a CallState on the thread it lives on.
+class ThreadCaller : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ThreadCaller(CallState& state) : m_state(state) {}
+
+    // From another thread: returns when f has run.
+    void call(const std::function<void()>& f)
+    {
+        std::unique_lock lock(m_state.mutex);
+        m_state.function = &f;
+        m_state.done = false;
+        QMetaObject::invokeMethod(this, "run", Qt::QueuedConnection);
+        CallState& state = m_state; // this object may be gone when the wait ends
+        state.finished.wait(lock, [&state] { return state.done; });
+    }
+
+private:
+    Q_INVOKABLE void run()
+    {
+        const std::function<void()>* f = nullptr;
+        {
+            const std::lock_guard lock(m_state.mutex);
+            f = m_state.function;
+        }
+        (*f)();
+        const std::lock_guard lock(m_state.mutex);
+        m_state.done = true;
+        m_state.finished.notify_all();
+    }
+
+    CallState& m_state;
+};
+
+// The engine on a thread of its own: it answers while the test's thread is held, so that a
+// reply can reach the worker and be on its way to a client that has not taken it yet.
+class EngineThread
+{
+public:
+    EngineThread()
+    {
+        m_thread = std::thread([this] {
+            QEventLoop loop;
+            ThreadCaller caller(m_callState);
+            {
+                const std::lock_guard lock(m_mutex);
+                m_loop = &loop;
+                m_caller = &caller;
+            }
+            m_ready.notify_all();
+            loop.exec();
+        });
+        std::unique_lock lock(m_mutex);
+        m_ready.wait(lock, [this] { return m_caller != nullptr; });
+        lock.unlock();
+        call([this] { m_engine = new FakeSearchEngine; });
+    }
+    ~EngineThread()
+    {
+        call([this] {
+            delete m_engine;
+            m_loop->quit();
+        });
+        m_thread.join();
+    }
+    void call(const std::function<void()>& f) { m_caller->call(f); }
+    template <typename T> T get(const std::function<T(FakeSearchEngine&)>& f)
+    {
+        T value{};
+        call([&] { value = f(*m_engine); });
+        return value;
+    }
+    // Holds this thread until the engine's count reaches n (or five seconds pass).
+    bool waitForHanging(int n)
+    {
+        for (int i = 0; i < 500; ++i) {
+            if (get<int>([](FakeSearchEngine& e) { return e.hangingCount(); }) == n)
+                return true;
+            QThread::msleep(10);
+        }
+        return false;
+    }
+    FakeSearchEngine* operator->() { return m_engine; }
+
+private:
+    CallState m_callState;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    QEventLoop* m_loop = nullptr;
+    ThreadCaller* m_caller = nullptr;
+    FakeSearchEngine* m_engine = nullptr;
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -383,6 +503,152 @@ void TestHttpClient::proxyPortMustBeNumber()
     QVERIFY(client.hasProxy());
     client.setProxy(QString());
     QVERIFY(!client.hasProxy());
+}
+
+void TestHttpClient::manyClientsEachGetTheirOwnReplies()
+{
+    // Every client asks twice, the second time from its first notification: the replies of
+    // all of them cross on the shared worker, each must land where it was asked for.
+    FakeSearchEngine engine;
+    engine.setLatency(5);
+    engine.route("/echo", [](const testsupport::RecordedRequest& request) {
+        return FakeReply::page("reply to " + request.target);
+    });
+    constexpr int kClients = 20;
+    std::vector<std::unique_ptr<HttpClient>> clients;
+    std::vector<int> notifications(kClients, 0);
+    int done = 0;
+    for (int i = 0; i < kClients; ++i) {
+        clients.push_back(std::make_unique<HttpClient>());
+        HttpClient* client = clients.back().get();
+        connect(client, &HttpClient::stateChanged, this, [&, client, i] {
+            QCOMPARE(client->replyText(),
+                     QStringLiteral("reply to /echo?c=%1&n=%2").arg(i).arg(notifications[i]));
+            if (++notifications[i] == 1) {
+                client->setUrl(engine.url(QStringLiteral("/echo?c=%1&n=1").arg(i)));
+                client->get();
+            } else {
+                ++done;
+            }
+        });
+        client->setUrl(engine.url(QStringLiteral("/echo?c=%1&n=0").arg(i)));
+        client->get();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(done, kClients, 10000);
+    QTest::qWait(50);
+    QCOMPARE(notifications, std::vector<int>(kClients, 2));
+    QCOMPARE(engine.requestCount(), 2 * kClients);
+}
+
+void TestHttpClient::replyOnItsWayToDeletedClientIsDropped_data()
+{
+    QTest::addColumn<int>("holdMs");
+    // The replies have reached the worker and wait in the clients' event queue.
+    QTest::newRow("reply waiting") << 200;
+    // The clients go one by one while the worker receives the replies and sends them on.
+    QTest::newRow("reply arriving") << 0;
+}
+
+void TestHttpClient::replyOnItsWayToDeletedClientIsDropped()
+{
+    QFETCH(int, holdMs);
+    EngineThread engine;
+    engine.call([&] { engine->route("/", FakeReply::hang()); });
+    const QString url = engine.get<QString>([](FakeSearchEngine& e) { return e.url("/"); });
+    constexpr int kClients = 10;
+    std::vector<HttpClient*> clients;
+    int notifications = 0;
+    for (int i = 0; i < kClients; ++i) {
+        auto* client = new HttpClient;
+        connect(client, &HttpClient::stateChanged, this, [&notifications] { ++notifications; });
+        client->setUrl(url);
+        client->get();
+        clients.push_back(client);
+    }
+    QVERIFY(engine.waitForHanging(kClients));
+    engine.call([&] { engine->release(FakeReply::page(QByteArray(300000, 'x'))); });
+    // Held without taking events.
+    QThread::msleep(holdMs);
+    for (HttpClient* client : clients) {
+        delete client;
+        QThread::usleep(500);
+    }
+    QTest::qWait(100);
+    QCOMPARE(notifications, 0);
+
+    // The thread that served them is gone with its last client; a new client starts another.
+    HttpClient client;
+    QSignalSpy spy(&client, &HttpClient::stateChanged);
+    engine.call([&] { engine->route("/", FakeReply::page("again")); });
+    client.setUrl(url);
+    client.get();
+    QVERIFY(spy.wait(5000));
+    QCOMPARE(client.replyText(), QStringLiteral("again"));
+}
+
+void TestHttpClient::abortAfterReplyArrivedGivesAborted()
+{
+    EngineThread engine;
+    engine.call([&] {
+        engine->route("/", FakeReply::hang());
+        engine->route("/next", FakeReply::page("next"));
+    });
+    HttpClient client;
+    QSignalSpy spy(&client, &HttpClient::stateChanged);
+    client.setUrl(engine.get<QString>([](FakeSearchEngine& e) { return e.url("/"); }));
+    client.get();
+    QVERIFY(engine.waitForHanging(1));
+    engine.call([&] { engine->release(FakeReply::page("too late")); });
+    QThread::msleep(200);
+    // The reply is whole and on its way, but the abort came first for the caller.
+    client.abort();
+    QCOMPARE(client.state(), HttpClient::StateEnding);
+    QVERIFY(spy.wait(5000));
+    QTest::qWait(50);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(client.outcome(), HttpClient::Outcome::Aborted);
+    QCOMPARE(client.replyText(), QString());
+
+    // The next request gets its own reply, not the one dropped.
+    client.setUrl(engine.get<QString>([](FakeSearchEngine& e) { return e.url("/next"); }));
+    client.get();
+    QVERIFY(spy.wait(5000));
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(client.outcome(), HttpClient::Outcome::Complete);
+    QCOMPARE(client.replyText(), QStringLiteral("next"));
+}
+
+void TestHttpClient::bigRepliesWaitingAreAllDecoded()
+{
+    // Big pages the client's thread has not taken yet: past a budget the worker hands them
+    // over undecoded; every client still gets its text decoded by the reply's charset.
+    EngineThread engine;
+    QByteArray body;
+    QString text;
+    while (body.size() < 1200 * 1024) {
+        body += "caf\xe9 ";
+        text += QStringLiteral("caf\u00e9 ");
+    }
+    engine.call([&] { engine->route("/", FakeReply::hang()); });
+    const QString url = engine.get<QString>([](FakeSearchEngine& e) { return e.url("/"); });
+    constexpr int kClients = 8;
+    std::vector<std::unique_ptr<HttpClient>> clients;
+    int notifications = 0;
+    for (int i = 0; i < kClients; ++i) {
+        clients.push_back(std::make_unique<HttpClient>());
+        connect(clients.back().get(), &HttpClient::stateChanged, this, [&notifications] { ++notifications; });
+        clients.back()->setUrl(url);
+        clients.back()->get();
+    }
+    QVERIFY(engine.waitForHanging(kClients));
+    engine.call([&] { engine->release(FakeReply::page(body, "text/html; charset=ISO-8859-1")); });
+    QThread::msleep(500); // the replies arrive while this thread takes none
+    QTRY_COMPARE_WITH_TIMEOUT(notifications, kClients, 10000);
+    for (const auto& client : clients) {
+        QCOMPARE(client->outcome(), HttpClient::Outcome::Complete);
+        QCOMPARE(client->replyBytes(), body);
+        QVERIFY(client->replyText() == text);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestHttpClient)

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the test executables whose code runs on more than one thread (the HTTP client and
+# the lookup on top of it, the mail transport) with ThreadSanitizer into build-tsan/ and runs
+# them; any report fails the run. Qt's own internals are left out (scripts/tsan.supp).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+flags="-fsanitize=thread -fno-omit-frame-pointer"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++ \
+    -DCMAKE_CXX_FLAGS_DEBUG="-O1" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" -DZO_BENCH=OFF >/dev/null
+tests=(platform_tst_httpclient lookup_tst_connectionpool lookup_tst_pagefetcher lookup_tst_lookuprun
+    lookup_tst_proxy reports_tst_mailtransport)
+cmake --build build-tsan -j "$(nproc)" --target "${tests[@]}"
+# Tests that start helper processes fork after threads exist; the child only calls exec.
+export TSAN_OPTIONS="halt_on_error=1:exitcode=66:die_after_fork=0:suppressions=$PWD/scripts/tsan.supp"
+export QT_QPA_PLATFORM=offscreen
+failed=0
+for test in "${tests[@]}"; do
+    if build-tsan/tests/"$test" >/tmp/tsan-"$test".log 2>&1; then
+        echo "passed: $test"
+    else
+        echo "FAILED: $test (log in /tmp/tsan-$test.log)"
+        failed=1
+    fi
+done
+exit $failed
