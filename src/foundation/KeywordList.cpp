@@ -7,13 +7,13 @@
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
 #include "platform/NumberRules.h"
-#include "platform/TextCodec.h"
 #include "platform/UiServices.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <array>
+#include <algorithm>
+#include <utility>
 
 namespace {
 

@@ -63,14 +63,13 @@ void* KeywordPool::allocate(std::size_t bytes)
         p = m_free;
         m_free = m_free->next;
     } else {
-        if (m_chunk < m_chunks.size() && m_used == kBlocksPerChunk) {
+        if (m_chunk < m_chunks.size() && m_used == blocksIn(m_chunk)) {
             ++m_chunk;
             m_used = 0;
         }
         if (m_chunk == m_chunks.size()) {
-            m_chunks.push_back(static_cast<std::byte*>(
-                ::operator new(m_blockSize* kBlocksPerChunk, std::align_val_t(kAlign))));
-            m_used = 0;
+            const std::size_t bytes = m_blockSize * blocksIn(m_chunk);
+            m_chunks.push_back(static_cast<std::byte*>(::operator new(bytes, std::align_val_t(kAlign))));
         }
         p = m_chunks[m_chunk] + m_used++ * m_blockSize;
     }

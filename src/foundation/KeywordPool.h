@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <mutex>
 #include <vector>
@@ -36,7 +37,11 @@ private:
     void addOwner();
     void releaseOwner();
 
-    static constexpr std::size_t kBlocksPerChunk = 128;
+    // Chunks grow from a few blocks, so a small list takes little memory.
+    static std::size_t blocksIn(std::size_t chunk)
+    {
+        return std::size_t(8) << std::min<std::size_t>(chunk, 5);
+    }
     static constexpr std::size_t kAlign = alignof(std::max_align_t);
 
     struct FreeBlock
