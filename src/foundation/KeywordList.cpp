@@ -108,9 +108,10 @@ QStringView foldedView(QStringView text, QString& buffer)
     return buffer;
 }
 
+// Seeded per process as QHash is, so no chosen set of keywords makes long probe runs.
 quint32 keyHash(QStringView key)
 {
-    return quint32(qHash(key, 0));
+    return quint32(qHash(key, QHashSeed::globalSeed()));
 }
 
 // Calls f with each line of text, split as platform::splitLines does (CR LF, CR or LF), as
