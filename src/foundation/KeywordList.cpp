@@ -7,12 +7,13 @@
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
 #include "platform/NumberRules.h"
-#include "platform/TextCodec.h"
 #include "platform/UiServices.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -67,15 +68,15 @@ QString numberText(double d, const QLocale& locale)
 }
 
 // The base text of a row the result parser files for a further match: the text before a
-// trailing "(digits)". "" when the text has no such ending.
-QString countSuffixBase(const QString& text)
+// trailing "(digits)". Empty when the text has no such ending.
+QStringView countSuffixBase(QStringView text)
 {
     if (!text.endsWith(u')'))
         return {};
     const qsizetype open = text.lastIndexOf(u'(');
     if (open <= 0)
         return {};
-    const QString number = text.mid(open + 1, text.size() - open - 2).trimmed();
+    const QStringView number = text.mid(open + 1, text.size() - open - 2).trimmed();
     if (number.isEmpty())
         return {};
     for (const QChar c : number) {
@@ -85,12 +86,81 @@ QString countSuffixBase(const QString& text)
     return text.left(open);
 }
 
+// Letter case folding changes only A-Z among ASCII characters: texts without those and
+// without other characters need no fold.
+bool needsFold(QStringView s)
+{
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80 || (u >= u'A' && u <= u'Z'))
+            return true;
+    }
+    return false;
+}
+
+// The folded form of text: text itself when folding changes nothing, else folded into
+// buffer.
+QStringView foldedView(QStringView text, QString& buffer)
+{
+    if (!needsFold(text))
+        return text;
+    buffer = text.toString().toCaseFolded();
+    return buffer;
+}
+
+// Seeded per process as QHash is, so no chosen set of keywords makes long probe runs.
+quint32 keyHash(QStringView key)
+{
+    return quint32(qHash(key, QHashSeed::globalSeed()));
+}
+
+// Calls f with each line of text, split as platform::splitLines does (CR LF, CR or LF), as
+// views into text.
+template <typename F> void forEachLine(QStringView text, F&& f)
+{
+    const qsizetype n = text.size();
+    const QChar* d = text.data();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = d[i].unicode();
+        if (c == u'\r' || c == u'\n') {
+            f(text.sliced(start, i - start));
+            if (c == u'\r' && i + 1 < n && d[i + 1] == u'\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n)
+        f(text.sliced(start));
+}
+
+// The "optimize" field of a keyword list line: "-1" and "0" as the program writes them,
+// anything else through the number rules (which throw on a non-number).
+int optimizeValue(QStringView s)
+{
+    if (s == u"-1")
+        return -1;
+    if (s == u"0")
+        return 0;
+    return NumberRules::toInt16(s.toString());
+}
+
 void logError(const QString& label, int number)
 {
     ErrorLog::write(label + platform::errorDescription(number));
 }
 
 } // namespace
+
+QString KeywordList::fold(const QString& s)
+{
+    return needsFold(s) ? s.toCaseFolded() : s;
+}
+
+KeywordList::KeywordPtr KeywordList::makeKeyword()
+{
+    return std::allocate_shared<Keyword>(KeywordPoolAllocator<Keyword>(m_pool.get()));
+}
 
 const QList<KeywordList::KeywordPtr>& KeywordList::keywords() const
 {
@@ -125,43 +195,87 @@ KeywordList::KeywordPtr KeywordList::keywordAt(int position) const
 
 KeywordList::KeywordPtr KeywordList::find(const QString& text) const
 {
-    // The parser files several fields of a keyword and of its further-match row in a row:
-    // the last two hits save the fold and the hash probe.
-    for (const Found& f : m_found) {
-        if (f.keyword && text == f.text)
-            return f.keyword;
-    }
-    const auto it = m_index.constFind(fold(text));
-    if (it == m_index.constEnd())
-        return nullptr;
-    const KeywordPtr& keyword = m_entries[size_t(*it)].keyword;
-    remember(text, keyword);
-    return keyword;
+    const qsizetype slot = findSlot(text);
+    return slot < 0 ? nullptr : m_entries[size_t(slot)].keyword;
 }
 
-void KeywordList::remember(const QString& text, const KeywordPtr& keyword) const
+qsizetype KeywordList::findSlot(const QString& text) const
+{
+    // The parser files several fields of a keyword and of its further-match row in a row:
+    // the last two hits save the fold and the probe.
+    for (const Found& f : m_found) {
+        if (f.slot >= 0 && text == f.text)
+            return f.slot;
+    }
+    const qsizetype slot = lookUp(text);
+    if (slot >= 0)
+        remember(text, slot);
+    return slot;
+}
+
+qsizetype KeywordList::findSlot(QStringView text) const
+{
+    for (const Found& f : m_found) {
+        if (f.slot >= 0 && text == f.text)
+            return f.slot;
+    }
+    return lookUp(text);
+}
+
+qsizetype KeywordList::lookUp(QStringView text) const
+{
+    QString buffer;
+    const QStringView key = foldedView(text, buffer);
+    return slotOf(key, keyHash(key));
+}
+
+qsizetype KeywordList::slotOf(QStringView key, quint32 hash) const
+{
+    if (m_buckets.empty())
+        return -1;
+    const size_t mask = m_buckets.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Bucket b = m_buckets[i];
+        if (b.isFree())
+            return -1;
+        if (b.mayMatch(hash)) {
+            const Entry& e = m_entries[size_t(b.slot())];
+            if (e.hash == hash && QStringView(e.key) == key)
+                return b.slot();
+        }
+    }
+}
+
+void KeywordList::remember(const QString& text, qsizetype slot) const
 {
     m_found[1] = std::move(m_found[0]);
-    m_found[0] = Found{text, keyword};
+    m_found[0] = Found{text, slot};
 }
 
-void KeywordList::forget(const KeywordPtr& keyword) const
+void KeywordList::forgetSlot(qsizetype slot) const
 {
     for (Found& f : m_found) {
-        if (!keyword || f.keyword == keyword)
+        if (f.slot == slot)
             f = Found{};
     }
 }
 
+void KeywordList::forgetAll() const
+{
+    for (Found& f : m_found)
+        f = Found{};
+}
+
 void KeywordList::clear()
 {
-    forget(nullptr);
-    m_entries.clear();
-    m_index.clear();
-    m_holes = 0;
+    forgetAll();
     m_list.clear();
     m_listValid = true;
-    m_extraHits.clear();
+    m_entries.clear();
+    std::fill(m_buckets.begin(), m_buckets.end(), Bucket{});
+    m_keys = 0;
+    m_holes = 0;
+    m_orphanExtraHits.clear();
 }
 
 void KeywordList::removeKeywordAt(int position)
@@ -174,16 +288,18 @@ void KeywordList::removeKeywordAt(int position)
 
 bool KeywordList::remove(const QString& text)
 {
-    const auto it = m_index.constFind(fold(text));
-    if (it == m_index.constEnd())
+    QString buffer;
+    const QStringView key = foldedView(text, buffer);
+    const qsizetype slot = slotOf(key, keyHash(key));
+    if (slot < 0)
         return false;
-    removeSlot(*it);
+    removeSlot(slot);
     return true;
 }
 
 bool KeywordList::add(const QString& text, int before)
 {
-    auto keyword = std::make_shared<Keyword>();
+    auto keyword = makeKeyword();
     keyword->setText(text);
     return addKeyword(keyword, before);
 }
@@ -195,41 +311,152 @@ bool KeywordList::addKeyword(const KeywordPtr& keyword, int before)
     return insert(keyword, before);
 }
 
+void KeywordList::growIndex()
+{
+    if (qsizetype(m_buckets.size()) >= 2 * (m_keys + 1))
+        return;
+    std::vector<Bucket> old;
+    old.swap(m_buckets);
+    m_buckets.assign(std::max<size_t>(16, old.size() * 2), Bucket{});
+    const size_t mask = m_buckets.size() - 1;
+    for (const Bucket b : old) {
+        if (b.isFree())
+            continue;
+        size_t i = m_entries[size_t(b.slot())].hash & mask;
+        while (!m_buckets[i].isFree())
+            i = (i + 1) & mask;
+        m_buckets[i] = b;
+    }
+}
+
+void KeywordList::rebuildIndex() const
+{
+    size_t size = 16;
+    while (size < 2 * m_entries.size() + 2)
+        size *= 2;
+    if (m_buckets.size() < size)
+        m_buckets.assign(size, Bucket{});
+    else
+        std::fill(m_buckets.begin(), m_buckets.end(), Bucket{});
+    const size_t mask = m_buckets.size() - 1;
+    m_keys = 0;
+    for (size_t slot = 0; slot < m_entries.size(); ++slot) {
+        const Entry& e = m_entries[slot];
+        if (!e.keyword)
+            continue;
+        size_t i = e.hash & mask;
+        while (!m_buckets[i].isFree())
+            i = (i + 1) & mask;
+        m_buckets[i] = Bucket::of(e.hash, qsizetype(slot));
+        ++m_keys;
+    }
+}
+
 bool KeywordList::insert(const KeywordPtr& keyword, int before)
 {
     const QString key = fold(keyword->text());
     if (key.isEmpty())
         return false;
+    const quint32 hash = keyHash(key);
+    if (slotOf(key, hash) >= 0 || qsizetype(m_entries.size()) >= kMaxSlots)
+        return false;
+    qsizetype slot = 0;
     if (before >= 1 && before <= count()) {
-        if (m_index.contains(key))
-            return false;
         compact();
-        const auto at = qsizetype(before - 1);
-        m_entries.insert(m_entries.begin() + at, Entry{key, keyword});
-        for (qsizetype i = at; i < qsizetype(m_entries.size()); ++i)
-            m_index.insert(m_entries[size_t(i)].key, i);
+        forgetAll();
+        slot = qsizetype(before - 1);
+        m_entries.insert(m_entries.begin() + slot, Entry{key, keyword, hash});
+        // Every later slot moves up by one.
+        const auto shift = [slot](qint32& s) {
+            if (s >= slot)
+                ++s;
+        };
+        for (Entry& e : m_entries) {
+            shift(e.extraHead);
+            shift(e.extraNext);
+        }
+        for (qint32& head : m_orphanExtraHits)
+            shift(head);
+        rebuildIndex();
         m_listValid = false;
     } else {
-        // One probe: a new key grows the index.
-        const qsizetype size = m_index.size();
-        qsizetype& slot = m_index[key];
-        if (m_index.size() == size)
-            return false;
+        growIndex();
         slot = qsizetype(m_entries.size());
-        m_entries.push_back(Entry{key, keyword});
+        m_entries.push_back(Entry{key, keyword, hash});
+        const size_t mask = m_buckets.size() - 1;
+        size_t i = hash & mask;
+        while (!m_buckets[i].isFree())
+            i = (i + 1) & mask;
+        m_buckets[i] = Bucket::of(hash, slot);
+        ++m_keys;
         if (m_listValid)
             m_list.append(keyword);
     }
+    // Rows filed under this text before a keyword had it now belong to this one.
+    if (!m_orphanExtraHits.isEmpty()) {
+        const auto it = m_orphanExtraHits.constFind(key);
+        if (it != m_orphanExtraHits.constEnd()) {
+            m_entries[size_t(slot)].extraHead = *it;
+            m_orphanExtraHits.erase(it);
+        }
+    }
     if (keyword->isExtraHit())
-        m_extraHits[fold(keyword->extraHitOf())].append(key);
+        linkExtraHit(slot, fold(keyword->extraHitOf()));
     return true;
+}
+
+void KeywordList::linkExtraHit(qsizetype slot, const QString& foldedBase)
+{
+    const qsizetype base = slotOf(foldedBase, keyHash(foldedBase));
+    if (base >= 0) {
+        Entry& b = m_entries[size_t(base)];
+        m_entries[size_t(slot)].extraNext = b.extraHead;
+        b.extraHead = qint32(slot);
+        return;
+    }
+    const auto it = m_orphanExtraHits.find(foldedBase);
+    if (it == m_orphanExtraHits.end()) {
+        m_orphanExtraHits.insert(foldedBase, qint32(slot));
+    } else {
+        m_entries[size_t(slot)].extraNext = *it;
+        *it = qint32(slot);
+    }
 }
 
 void KeywordList::removeSlot(qsizetype slot)
 {
     Entry& e = m_entries[size_t(slot)];
-    forget(e.keyword);
-    m_index.remove(e.key);
+    forgetSlot(slot);
+    // Out of the index: linear probing closes the gap by moving later entries of the run back.
+    const size_t mask = m_buckets.size() - 1;
+    size_t i = e.hash & mask;
+    while (m_buckets[i].slot() != slot)
+        i = (i + 1) & mask;
+    for (size_t j = (i + 1) & mask; !m_buckets[j].isFree(); j = (j + 1) & mask) {
+        const size_t home = m_entries[size_t(m_buckets[j].slot())].hash & mask;
+        // Move j back to i unless its home lies cyclically in (i, j].
+        const bool stays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+        if (!stays) {
+            m_buckets[i] = m_buckets[j];
+            i = j;
+        }
+    }
+    m_buckets[i] = Bucket{};
+    --m_keys;
+    // Its rows stay filed under its text, for a keyword that takes the text later.
+    if (e.extraHead >= 0) {
+        const auto it = m_orphanExtraHits.find(e.key);
+        if (it == m_orphanExtraHits.end()) {
+            m_orphanExtraHits.insert(e.key, e.extraHead);
+        } else {
+            qint32 tail = e.extraHead;
+            while (m_entries[size_t(tail)].extraNext >= 0)
+                tail = m_entries[size_t(tail)].extraNext;
+            m_entries[size_t(tail)].extraNext = *it;
+            *it = e.extraHead;
+        }
+        e.extraHead = -1;
+    }
     e.keyword.reset();
     ++m_holes;
     m_listValid = false;
@@ -239,6 +466,30 @@ void KeywordList::compact() const
 {
     if (m_holes == 0)
         return;
+    forgetAll();
+    std::vector<qint32> moved(m_entries.size(), -1);
+    qint32 next = 0;
+    for (size_t slot = 0; slot < m_entries.size(); ++slot) {
+        if (m_entries[slot].keyword)
+            moved[slot] = next++;
+    }
+    // Chains skip removed rows and follow the moves.
+    const auto follow = [&](qint32 s) {
+        while (s >= 0 && !m_entries[size_t(s)].keyword)
+            s = m_entries[size_t(s)].extraNext;
+        return s < 0 ? -1 : moved[size_t(s)];
+    };
+    for (auto it = m_orphanExtraHits.begin(); it != m_orphanExtraHits.end();) {
+        *it = follow(*it);
+        it = *it < 0 ? m_orphanExtraHits.erase(it) : std::next(it);
+    }
+    // Links of kept entries change in place first: follow() reads only removed ones' links.
+    for (Entry& e : m_entries) {
+        if (e.keyword) {
+            e.extraHead = follow(e.extraHead);
+            e.extraNext = follow(e.extraNext);
+        }
+    }
     std::vector<Entry> kept;
     kept.reserve(m_entries.size() - size_t(m_holes));
     for (Entry& e : m_entries) {
@@ -246,23 +497,32 @@ void KeywordList::compact() const
             kept.push_back(std::move(e));
     }
     m_entries = std::move(kept);
-    m_index.clear();
-    m_index.reserve(qsizetype(m_entries.size()));
-    for (qsizetype i = 0; i < qsizetype(m_entries.size()); ++i)
-        m_index.insert(m_entries[size_t(i)].key, i);
     m_holes = 0;
+    rebuildIndex();
 }
 
-void KeywordList::dropExtraHits(const QString& foldedBase)
+void KeywordList::dropExtraHits(qsizetype slot)
 {
-    const QList<QString> keys = m_extraHits.take(foldedBase);
-    for (const QString& key : keys) {
-        const auto it = m_index.constFind(key);
-        if (it == m_index.constEnd())
-            continue;
-        const KeywordPtr& row = m_entries[size_t(*it)].keyword;
-        if (row->isExtraHit() && fold(row->extraHitOf()) == foldedBase)
-            removeSlot(*it);
+    // The rows filed under the keyword's text as it reads now.
+    const QString base = fold(m_entries[size_t(slot)].keyword->text());
+    qint32 row = -1;
+    if (m_entries[size_t(slot)].key == base) {
+        row = std::exchange(m_entries[size_t(slot)].extraHead, -1);
+    } else {
+        const qsizetype owner = slotOf(base, keyHash(base));
+        if (owner >= 0) {
+            row = std::exchange(m_entries[size_t(owner)].extraHead, -1);
+        } else if (const auto it = m_orphanExtraHits.find(base); it != m_orphanExtraHits.end()) {
+            row = *it;
+            m_orphanExtraHits.erase(it);
+        }
+    }
+    while (row >= 0) {
+        Entry& e = m_entries[size_t(row)];
+        const qint32 next = std::exchange(e.extraNext, -1);
+        if (e.keyword && e.keyword->isExtraHit() && fold(e.keyword->extraHitOf()) == base)
+            removeSlot(row);
+        row = next;
     }
 }
 
@@ -338,28 +598,28 @@ void KeywordList::load()
     }
     clear();
     const QString text = TextFiles::read(file);
-    for (const QString& line : platform::splitLines(text)) {
+    forEachLine(text, [&](QStringView line) {
         if (line.isEmpty())
-            continue;
+            return;
         try {
             const qsizetype semi = line.lastIndexOf(u';');
             // ";" separates the fields of both keyword files: a keyword holding one would be
             // filed under another text and its results never found again.
             if (line.indexOf(u';') != semi)
                 throw platform::AppError(platform::err::TypeMismatch);
-            const QString keywordText = semi < 0 ? line.trimmed() : line.left(semi).trimmed();
-            const int optimize = NumberRules::toInt16(semi < 0 ? QString() : line.mid(semi + 1));
+            const QStringView keywordText = (semi < 0 ? line : line.left(semi)).trimmed();
+            const int optimize = optimizeValue(semi < 0 ? QStringView() : line.sliced(semi + 1));
             if (keywordText.isEmpty())
-                continue;
-            auto keyword = std::make_shared<Keyword>();
-            keyword->setText(keywordText);
+                return;
+            auto keyword = makeKeyword();
+            keyword->setText(keywordText.toString());
             keyword->setOptimized(optimize != 0);
             if (!insert(keyword, -1))
                 throw platform::AppError(platform::err::DuplicateKey);
         } catch (const platform::AppError& e) {
             ErrorLog::write(label + e.description());
         }
-    }
+    });
 }
 
 void KeywordList::loadResults()
@@ -371,37 +631,51 @@ void KeywordList::loadResults()
         return;
     try {
         const QString text = TextFiles::read(file);
-        for (const QString& line : platform::splitLines(text)) {
+        forEachLine(text, [&](QStringView line) {
             if (line.isEmpty())
-                continue;
-            const QStringList f = line.split(u';');
-            if (f.size() < 8)
-                continue;
-            const QString keywordText = f.at(0).trimmed();
+                return;
+            // The first eight ";"-separated fields; later ones are ignored.
+            QStringView f[8];
+            qsizetype from = 0;
+            for (int i = 0; i < 7; ++i) {
+                const qsizetype semi = line.indexOf(u';', from);
+                if (semi < 0)
+                    return;
+                f[i] = line.sliced(from, semi - from);
+                from = semi + 1;
+            }
+            const qsizetype end = line.indexOf(u';', from);
+            f[7] = line.sliced(from, (end < 0 ? line.size() : end) - from);
+            const QStringView keywordText = f[0].trimmed();
             if (keywordText.isEmpty())
-                continue;
-            KeywordPtr keyword = find(keywordText);
-            if (!keyword) {
+                return;
+            qsizetype slot = lookUp(keywordText);
+            if (slot < 0) {
                 // Rows for further matches come back only beside the keyword they belong to;
                 // the results of a removed keyword are left behind.
-                const QString base = countSuffixBase(keywordText);
-                const KeywordPtr baseKeyword = base.isEmpty() ? nullptr : find(base);
-                if (!baseKeyword || baseKeyword->isExtraHit())
-                    continue;
-                keyword = std::make_shared<Keyword>();
-                keyword->setText(keywordText);
-                keyword->setExtraHitOf(baseKeyword->text());
+                const QStringView base = countSuffixBase(keywordText);
+                const qsizetype baseSlot = base.isEmpty() ? -1 : lookUp(base);
+                if (baseSlot < 0)
+                    return;
+                const Keyword& baseKeyword = *m_entries[size_t(baseSlot)].keyword;
+                if (baseKeyword.isExtraHit())
+                    return;
+                auto keyword = makeKeyword();
+                keyword->setText(keywordText.toString());
+                keyword->setExtraHitOf(baseKeyword.text());
                 if (!insert(keyword, -1))
-                    continue;
+                    return;
+                slot = qsizetype(m_entries.size()) - 1;
             }
-            keyword->setResultCount(f.at(1));
-            keyword->setPosition(f.at(2));
-            keyword->setPage(f.at(3));
-            keyword->setLastPosition(f.at(4));
-            keyword->setChange(f.at(5));
-            keyword->setUrl(f.at(6));
-            keyword->setStatus(f.at(7));
-        }
+            Keyword& keyword = *m_entries[size_t(slot)].keyword;
+            keyword.setResultCount(sharedValue(f[1]));
+            keyword.setPosition(sharedValue(f[2]));
+            keyword.setPage(sharedValue(f[3]));
+            keyword.setLastPosition(sharedValue(f[4]));
+            keyword.setChange(sharedValue(f[5]));
+            keyword.setUrl(sharedValue(f[6]));
+            keyword.setStatus(sharedValue(f[7]));
+        });
     } catch (const platform::AppError& e) {
         ErrorLog::write(QStringLiteral("frmAutoBid_FillKeywordsValueFromLookup error: ") + e.description());
     }
@@ -474,54 +748,102 @@ bool KeywordList::updateResult(const QString& text, const QString& field, const 
         return field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
     };
     try {
-        const KeywordPtr keyword = find(text);
-        if (!keyword) {
-            auto made = std::make_shared<Keyword>();
+        const qsizetype slot = findSlot(text);
+        if (slot < 0) {
+            auto made = makeKeyword();
             made->setText(text);
-            const QString base = countSuffixBase(text);
-            const KeywordPtr baseKeyword = base.isEmpty() ? nullptr : find(base);
             if (is("CurPos")) {
-                made->setPosition(value);
+                made->setPosition(sharedValue(value));
                 made->setStatus(todayText());
-                if (baseKeyword && !baseKeyword->isExtraHit())
-                    made->setExtraHitOf(baseKeyword->text());
+                const QStringView base = countSuffixBase(text);
+                const qsizetype baseSlot = base.isEmpty() ? -1 : findSlot(base);
+                if (baseSlot >= 0) {
+                    const Keyword& baseKeyword = *m_entries[size_t(baseSlot)].keyword;
+                    if (!baseKeyword.isExtraHit())
+                        made->setExtraHitOf(baseKeyword.text());
+                }
             }
             if (!made->isExtraHit() && !isValidKeyword(text))
                 return false;
             // The parser's next values are for this new row.
             if (insert(made, -1))
-                remember(text, made);
+                remember(text, qsizetype(m_entries.size()) - 1);
             return false;
         }
+        Keyword& keyword = *m_entries[size_t(slot)].keyword;
         if (is("Count")) {
-            keyword->setResultCount(value);
+            keyword.setResultCount(sharedValue(value));
         } else if (is("LastPos")) {
-            keyword->setLastPosition(keyword->position());
+            keyword.setLastPosition(keyword.position());
             // A new lookup of this keyword starts: its further matches of earlier runs go.
-            dropExtraHits(fold(keyword->text()));
+            dropExtraHits(slot);
         } else if (is("CurPos")) {
-            keyword->setPosition(value);
-            const QString cur = keyword->position();
-            const QString last = keyword->lastPosition();
+            keyword.setPosition(sharedValue(value));
+            const QString cur = keyword.position();
+            const QString last = keyword.lastPosition();
             if (!cur.isEmpty() && last.isEmpty()) {
-                keyword->setChange(cur + u'+');
+                keyword.setChange(sharedValue(cur + u'+'));
             } else if (!cur.isEmpty()) {
                 const QLocale& locale = numberLocale();
                 const double d = positionValue(last, locale) - positionValue(cur, locale);
-                keyword->setChange(d > 0 ? u'+' + numberText(d, locale) : numberText(d, locale));
+                keyword.setChange(changeText(d, d > 0));
             } else if (!last.isEmpty()) {
-                keyword->setChange(u'-' + last);
-                keyword->setPage(QString());
+                keyword.setChange(sharedValue(u'-' + last));
+                keyword.setPage(QString());
             }
         } else if (is("Page")) {
-            keyword->setPage(value);
+            keyword.setPage(sharedValue(value));
         } else if (is("URL")) {
-            keyword->setUrl(value);
+            keyword.setUrl(sharedValue(value));
         } else if (is("Status")) {
-            keyword->setStatus(value);
+            keyword.setStatus(sharedValue(value));
         }
         return true;
     } catch (const std::exception&) {
         return false;
     }
+}
+
+QString KeywordList::changeText(double d, bool plus)
+{
+    // Whole changes of up to a few hundred places are the rule; each text is made once.
+    constexpr int kMost = 300;
+    const auto whole = qint64(d);
+    if (d == double(whole) && whole >= -kMost && whole <= kMost) {
+        if (m_changeTexts.empty())
+            m_changeTexts.resize(2 * kMost + 1);
+        QString& cached = m_changeTexts[size_t(whole + kMost)];
+        if (cached.isEmpty())
+            cached = plus ? u'+' + QString::number(whole) : QString::number(whole);
+        return cached;
+    }
+    const QString number = numberText(d, numberLocale());
+    return plus ? u'+' + number : number;
+}
+
+QString& KeywordList::valueSlot(QStringView value)
+{
+    if (m_values.empty())
+        m_values.resize(kSharedValues);
+    return m_values[qHash(value, 0) & (kSharedValues - 1)];
+}
+
+QString KeywordList::sharedValue(const QString& value)
+{
+    if (value.isEmpty())
+        return value;
+    QString& cached = valueSlot(value);
+    if (cached != value)
+        cached = value;
+    return cached;
+}
+
+QString KeywordList::sharedValue(QStringView value)
+{
+    if (value.isEmpty())
+        return value.toString();
+    QString& cached = valueSlot(value);
+    if (cached != value)
+        cached = value.toString();
+    return cached;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "foundation/Keyword.h"
+#include "foundation/KeywordPool.h"
 
 #include <QHash>
 #include <QList>
 #include <QLocale>
 #include <QString>
+#include <QStringView>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -83,15 +85,34 @@ public:
     void beginRun();
 
 private:
-    static QString fold(const QString& s) { return s.toCaseFolded(); }
+    static QString fold(const QString& s);
+    KeywordPtr makeKeyword();
+    // The slot of the keyword with that text (letter case ignored), or -1; findSlot also
+    // remembers the hit for the next calls.
+    qsizetype findSlot(const QString& text) const;
+    qsizetype findSlot(QStringView text) const;
+    qsizetype lookUp(QStringView text) const;
+    // The slot under that folded key and hash, or -1.
+    qsizetype slotOf(QStringView key, quint32 hash) const;
     // Inserts without checking the text's characters (loading keeps what files hold).
     bool insert(const KeywordPtr& keyword, int before);
     void removeSlot(qsizetype slot);
     void compact() const;
-    void dropExtraHits(const QString& foldedBase);
-    // find()'s cache of recent hits; forget(nullptr) forgets them all.
-    void remember(const QString& text, const KeywordPtr& keyword) const;
-    void forget(const KeywordPtr& keyword) const;
+    void rebuildIndex() const;
+    void growIndex();
+    void dropExtraHits(qsizetype slot);
+    // Files the extra-hit row at slot under the folded text of its base keyword.
+    void linkExtraHit(qsizetype slot, const QString& foldedBase);
+    // find()'s cache of recent hits.
+    void remember(const QString& text, qsizetype slot) const;
+    void forgetSlot(qsizetype slot) const;
+    void forgetAll() const;
+    QString changeText(double d, bool plus);
+    // Result values repeat from row to row (dates, pages, positions, addresses): equal
+    // values share one string, so a large list holds far fewer separate strings.
+    QString sharedValue(const QString& value);
+    QString sharedValue(QStringView value);
+    QString& valueSlot(QStringView value);
     const QString& todayText();
     const QLocale& numberLocale();
     QString projectFolder() const;
@@ -102,27 +123,54 @@ private:
     {
         QString key;        // folded text under which the keyword was added
         KeywordPtr keyword; // null once removed
+        quint32 hash = 0;   // of key
+        // The extra-hit rows filed under key form a chain through the entries: the first
+        // row's slot here, each row's next in its extraNext; -1 ends it.
+        qint32 extraHead = -1;
+        qint32 extraNext = -1;
     };
+    // Open addressing over the entries in four bytes a bucket, so that the index of a large
+    // list stays in cache: the slot, and the top byte of its key's hash, so a probe compares
+    // text only on a likely match. Lists are limited to kMaxSlots keywords.
+    struct Bucket
+    {
+        quint32 bits = 0; // 0: free; else (slot + 1) << 8 | hash >> 24
+        bool isFree() const { return bits == 0; }
+        qsizetype slot() const { return qsizetype(bits >> 8) - 1; }
+        bool mayMatch(quint32 hash) const { return (bits & 0xffu) == hash >> 24; }
+        static Bucket of(quint32 hash, qsizetype slot) { return Bucket{quint32(slot + 1) << 8 | hash >> 24}; }
+    };
+    static constexpr qsizetype kMaxSlots = (qsizetype(1) << 24) - 2;
 
     QString m_engine;
     QString m_projectName;
+    // Keyword objects of this list, made side by side.
+    KeywordPool::Ref m_pool;
     // Removal leaves a hole that is closed the next time positions matter, so dropping
     // rows during a run costs constant time.
     mutable std::vector<Entry> m_entries;
-    mutable QHash<QString, qsizetype> m_index; // folded key -> slot in m_entries
+    mutable std::vector<Bucket> m_buckets; // size a power of two, at most half used
+    mutable qsizetype m_keys = 0;          // used buckets
     mutable qsizetype m_holes = 0;
     mutable QList<KeywordPtr> m_list; // keywords() in order
     mutable bool m_listValid = true;
-    // find()'s last two hits: the text asked for and its keyword.
+    // find()'s last two hits: the text asked for and its slot.
     struct Found
     {
         QString text;
-        KeywordPtr keyword;
+        qsizetype slot = -1;
     };
     mutable Found m_found[2];
-    QHash<QString, QList<QString>> m_extraHits; // folded base -> folded keys of its rows
+    // Chains of extra-hit rows whose base text has no keyword in the list (yet, or any
+    // more): folded base -> first row's slot.
+    mutable QHash<QString, qint32> m_orphanExtraHits;
     bool m_listUnreadable = false;
     // Read on first use after beginRun (or ever).
     QString m_today;
     std::optional<QLocale> m_locale;
+    // Texts of small whole position changes, made once ("+3", "-2", "0").
+    std::vector<QString> m_changeTexts;
+    // Recent result values by hash, for sharedValue.
+    static constexpr size_t kSharedValues = 512;
+    std::vector<QString> m_values;
 };

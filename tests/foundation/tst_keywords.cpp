@@ -53,6 +53,9 @@ private Q_SLOTS:
     void unknownKeywordIsAppended();
     void extraHitRowsLiveOnlyInResultsFile();
     void newLookupDropsOldExtraHits();
+    void extraHitRowsFollowTheirBaseText_data();
+    void extraHitRowsFollowTheirBaseText();
+    void largeListLookupsAfterRemovals();
     void userKeywordsWithParenthesesAreSaved();
     void keywordListFileFormat();
     void loadSkipsBadLinesOnly();
@@ -277,6 +280,83 @@ void TestKeywords::newLookupDropsOldExtraHits()
     parsePageOne(loaded, "boots", {1, 6});
     QCOMPARE(texts(loaded), QStringList({"shoes", "boots", "boots(1)"}));
     QCOMPARE(loaded.find("boots(1)")->position(), QStringLiteral("6"));
+}
+
+void TestKeywords::extraHitRowsFollowTheirBaseText_data()
+{
+    // What happens to the list between the run that made shoes' further-match rows and the
+    // next lookup of shoes, and the list that lookup leaves.
+    QTest::addColumn<QString>("between");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("nothing") << "" << QStringList({"a", "shoes", "b", "a(1)"});
+    // Closing the hole of a removed row and inserting before the rows move them.
+    QTest::newRow("rows moved") << "remove b, list, insert c at 1"
+                                << QStringList({"c", "a", "shoes", "a(1)"});
+    // A rename and back: the keyword leaves and comes again under the same text.
+    QTest::newRow("base re-added") << "remove shoes, add Shoes at 2"
+                                   << QStringList({"a", "Shoes", "b", "a(1)"});
+    // Without the base keyword its rows stay until a keyword of that text looks them up.
+    QTest::newRow("base removed") << "remove shoes" << QStringList({"a", "b", "a(1)", "shoes"});
+}
+
+void TestKeywords::extraHitRowsFollowTheirBaseText()
+{
+    QFETCH(QString, between);
+    QFETCH(QStringList, after);
+    TestEnv env;
+    KeywordList list;
+    list.add("a");
+    list.add("shoes");
+    list.add("b");
+    parsePageOne(list, "shoes", {2, 5, 9});
+    parsePageOne(list, "a", {1, 4});
+    QCOMPARE(texts(list), QStringList({"a", "shoes", "b", "shoes(1)", "shoes(2)", "a(1)"}));
+    for (const QString& step : between.split(", ", Qt::SkipEmptyParts)) {
+        const QStringList w = step.split(' ');
+        if (w[0] == "remove")
+            QVERIFY(list.remove(w[1]));
+        else if (w[0] == "list")
+            QCOMPARE(list.keywords().size(), list.count());
+        else
+            QVERIFY(list.add(w[1], w.size() > 3 ? w[3].toInt() : -1));
+    }
+    parsePageOne(list, "shoes", {7});
+    QCOMPARE(texts(list), after);
+    QCOMPARE(list.find("shoes")->position(), QStringLiteral("7"));
+    QVERIFY(list.find("a(1)")->isExtraHit());
+}
+
+void TestKeywords::largeListLookupsAfterRemovals()
+{
+    // Enough keywords for long runs in the index, with letter case and accents, then every
+    // third one removed in turns by text and by position.
+    KeywordList list;
+    const auto text = [](int i) {
+        return (i % 2 ? QStringLiteral("Keyword %1 ÄÖÜ") : QStringLiteral("keyword %1 é")).arg(i);
+    };
+    constexpr int n = 3000;
+    for (int i = 0; i < n; ++i)
+        QVERIFY(list.add(text(i)));
+    for (int i = n - 1; i >= 0; i -= 3) {
+        if (i % 2)
+            QVERIFY(list.remove(text(i).toUpper()));
+        else
+            list.removeKeywordAt(i + 1);
+    }
+    QCOMPARE(list.count(), n - n / 3);
+    for (int i = 0; i < n; ++i) {
+        const auto found = list.find(text(i).toLower());
+        QVERIFY2(bool(found) == ((n - 1 - i) % 3 != 0), qPrintable(text(i)));
+        if (found)
+            QCOMPARE(found->text(), text(i));
+    }
+    // Removed texts come back at the end, each once.
+    for (int i = n - 1; i >= 0; i -= 3)
+        QVERIFY(list.add(text(i)));
+    QVERIFY(!list.add(text(0).toUpper()));
+    QCOMPARE(list.count(), n);
+    QCOMPARE(list.textAt(n), text(2));
+    QCOMPARE(list.find(text(n - 1))->text(), text(n - 1));
 }
 
 void TestKeywords::userKeywordsWithParenthesesAreSaved()
