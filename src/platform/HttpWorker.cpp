@@ -182,6 +182,8 @@ bool HttpWorker::send(Transfer& t, const QByteArray& url, bool post)
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 64L * 1024L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpWorker::onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpWorker::onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
 
     if (!job.cache) {
@@ -210,6 +212,16 @@ bool HttpWorker::send(Transfer& t, const QByteArray& url, bool post)
     return m_driver.add(easy);
 }
 
+// Every header line: an abort before the body still reports the status the headers gave.
+size_t HttpWorker::onHeader(char*, size_t size, size_t count, void* transfer)
+{
+    auto* t = static_cast<Transfer*>(transfer);
+    long status = 0;
+    curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+    t->job->statusSeen.store(int(status), std::memory_order_relaxed);
+    return size * count;
+}
+
 size_t HttpWorker::onBody(char* data, size_t size, size_t count, void* transfer)
 {
     auto* t = static_cast<Transfer*>(transfer);
@@ -223,9 +235,6 @@ size_t HttpWorker::onBody(char* data, size_t size, size_t count, void* transfer)
         return 0; // curl ends the transfer with a write error
     }
     if (t->body.isEmpty()) {
-        long status = 0;
-        curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
-        t->job->statusSeen.store(int(status), std::memory_order_relaxed);
         // One block of the announced size, rather than a chain of ever larger copies.
         curl_off_t length = -1;
         if (curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&

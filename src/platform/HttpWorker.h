@@ -126,6 +126,7 @@ private:
     void finish(Transfer* t, int curlCode);
     void end(Transfer* t);
     void endAll();
+    static size_t onHeader(char* data, size_t size, size_t count, void* transfer);
     static size_t onBody(char* data, size_t size, size_t count, void* transfer);
 
     HttpWorkerThread& m_owner;

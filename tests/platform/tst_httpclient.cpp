@@ -47,6 +47,7 @@ private Q_SLOTS:
     void replyOnItsWayToDeletedClientIsDropped_data();
     void replyOnItsWayToDeletedClientIsDropped();
     void abortAfterReplyArrivedGivesAborted();
+    void abortAfterHeadersKeepsTheirStatus();
     void bigRepliesWaitingAreAllDecoded();
 };
 
@@ -584,6 +585,26 @@ void TestHttpClient::replyOnItsWayToDeletedClientIsDropped()
     client.get();
     QVERIFY(spy.wait(5000));
     QCOMPARE(client.replyText(), QStringLiteral("again"));
+}
+
+void TestHttpClient::abortAfterHeadersKeepsTheirStatus()
+{
+    FakeSearchEngine engine;
+    FakeReply slow = FakeReply::drip("a body that takes a minute", 60000);
+    slow.status = 203;
+    engine.route("/", slow);
+    HttpClient client;
+    QSignalSpy spy(&client, &HttpClient::stateChanged);
+    client.setUrl(engine.url("/"));
+    client.get();
+    QTRY_COMPARE(engine.requestCount(), 1);
+    // The headers go out with the request's answer; only the body waits.
+    QTest::qWait(300);
+    client.abort();
+    QVERIFY(spy.wait(5000));
+    QCOMPARE(client.outcome(), HttpClient::Outcome::Aborted);
+    QCOMPARE(client.replyStatus(), 203);
+    QCOMPARE(client.replyText(), QString());
 }
 
 void TestHttpClient::abortAfterReplyArrivedGivesAborted()
