@@ -1,5 +1,7 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/PlainFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,23 +29,6 @@ bool fail(QString* error, int code)
     if (error)
         *error = systemError(code);
     return false;
-}
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        left -= n;
-    }
-    return true;
 }
 
 mode_t modeOf(QFileDevice::Permissions p)
@@ -107,7 +92,9 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     if (::fchmod(fd, mode) != 0)
         return abandon(errno);
     // The data must be on disk before the rename makes it the file.
-    if (!writeAll(fd, bytes) || ::fdatasync(fd) != 0)
+    if (const int code = writeParts(fd, {bytes}))
+        return abandon(code);
+    if (::fdatasync(fd) != 0)
         return abandon(errno);
     if (::close(fd) != 0) {
         const int code = errno;

@@ -47,10 +47,14 @@ bool PlainFile::open(const QString& path, Mode mode)
 
 bool PlainFile::write(std::initializer_list<QByteArrayView> parts)
 {
-    if (m_fd < 0) {
-        m_error = EBADF;
-        return false;
-    }
+    const int code = m_fd < 0 ? EBADF : writeParts(m_fd, parts);
+    if (code != 0)
+        m_error = code;
+    return code == 0;
+}
+
+int writeParts(int fd, std::initializer_list<QByteArrayView> parts)
+{
     std::vector<iovec> chunks;
     chunks.reserve(parts.size());
     for (const QByteArrayView part : parts) {
@@ -60,17 +64,14 @@ bool PlainFile::write(std::initializer_list<QByteArrayView> parts)
     iovec* next = chunks.data();
     int left = int(chunks.size());
     while (left > 0) {
-        const ssize_t n = ::writev(m_fd, next, left);
+        const ssize_t n = ::writev(fd, next, left);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            m_error = errno;
-            return false;
+            return errno;
         }
-        if (n == 0) {
-            m_error = ENOSPC;
-            return false;
-        }
+        if (n == 0)
+            return ENOSPC;
         // A short write: go on after the bytes the system took.
         size_t taken = size_t(n);
         while (left > 0 && taken >= next->iov_len) {
@@ -83,7 +84,7 @@ bool PlainFile::write(std::initializer_list<QByteArrayView> parts)
             next->iov_len -= taken;
         }
     }
-    return true;
+    return 0;
 }
 
 bool PlainFile::close()

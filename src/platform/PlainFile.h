@@ -43,6 +43,10 @@ private:
     int m_error = 0;
 };
 
+// Writes the parts to fd one after the other, going on after short writes and interruptions.
+// Returns 0 when every byte was written, else the errno of the failure.
+int writeParts(int fd, std::initializer_list<QByteArrayView> parts);
+
 // Removes the file at path. True when it is gone, also when there was none to be seen.
 bool removeFileIfPresent(const QString& path);
 
