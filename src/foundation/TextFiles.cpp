@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
+#include "platform/SaveFailures.h"
 #include "platform/TextCodec.h"
 #include "platform/UiServices.h"
 
@@ -37,7 +38,7 @@ bool save(const QString& fileName, const QString& text)
         platform::writeFileAtomically(fileName, platform::encodeText(text + QStringLiteral("\r\n")), &error);
     platform::setBusyCursor(false);
     if (!ok)
-        platform::showMessage(error, platform::mb::Exclamation, QStringLiteral("Save File"));
+        platform::reportSaveFailure(fileName, error);
     return ok;
 }
 

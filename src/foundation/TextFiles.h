@@ -9,7 +9,8 @@ namespace TextFiles {
 // valid, else Windows-1252; line breaks stay as they are.
 QString read(const QString& fileName);
 // Replaces the file atomically with text and one CR LF. Returns whether it worked;
-// a failure shows the "Save File" message and leaves any previous file whole.
+// a failure leaves any previous file whole and shows the "Save File" message naming the
+// file and the reason (in the one box of an open platform::SaveFailureScope).
 bool save(const QString& fileName, const QString& text);
 // The open (mode 0) or save (mode 1) dialog, starting in the program folder with the
 // filter index given (1 when none); the chosen path, or "" on cancel. The save dialog

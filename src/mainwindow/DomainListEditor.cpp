@@ -6,6 +6,7 @@
 #include "mainwindow/AddressListWidget.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
+#include "platform/SaveFailures.h"
 #include "platform/TextCodec.h"
 #include "platform/UiServices.h"
 
@@ -257,8 +258,9 @@ void DomainListEditor::saveForm()
     }
     QString error;
     if (!platform::writeFileAtomically(listFile(), platform::encodeText(fileText), &error)) {
-        ErrorLog::write(QStringLiteral("frmURLs_SaveForm error:  ") + error);
-        platform::showMessage(error, platform::mb::Exclamation, QStringLiteral("Save File"));
+        ErrorLog::write(QStringLiteral("frmURLs_SaveForm error:  ") +
+                        platform::fileErrorText(listFile(), error));
+        platform::reportSaveFailure(listFile(), error);
     }
     m_addresses = ticked;
 }

@@ -23,6 +23,7 @@
 #include "platform/AppError.h"
 #include "platform/AppPaths.h"
 #include "platform/NumberRules.h"
+#include "platform/SaveFailures.h"
 #include "platform/TextRules.h"
 #include "platform/UiServices.h"
 #include "reports/SendReportDialog.h"
@@ -967,6 +968,7 @@ void MainWindow::reportItemClick(int index)
         setStatusText(kDescription, QStringLiteral("Please wait while generating reports ..."));
         setProgressVisible(true);
         platform::setBusyCursor(true);
+        platform::SaveFailureScope failures; // one box for the reports of this command
         if (!m_reportsFresh && m_project) {
             createEngineSummaryReport(*m_project);
             createKeywordSummaryReport(*m_project);
@@ -974,6 +976,7 @@ void MainWindow::reportItemClick(int index)
         }
         if (index <= 2 && m_project)
             createHtmlReportIndex(m_project->name());
+        failures.finish();
         forwardReport(index);
         setStatusText(kDescription, QString());
         // The hourglass stays until the next mouse move over the window.

@@ -12,6 +12,7 @@
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
+#include "platform/SaveFailures.h"
 #include "platform/UiServices.h"
 #include "reports/ReportMail.h"
 #include "reports/SmtpSender.h"
@@ -137,10 +138,12 @@ void MainWindow::lookupAllKeywordForAllEngine()
         m_allEnginesProject.reset();
         m_reportsFresh = project && project == m_project;
         if (project) {
+            platform::SaveFailureScope failures; // one box for the four reports
             createEngineSummaryReport(*project);
             createKeywordSummaryReport(*project);
             createRankingDetailsReport(*project);
             createHtmlReportIndex(project->name());
+            failures.finish();
             if (project->sendReport())
                 sentReport(*project);
         }

@@ -3,6 +3,7 @@
 #include "foundation/ErrorLog.h"
 #include "foundation/Preferences.h"
 #include "platform/AppError.h"
+#include "platform/SaveFailures.h"
 #include "platform/UiServices.h"
 #include "reports/ReportFiles.h"
 #include "reports/ReportFrame.h"
@@ -156,8 +157,9 @@ bool EngineReport::createHtmlReport() const
     } else {
         m_host.setStatusText(QStringLiteral("Error occur while create ranking report"));
         if (html) {
-            ErrorLog::write(QStringLiteral("CreateReport_Error: ") +
-                            platform::errorDescription(platform::err::PathFileAccess));
+            ErrorLog::write(
+                QStringLiteral("CreateReport_Error: ") +
+                platform::fileErrorText(path, platform::errorDescription(platform::err::PathFileAccess)));
         }
     }
     platform::setBusyCursor(false);
@@ -175,8 +177,9 @@ bool EngineReport::createTextReport() const
     if (ok) {
         platform::openLocalFile(path);
     } else if (text) {
-        ErrorLog::write(QStringLiteral("frmAutoBid_CreateTextReport error: ") +
-                        platform::errorDescription(platform::err::PathFileAccess));
+        ErrorLog::write(
+            QStringLiteral("frmAutoBid_CreateTextReport error: ") +
+            platform::fileErrorText(path, platform::errorDescription(platform::err::PathFileAccess)));
     }
     m_host.setStatusText(QString());
     platform::setBusyCursor(false);

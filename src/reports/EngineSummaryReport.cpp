@@ -3,6 +3,7 @@
 #include "foundation/ErrorLog.h"
 #include "foundation/Project.h"
 #include "platform/AppError.h"
+#include "platform/SaveFailures.h"
 #include "platform/UiServices.h"
 #include "reports/ReportFiles.h"
 #include "reports/ReportFrame.h"
@@ -211,12 +212,13 @@ bool EngineSummaryReport::write(const Project& project, const EngineSummaryData&
 {
     platform::setBusyCursor(true);
     const QString text = page(project, data);
-    const bool ok =
-        !ReportFiles::makeProjectFolder(project.name()).isEmpty() &&
-        ReportFiles::savePage(ReportFiles::engineSummaryFile(project.name()), text, m_host.isUnattended());
+    const QString path = ReportFiles::engineSummaryFile(project.name());
+    const bool ok = !ReportFiles::makeProjectFolder(project.name()).isEmpty() &&
+                    ReportFiles::savePage(path, text, m_host.isUnattended());
     if (!ok) {
-        ErrorLog::write(QStringLiteral("frmMain_WriteEngineSummaryReport error: ") +
-                        platform::errorDescription(platform::err::PathFileAccess));
+        ErrorLog::write(
+            QStringLiteral("frmMain_WriteEngineSummaryReport error: ") +
+            platform::fileErrorText(path, platform::errorDescription(platform::err::PathFileAccess)));
     }
     platform::setBusyCursor(false);
     m_host.setProgressValue(0);

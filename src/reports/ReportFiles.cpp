@@ -4,6 +4,7 @@
 #include "lookup/ResultFiles.h"
 #include "platform/AtomicFile.h"
 #include "platform/PathName.h"
+#include "platform/SaveFailures.h"
 #include "platform/TextCodec.h"
 #include "platform/UiServices.h"
 
@@ -41,7 +42,7 @@ bool save(const QString& path, const QByteArray& bytes, bool unattended)
     if (platform::writeFileAtomically(path, bytes, &error))
         return true;
     if (!unattended)
-        platform::showMessage(error, platform::mb::Exclamation, QStringLiteral("Save File"));
+        platform::reportSaveFailure(path, error);
     return false;
 }
 

@@ -49,7 +49,8 @@ std::optional<QString> read(const QString& path);
 
 // Replaces the file atomically: the page starts with a UTF-8 charset declaration, then
 // text and one CR LF. On failure the previous file stays whole, the "Save File" message
-// is shown unless unattended, and false is returned.
+// naming the file is shown unless unattended (platform::reportSaveFailure), and false is
+// returned.
 bool savePage(const QString& path, const QString& text, bool unattended);
 // The same without the charset declaration (fragments and plain text).
 bool saveText(const QString& path, const QString& text, bool unattended);

@@ -1,6 +1,8 @@
 #include "foundation/TextFiles.h"
+#include "platform/SaveFailures.h"
 #include "support/TestEnv.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -15,6 +17,9 @@ private Q_SLOTS:
     void readFiles();
     void writeAddsOneLineEnd();
     void failedWriteKeepsOldFile();
+    void saveFailureText_data();
+    void saveFailureText();
+    void oneBoxPerOperation();
     void openDialog();
     void saveDialog();
     void callersDialog();
@@ -77,8 +82,90 @@ void TestTextFiles::failedWriteKeepsOldFile()
     QCOMPARE(TestEnv::readFile(path), old);
     QCOMPARE(env.messages().shown.size(), 1);
     QCOMPARE(env.messages().shown.first().title, QStringLiteral("Save File"));
+    QCOMPARE(env.messages().shown.first().text, path + QStringLiteral(": File too large"));
     QCOMPARE(env.messages().shown.first().style, 48);
     QVERIFY(!env.cursor().busy);
+}
+
+void TestTextFiles::saveFailureText_data()
+{
+    QTest::addColumn<QStringList>("failures"); // "path|reason"
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("text");
+    const QString full = QStringLiteral("No space left on device");
+    QTest::newRow("one file") << QStringList{"/d/a.txt|" + full} << ""
+                              << "/d/a.txt: No space left on device";
+    QTest::newRow("one file failing twice") << QStringList{"/d/a.txt|" + full, "/d/a.txt|" + full} << ""
+                                            << "/d/a.txt: No space left on device";
+    QTest::newRow("files of one folder share a line")
+        << QStringList{"/d/a.txt|" + full, "/d/b.txt|" + full, "/d/c.txt|" + full} << ""
+        << "/d (3 files): No space left on device";
+    QTest::newRow("folders and reasons apart")
+        << QStringList{"/d/a.txt|" + full, "/e/x.html|Not a directory", "/e/y.html|Not a directory",
+                       "/d/b.txt|Is a directory"}
+        << ""
+        << "These files could not be written:\n/d/a.txt: No space left on device\n"
+           "/e (2 files): Not a directory\n/d/b.txt: Is a directory";
+    QTest::newRow("note under the files") << QStringList{"/d/a.txt|" + full} << "See the log."
+                                          << "/d/a.txt: No space left on device\n\nSee the log.";
+    QStringList twelve;
+    QString lines;
+    for (int i = 1; i <= 12; ++i) {
+        twelve << QStringLiteral("/f%1/a|x").arg(i);
+        if (i <= 10)
+            lines += QStringLiteral("\n/f%1/a: x").arg(i);
+    }
+    QTest::newRow("a long list is cut") << twelve << ""
+                                        << "These files could not be written:" + lines + "\n... and 2 more";
+}
+
+void TestTextFiles::saveFailureText()
+{
+    QFETCH(QStringList, failures);
+    QFETCH(QString, note);
+    QFETCH(QString, text);
+    QList<platform::FileFailure> list;
+    for (const QString& f : failures)
+        list.append({f.section(u'|', 0, 0), f.section(u'|', 1)});
+    QCOMPARE(platform::SaveFailureScope::messageText(list, note), text);
+}
+
+// Saves that fail within one operation, also from a nested one, give one box at its end.
+void TestTextFiles::oneBoxPerOperation()
+{
+    TestEnv env;
+    // A folder where each file must be: the file cannot replace it.
+    const QString first = env.path("a.txt");
+    const QString second = env.path("sub/b.txt");
+    QVERIFY(QDir().mkpath(first));
+    QVERIFY(QDir().mkpath(second));
+    {
+        platform::SaveFailureScope operation;
+        QVERIFY(!TextFiles::save(first, "a"));
+        {
+            platform::SaveFailureScope inner;
+            QVERIFY(!TextFiles::save(second, "b"));
+            QVERIFY(inner.hasFailures());
+            inner.finish();
+        }
+        QVERIFY(TextFiles::save(env.path("c.txt"), "c"));
+        QVERIFY(env.messages().shown.isEmpty());
+        QVERIFY(operation.hasFailures());
+    }
+    QCOMPARE(env.messages().shown.size(), 1);
+    QCOMPARE(env.messages().shown.first().title, QStringLiteral("Save File"));
+    QCOMPARE(env.messages().shown.first().text, QStringLiteral("These files could not be written:\n") +
+                                                    first + QStringLiteral(": Is a directory\n") + second +
+                                                    QStringLiteral(": Is a directory"));
+    // An operation without failures shows nothing; a save outside any shows its own box.
+    {
+        platform::SaveFailureScope operation;
+        QVERIFY(TextFiles::save(env.path("c.txt"), "c"));
+    }
+    QCOMPARE(env.messages().shown.size(), 1);
+    QVERIFY(!TextFiles::save(first, "a"));
+    QCOMPARE(env.messages().shown.size(), 2);
+    QCOMPARE(env.messages().shown.last().text, first + QStringLiteral(": Is a directory"));
 }
 
 void TestTextFiles::openDialog()

@@ -309,10 +309,13 @@ void TestEngineSummary::failedWriteKeepsThePreviousFile()
         report().create(project({"Alpha"}));
     }
     QCOMPARE(TestEnv::readFile(file), previous);
-    QVERIFY(m_env->log().contains(QStringLiteral("frmMain_WriteEngineSummaryReport error: ")));
+    QVERIFY(m_env->log().contains(QStringLiteral("frmMain_WriteEngineSummaryReport error: ") + file +
+                                  QStringLiteral(": Path/File access error")));
     QCOMPARE(m_env->messages().shown.size(), unattended ? 0 : 1);
-    if (!unattended)
+    if (!unattended) {
         QCOMPARE(m_env->messages().shown.first().title, QStringLiteral("Save File"));
+        QCOMPARE(m_env->messages().shown.first().text, file + QStringLiteral(": File too large"));
+    }
     QCOMPARE(m_host.progressValue, 0);
     QVERIFY(!m_env->cursor().busy);
 }
