@@ -15,6 +15,7 @@
 #include "platform/AppError.h"
 #include "platform/AppPaths.h"
 #include "platform/DateFormat.h"
+#include "platform/SaveFailures.h"
 #include "platform/TextCodec.h"
 #include "platform/UiServices.h"
 
@@ -961,10 +962,15 @@ void KeywordWindow::onRunCompleted()
     try {
         m_inSearch = 0;
         m_snapshot.clear();
+        // Whatever the lookup's end could not write is told in one box.
+        platform::SaveFailureScope failures;
+        addRunFailures(failures);
         if (m_keywords)
             m_keywords->saveResults();
         populateKeywords();
         createHtmlReport();
+        const bool filesFailed = failures.hasFailures();
+        failures.finish();
         if (!alive || !m_loaded)
             return;
         if (m_lookupMode == 2) {
@@ -974,7 +980,9 @@ void KeywordWindow::onRunCompleted()
                 return;
         }
         if (!m_unattended) {
-            setStatus(kDescription, QStringLiteral("Look up completed"));
+            setStatus(kDescription,
+                      filesFailed ? QStringLiteral("Look up completed, but some files could not be written")
+                                  : QStringLiteral("Look up completed"));
             updateUi();
         }
     } catch (const std::exception& e) {
@@ -991,6 +999,9 @@ void KeywordWindow::onRunCancelled()
         restoreUnfinished();
         m_snapshot.clear();
         populateKeywords();
+        platform::SaveFailureScope failures;
+        addRunFailures(failures);
+        failures.finish();
         if (!m_unattended) {
             setStatus(kDescription, QStringLiteral("stop"));
             updateUi();
@@ -999,6 +1010,16 @@ void KeywordWindow::onRunCancelled()
         logError(QStringLiteral("frmAutoBid_m_oRanking_Cancelled error: "), e);
     }
     runPendingReset();
+}
+
+void KeywordWindow::addRunFailures(platform::SaveFailureScope& failures) const
+{
+    // A scheduled run has nobody to answer a box; the error log names every file.
+    if (!m_run || m_run->fileFailures().isEmpty() || m_unattended)
+        return;
+    failures.add(m_run->fileFailures());
+    failures.setNote(QStringLiteral("The positions found are kept. Error.log names every result file "
+                                    "that could not be written."));
 }
 
 void KeywordWindow::runPendingReset()

@@ -196,6 +196,8 @@ private:
     void onRunCancelled();
     void onStartTimer();
     void runPendingReset();
+    // Adds the run's result files that could not be written to the lookup's one box.
+    void addRunFailures(platform::SaveFailureScope& failures) const;
 
     KeywordWindowHost* m_host = nullptr;
     KeywordWindowReports* m_reports = nullptr;

@@ -12,12 +12,14 @@
 #include "platform/AppError.h"
 #include "platform/HttpClient.h"
 #include "platform/NumberRules.h"
+#include "platform/SaveFailures.h"
 #include "platform/TextCodec.h"
 #include "platform/TextRules.h"
 
 #include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 using platform::AppError;
@@ -127,63 +129,107 @@ void KeywordSearch::parsePage(const QString& html, const QByteArray& rawPage)
 
 void KeywordSearch::parsePage(const FoldedText& text, const QByteArray& rawPage)
 {
-    const QString& html = text.text();
+    int page = 0;
+    try {
+        page = increment(m_pages);
+    } catch (const std::exception& e) {
+        logError(lookup::errorText(e));
+        return;
+    }
+    // A new lookup of the keyword starts both files afresh.
+    if (page == 1) {
+        closeFiles();
+        m_listingFailed = false;
+        m_fragmentFailed = false;
+    }
+    if (m_folders.isEmpty())
+        m_folders = ResultFiles::Folders::current();
+
+    // The files are records of the page: the page is parsed and counted whatever becomes of
+    // them, and each one that cannot be written is logged and kept for the run's message.
+    const QString pagePath = ResultFiles::pageFile(m_folders, m_projectName, m_engineName, m_keyword, page);
+    int code = 0;
+    if (pagePath.isEmpty())
+        fileFailed(m_folders.reports, platform::errorDescription(platform::err::BadFileName));
+    else if (!ResultFiles::writePage(pagePath,
+                                     rawPage.isEmpty() ? platform::encodeText(text.text()) : rawPage, &code))
+        fileFailed(pagePath, platform::systemErrorText(code));
+    openResultFile(m_listingFile, m_listingPath, m_listingFailed, page == 1,
+                   ResultFiles::listingFile(m_folders, m_engineName, m_keyword), m_folders.results);
+    openResultFile(m_fragmentFile, m_fragmentPath, m_fragmentFailed, page == 1,
+                   ResultFiles::fragmentFile(m_folders, m_projectName, m_engineName, m_keyword),
+                   m_folders.reports);
+
     QString listing;
     QString fragment;
     QString error;
     try {
-        const int page = increment(m_pages);
-        const bool firstPage = m_pages == 0;
-        // A new lookup of the keyword starts both files afresh.
-        if (firstPage)
-            closeFiles();
-        if (m_folders.isEmpty())
-            m_folders = ResultFiles::Folders::current();
-        // Files left open by an earlier page have good names.
-        const bool filesOpen = m_listingFile.isOpen();
-        QString listPath;
-        QString fragmentPath;
-        if (!filesOpen) {
-            listPath = ResultFiles::listingFile(m_folders, m_engineName, m_keyword);
-            fragmentPath = ResultFiles::fragmentFile(m_folders, m_projectName, m_engineName, m_keyword);
-        }
-        const QString pagePath =
-            ResultFiles::pageFile(m_folders, m_projectName, m_engineName, m_keyword, page);
-        if (pagePath.isEmpty() || (!filesOpen && (listPath.isEmpty() || fragmentPath.isEmpty())))
-            throw AppError(platform::err::BadFileName);
-
-        if (!ResultFiles::writePage(pagePath, rawPage.isEmpty() ? platform::encodeText(html) : rawPage))
-            throw AppError(platform::err::PathFileAccess);
-
-        if (!filesOpen) {
-            if (firstPage) {
-                // Both files describe this run only.
-                if (!platform::removeFileIfPresent(listPath) || !platform::removeFileIfPresent(fragmentPath))
-                    throw AppError(platform::err::PermissionDenied);
-            }
-            if (!ResultFiles::openForAppend(m_listingFile, listPath) ||
-                !ResultFiles::openForAppend(m_fragmentFile, fragmentPath)) {
-                closeFiles();
-                throw AppError(platform::err::PathFileAccess);
-            }
-        }
-
         parsePageText(text, listing, fragment);
     } catch (const std::exception& e) {
         error = lookup::errorText(e);
     }
     // What was parsed before an error is kept, as lines written so far always were.
-    auto append = [&](platform::PlainFile& file, const QString& text) {
-        if (!file.isOpen() || text.isEmpty())
-            return;
-        if (!file.write({platform::encodeText(text)}) && error.isEmpty())
-            error = platform::errorDescription(platform::err::DeviceIo);
-    };
-    append(m_listingFile, listing);
-    append(m_fragmentFile, fragment);
+    appendToFile(m_listingFile, m_listingPath, m_listingFailed, listing);
+    appendToFile(m_fragmentFile, m_fragmentPath, m_fragmentFailed, fragment);
     if (!error.isEmpty())
-        ErrorLog::write(QStringLiteral("clsRanking_GetResult: Engine Name = ") + m_engineName +
-                        QStringLiteral("Error= ") + error);
+        logError(error);
+}
+
+void KeywordSearch::openResultFile(platform::PlainFile& file, QString& openPath, bool& failed, bool firstPage,
+                                   const QString& path, const QString& folder)
+{
+    // A file left open by an earlier page goes on; one that failed stays out for the rest of
+    // the keyword's pages, which would otherwise follow a gap or an older run's lines.
+    if (file.isOpen() || failed)
+        return;
+    if (path.isEmpty()) {
+        failed = true;
+        fileFailed(folder, platform::errorDescription(platform::err::BadFileName));
+        return;
+    }
+    int code = 0;
+    // Both files describe this run only.
+    if (firstPage && !platform::removeFileIfPresent(path, &code)) {
+        failed = true;
+        fileFailed(path, platform::systemErrorText(code));
+        return;
+    }
+    if (!ResultFiles::openForAppend(file, path)) {
+        failed = true;
+        fileFailed(path, platform::systemErrorText(file.error()));
+        return;
+    }
+    openPath = path;
+}
+
+void KeywordSearch::appendToFile(platform::PlainFile& file, const QString& path, bool& failed,
+                                 const QString& text)
+{
+    if (!file.isOpen() || text.isEmpty())
+        return;
+    if (file.write({platform::encodeText(text)}))
+        return;
+    // A file cut short takes no later page: its lines would not follow on.
+    failed = true;
+    fileFailed(path, platform::systemErrorText(file.error()));
+    file.close();
+}
+
+void KeywordSearch::fileFailed(const QString& path, const QString& reason)
+{
+    m_fileFailures.append(platform::FileFailure{path, reason});
+    logError(platform::fileErrorText(path, reason));
+}
+
+void KeywordSearch::logError(const QString& description) const
+{
+    ErrorLog::write(QStringLiteral("clsRanking_GetResult: Engine Name = ") + m_engineName +
+                    QStringLiteral("Error= ") + description);
+}
+
+QList<platform::FileFailure> KeywordSearch::takeFileFailures()
+{
+    return std::exchange(m_fileFailures, {});
 }
 
 void KeywordSearch::parsePageText(const QString& html, QString& listing, QString& fragment)

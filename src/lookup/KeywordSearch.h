@@ -4,6 +4,7 @@
 #include "lookup/Engine.h"
 #include "lookup/ResultFiles.h"
 #include "platform/PlainFile.h"
+#include "platform/SaveFailures.h"
 
 #include <QByteArray>
 #include <QList>
@@ -74,7 +75,8 @@ public:
     // result listing and HTML fragment (both started afresh on its first page), and records
     // the result count and the positions of tracked addresses in the keyword list. rawPage,
     // when given, is what the page file keeps (the bytes as received); otherwise the text is
-    // stored as UTF-8. Errors are logged.
+    // stored as UTF-8. Errors are logged. A file that cannot be written does not stop the
+    // parse: it is logged with its path and kept for takeFileFailures.
     void parsePage(const QString& html, const QByteArray& rawPage = {});
     // The same for a page folded once, which nextPageUrl can then search again.
     void parsePage(const FoldedText& page, const QByteArray& rawPage = {});
@@ -90,12 +92,21 @@ public:
     void parsePageText(const QString& html, QString& listing, QString& fragment);
     void parsePageText(const FoldedText& page, QString& listing, QString& fragment);
 
+    // The result files that could not be written since the last call.
+    QList<platform::FileFailure> takeFileFailures();
+
     // Decodes every well-formed %XX of an address in one pass (runs of codes as UTF-8 where
     // they form it, else byte for byte). A "%" that starts no code, and the codes of control
     // characters, stay as they are.
     static QString decodeAddress(const QString& text);
 
 private:
+    void openResultFile(platform::PlainFile& file, QString& openPath, bool& failed, bool firstPage,
+                        const QString& path, const QString& folder);
+    void appendToFile(platform::PlainFile& file, const QString& path, bool& failed, const QString& text);
+    void fileFailed(const QString& path, const QString& reason);
+    void logError(const QString& description) const;
+
     QString m_url;
     QString m_submitMethod;
     QString m_postData;
@@ -111,7 +122,12 @@ private:
     int m_matchCount = 0;
     QString m_projectName;
     ResultFiles::Folders m_folders;
-    // Open together or not at all.
+    // Open from the keyword's first page on, unless they failed within this lookup of it.
     platform::PlainFile m_listingFile;
     platform::PlainFile m_fragmentFile;
+    QString m_listingPath;
+    QString m_fragmentPath;
+    bool m_listingFailed = false;
+    bool m_fragmentFailed = false;
+    QList<platform::FileFailure> m_fileFailures;
 };

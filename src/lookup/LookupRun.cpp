@@ -181,6 +181,7 @@ bool LookupRun::continueWithPage(int index, Lookup& lookup, const QString& data)
     // Folded once for the parse and the next-page search.
     const FoldedText page(data);
     k.parsePage(page, m_pool ? m_pool->replyBytes(index) : QByteArray());
+    m_fileFailures.append(k.takeFileFailures());
     if (m_cancel || !(k.linksCount() < m_linksLimit && k.linksCount() > k.lastLinksCount()))
         return false;
     k.setLastLinksCount(k.linksCount());

@@ -2,6 +2,7 @@
 
 #include "foundation/TrackedAddress.h"
 #include "lookup/ConnectionPool.h"
+#include "platform/SaveFailures.h"
 
 #include <QList>
 #include <QObject>
@@ -53,6 +54,10 @@ public:
     // The batch texts whose lookup has ended (found, not found or "Failed"), in batch order.
     QStringList finishedKeywords() const;
 
+    // The result files of the run that could not be written (each is in the error log);
+    // the pages were counted all the same.
+    const QList<platform::FileFailure>& fileFailures() const { return m_fileFailures; }
+
     // The query text of a keyword: "seo (seo tools)" asks for "seo ", "car (2)" stays.
     static QString queryText(const QString& keyword);
 
@@ -102,4 +107,5 @@ private:
     int m_finishedCount = 0;
     bool m_cancel = false;
     bool m_completedEmitted = false;
+    QList<platform::FileFailure> m_fileFailures;
 };

@@ -114,14 +114,16 @@ QString fragmentFile(const Folders& folders, const QString& project, const QStri
                     QStringLiteral(".html"));
 }
 
-bool writePage(const QString& path, const QByteArray& bytes)
+bool writePage(const QString& path, const QByteArray& bytes, int* error)
 {
     platform::PlainFile file;
-    if (!openForWriting(file, path, platform::PlainFile::Mode::Replace))
-        return false;
+    bool ok = openForWriting(file, path, platform::PlainFile::Mode::Replace);
     // One write of both, rather than a page-sized copy to append the line end.
-    const bool written = file.write({bytes, "\r\n"});
-    return file.close() && written;
+    ok = ok && file.write({bytes, "\r\n"});
+    ok = file.close() && ok;
+    if (!ok && error)
+        *error = file.error();
+    return ok;
 }
 
 bool openForAppend(platform::PlainFile& file, const QString& path)

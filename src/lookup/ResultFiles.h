@@ -47,7 +47,8 @@ QString fragmentFile(const Folders& folders, const QString& project, const QStri
 // to disk; a missing folder is made on the first write that needs it. Each returns whether
 // it succeeded.
 // The page file: the bytes as received, then CR LF, replacing an older file of that name.
-bool writePage(const QString& path, const QByteArray& bytes);
+// On failure error, when given, receives the errno.
+bool writePage(const QString& path, const QByteArray& bytes, int* error = nullptr);
 // Opens the listing or the fragment for appending.
 bool openForAppend(platform::PlainFile& file, const QString& path);
 

@@ -100,13 +100,18 @@ bool PlainFile::close()
     return true;
 }
 
-bool removeFileIfPresent(const QString& path)
+bool removeFileIfPresent(const QString& path, int* error)
 {
     if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT || errno == ENOTDIR)
         return true;
+    const int code = errno;
     // A file that cannot even be looked at (a folder without search permission) counts as
     // none: opening it fails next and tells that.
-    return !QFileInfo::exists(path);
+    if (!QFileInfo::exists(path))
+        return true;
+    if (error)
+        *error = code;
+    return false;
 }
 
 } // namespace platform

@@ -47,7 +47,8 @@ private:
 // Returns 0 when every byte was written, else the errno of the failure.
 int writeParts(int fd, std::initializer_list<QByteArrayView> parts);
 
-// Removes the file at path. True when it is gone, also when there was none to be seen.
-bool removeFileIfPresent(const QString& path);
+// Removes the file at path. True when it is gone, also when there was none to be seen;
+// otherwise error, when given, receives the errno of the failure.
+bool removeFileIfPresent(const QString& path, int* error = nullptr);
 
 } // namespace platform

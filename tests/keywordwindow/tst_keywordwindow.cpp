@@ -100,6 +100,7 @@ private Q_SLOTS:
     void doubleClick_data();
     void doubleClick();
     void lookupAllKeywords();
+    void unwritableFilesGiveOneBox();
     void lookupSelected_data();
     void lookupSelected();
     void nothingToLookUp_data();
@@ -624,6 +625,47 @@ void TestKeywordWindow::lookupAllKeywords()
     QCOMPARE(f.grid().firstSelectedRow(), f.rowOf("k1"));
     // The keyword list file itself is not written by a lookup.
     QCOMPARE(TestEnv::readFile(f.keywordFile()), QByteArray("k1;-1\r\nk2;-1\r\nk3;0\r\niphone (3);-1\r\n"));
+}
+
+// A lookup whose files cannot be written still shows the positions found, and says once
+// which files failed and why.
+void TestKeywordWindow::unwritableFilesGiveOneBox()
+{
+    Fixture f;
+    testsupport::serveResults(f.server, "get", 10, 1, ownAtNumber);
+    f.writeKeywords(numbered(3));
+    KeywordWindow& w = f.open();
+    // A plain file where the project's reports folder must be; a folder where the stored
+    // results must be.
+    const QString reports = f.env.path(QStringLiteral("reports/Shop"));
+    TestEnv::writeFile(reports, "a file where a folder must be");
+    QVERIFY(QDir().mkpath(f.resultsFile()));
+    w.runMenuItemClicked(2);
+    QVERIFY(f.waitIdle());
+    QCOMPARE(f.completed, 1);
+
+    for (const QString& k : {QStringLiteral("k1"), QStringLiteral("k2"), QStringLiteral("k3")})
+        QCOMPARE(f.cell(f.rowOf(k), Col::PositionsColumn), k.mid(1));
+    QCOMPARE(f.env.messages().shown.size(), 1);
+    const testsupport::ShownMessage box = f.env.messages().shown.first();
+    QCOMPARE(box.title, QStringLiteral("Save File"));
+    QCOMPARE(box.style, platform::mb::Exclamation);
+    QCOMPARE(box.text, QStringLiteral("These files could not be written:\n") + reports +
+                           QStringLiteral(" (6 files): Not a directory\n") + f.resultsFile() +
+                           QStringLiteral(": Is a directory\n\nThe positions found are kept. Error.log "
+                                          "names every result file that could not be written."));
+    QCOMPARE(f.host.status.value("Description"),
+             QStringLiteral("Look up completed, but some files could not be written"));
+    QVERIFY(f.env.log().contains(ResultFiles::pageFile("Shop", f.engine(), "k2", 1) +
+                                 QStringLiteral(": Not a directory")));
+
+    // The next lookup that writes everything says so.
+    QVERIFY(QFile::remove(reports));
+    QVERIFY(QDir(f.resultsFile()).removeRecursively());
+    w.runMenuItemClicked(2);
+    QVERIFY(f.waitIdle());
+    QCOMPARE(f.env.messages().shown.size(), 1);
+    QCOMPARE(f.host.status.value("Description"), QStringLiteral("Look up completed"));
 }
 
 void TestKeywordWindow::lookupSelected_data()

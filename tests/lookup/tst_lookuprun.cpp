@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 
 using testsupport::FakeReply;
@@ -162,6 +163,8 @@ private Q_SLOTS:
     void nextRunRewritesResultFiles();
     void noResultFileLeftOpen_data();
     void noResultFileLeftOpen();
+    void unwritableResultFilesStillCount_data();
+    void unwritableResultFilesStillCount();
 };
 
 void TestLookupRun::emptyBatch()
@@ -545,6 +548,65 @@ void TestLookupRun::noResultFileLeftOpen()
             l.run.reset();
         }
     }
+    QCOMPARE(openResultFiles(l.env), 0);
+}
+
+void TestLookupRun::unwritableResultFilesStillCount_data()
+{
+    QTest::addColumn<QString>("blocked"); // the folder that a plain file stands in for
+    QTest::addColumn<QStringList>("files");
+    QTest::newRow("project's reports folder")
+        << "reports/Shop" << QStringList{"page 1", "page 2", "page 3", "fragment"};
+    QTest::newRow("results folder") << "Results" << QStringList{"listing"};
+}
+
+// The raw pages, listings and fragments record the pages; a run whose files cannot be
+// written still ranks every keyword by the pages that arrived.
+void TestLookupRun::unwritableResultFilesStillCount()
+{
+    QFETCH(QString, blocked);
+    QFETCH(QStringList, files);
+    Lookup l;
+    testsupport::serveResults(l.server, "get", 10, 3, ownAtNumber);
+    l.addKeywords({"k5", "k25"});
+    l.keyword("k25")->setPosition(QStringLiteral("4"));
+    TestEnv::writeFile(l.env.path(blocked), "a file where a folder must be");
+    QVERIFY(l.runToEnd({"k5", "k25"}));
+
+    QCOMPARE(l.keyword("k5")->position(), QStringLiteral("5"));
+    QCOMPARE(l.keyword("k5")->page(), QStringLiteral("1"));
+    QCOMPARE(l.keyword("k25")->position(), QStringLiteral("25"));
+    QCOMPARE(l.keyword("k25")->page(), QStringLiteral("3"));
+    QCOMPARE(l.keyword("k25")->lastPosition(), QStringLiteral("4"));
+    QCOMPARE(l.keyword("k25")->status(), today());
+    QCOMPARE(l.server.requestCount(), 6);
+
+    // Every file that failed is in the log with its path, and in the run's list once.
+    QList<platform::FileFailure> expected;
+    for (const QString& keyword : {QStringLiteral("k5"), QStringLiteral("k25")}) {
+        for (const QString& file : files) {
+            QString path;
+            if (file == QLatin1String("listing"))
+                path = ResultFiles::listingFile(testsupport::engines::Get, keyword);
+            else if (file == QLatin1String("fragment"))
+                path = ResultFiles::fragmentFile("Shop", testsupport::engines::Get, keyword);
+            else
+                path = ResultFiles::pageFile("Shop", testsupport::engines::Get, keyword,
+                                             file.back().digitValue());
+            expected.append({path, QStringLiteral("Not a directory")});
+            QVERIFY2(
+                l.env.log().contains(QStringLiteral("clsRanking_GetResult: Engine Name = Local GETError= ") +
+                                     path + QStringLiteral(": Not a directory\r\n")),
+                qPrintable(path));
+        }
+    }
+    QList<platform::FileFailure> got = l.run->fileFailures();
+    const auto byPath = [](const platform::FileFailure& a, const platform::FileFailure& b) {
+        return a.path < b.path;
+    };
+    std::sort(got.begin(), got.end(), byPath);
+    std::sort(expected.begin(), expected.end(), byPath);
+    QCOMPARE(got, expected);
     QCOMPARE(openResultFiles(l.env), 0);
 }
 

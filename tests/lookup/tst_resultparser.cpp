@@ -13,6 +13,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QTest>
 #include <optional>
 
@@ -145,8 +146,8 @@ private Q_SLOTS:
     void rawPageKeptAsReceived();
     void outsideNamesStayInTheirFolders_data();
     void outsideNamesStayInTheirFolders();
-    void failureIsLoggedAndDropsThePage_data();
-    void failureIsLoggedAndDropsThePage();
+    void failedFileStillCountsThePage_data();
+    void failedFileStillCountsThePage();
     void resultsFileKeepsItsFields();
     void nextPage_data();
     void nextPage();
@@ -704,43 +705,80 @@ void TestResultParser::outsideNamesStayInTheirFolders()
     QCOMPARE(written, expected);
 }
 
-void TestResultParser::failureIsLoggedAndDropsThePage_data()
+void TestResultParser::failedFileStillCountsThePage_data()
 {
     QTest::addColumn<QString>("fault");
-    QTest::addColumn<QString>("error");
-    QTest::newRow("a file where the results folder belongs") << "results folder is a file"
-                                                             << "Path/File access error";
-    // The write of the page stops part-way at the size limit.
-    QTest::newRow("page cut short") << "file size limit"
-                                    << "Path/File access error";
-    QTest::newRow("an older listing that cannot be removed") << "listing is a folder"
-                                                             << "Permission denied";
+    QTest::addColumn<QStringList>("failed"); // "listing", "page", "fragment"
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a file where the results folder belongs")
+        << "results folder is a file" << QStringList{"listing"} << "Not a directory";
+    QTest::newRow("a file where the project's reports folder belongs")
+        << "reports folder is a file" << QStringList{"page", "fragment"} << "Not a directory";
+    // The write of the page stops part-way at the size limit, as on a full disk.
+    QTest::newRow("page cut short") << "file size limit" << QStringList{"page"} << "File too large";
+    QTest::newRow("an older listing that cannot be removed")
+        << "listing is a folder" << QStringList{"listing"} << "Is a directory";
 }
 
-void TestResultParser::failureIsLoggedAndDropsThePage()
+void TestResultParser::failedFileStillCountsThePage()
 {
     QFETCH(QString, fault);
-    QFETCH(QString, error);
+    QFETCH(QStringList, failed);
+    QFETCH(QString, reason);
     TestEnv env;
     Lookup lookup;
     lookup.track({QStringLiteral("a.example")});
-    QString items = item("A", "http://a.example/");
+    QString items = item("A", "http://b.example/") + item("B", "http://a.example/");
+    const QMap<QString, QString> paths{
+        {"listing", ResultFiles::listingFile(engines::Get, kKeyword)},
+        {"page", ResultFiles::pageFile(QStringLiteral("Shop"), engines::Get, kKeyword, 1)},
+        {"fragment", ResultFiles::fragmentFile(QStringLiteral("Shop"), engines::Get, kKeyword)}};
     std::optional<testsupport::FileSizeLimit> limit;
     if (fault == QLatin1String("results folder is a file")) {
         TestEnv::writeFile(env.path(QStringLiteral("Results")), "a file where the folder belongs");
+    } else if (fault == QLatin1String("reports folder is a file")) {
+        TestEnv::writeFile(env.path(QStringLiteral("reports/Shop")), "a file where the folder belongs");
     } else if (fault == QLatin1String("listing is a folder")) {
-        QVERIFY(QDir().mkpath(ResultFiles::listingFile(engines::Get, kKeyword)));
+        QVERIFY(QDir().mkpath(paths["listing"]));
     } else {
         items += QString(4096, u' ');
         limit.emplace(1024);
     }
     lookup.k.parsePage(page(items));
     limit.reset();
-    QCOMPARE(env.log(),
-             QStringLiteral("clsRanking_GetResult: Engine Name = Local GETError= ") + error + "\r\n");
-    QCOMPARE(lookup.k.pages(), 0);
-    QCOMPARE(lookup.k.linksCount(), 0);
-    QCOMPARE(lookup.results(), QStringList{"red shoes||||"});
+
+    // The page counts as if every file had been written.
+    QCOMPARE(lookup.k.pages(), 1);
+    QCOMPARE(lookup.k.linksCount(), 2);
+    QCOMPARE(lookup.results(), QStringList{"red shoes|2|http://a.example/|1|1234"});
+    // Each file that failed is logged with its path, and handed on once.
+    QString log;
+    QList<platform::FileFailure> failures;
+    for (const QString name : {"page", "listing", "fragment"}) {
+        if (!failed.contains(name))
+            continue;
+        log += QStringLiteral("clsRanking_GetResult: Engine Name = Local GETError= ") + paths[name] +
+               QStringLiteral(": ") + reason + QStringLiteral("\r\n");
+        failures.append({paths[name], reason});
+    }
+    QCOMPARE(env.log(), log);
+    QCOMPARE(lookup.k.takeFileFailures(), failures);
+    QVERIFY(lookup.k.takeFileFailures().isEmpty());
+    // The files that could be written hold the page.
+    for (const QString name : {"page", "listing", "fragment"}) {
+        if (!failed.contains(name))
+            QVERIFY2(QFileInfo(paths[name]).size() > 0, qPrintable(name));
+    }
+
+    // A listing or fragment that failed takes no later page of the keyword (it would lack the
+    // first); each page file is tried afresh.
+    lookup.k.parsePage(page(item("C", "http://c.example/")));
+    QCOMPARE(lookup.k.pages(), 2);
+    QCOMPARE(lookup.k.linksCount(), 3);
+    QList<platform::FileFailure> second;
+    if (fault == QLatin1String("reports folder is a file"))
+        second.append({ResultFiles::pageFile(QStringLiteral("Shop"), engines::Get, kKeyword, 2), reason});
+    QCOMPARE(lookup.k.takeFileFailures(), second);
 }
 
 void TestResultParser::resultsFileKeepsItsFields()
