@@ -255,9 +255,15 @@ void SmtpWorker::finish(int curlCode)
             text = QString::fromUtf8(curl_easy_strerror(CURLcode(curlCode)));
         }
         // curl names the refused step and code; the server's own words say why.
+        // When curl's text ends with the reply's code ("RCPT failed: 550"), the reply takes
+        // the code's place rather than repeating it.
         const QString reply = t->lastRefusal;
-        if (!reply.isEmpty() && !text.contains(reply))
-            text += QStringLiteral(" - ") + reply;
+        if (!reply.isEmpty() && !text.contains(reply)) {
+            if (text.endsWith(u' ' + reply.left(3)))
+                text = text.chopped(3) + reply;
+            else
+                text += QStringLiteral(" - ") + reply;
+        }
     }
     const quint64 job = t->job->id;
     const bool sessionReady = t->sessionReady;

@@ -142,6 +142,19 @@ QList<Mailbox> parseAddressList(const QString& text)
     return out;
 }
 
+QString mailboxText(const QString& name, const QString& address)
+{
+    if (name.isEmpty())
+        return address;
+    QString out = QStringLiteral("\"");
+    for (const QChar c : name) {
+        if (c == u'"' || c == u'\\')
+            out += u'\\';
+        out += c;
+    }
+    return out + QStringLiteral("\" <") + address + u'>';
+}
+
 bool hasLineBreakOrNul(const QString& text)
 {
     for (const QChar c : text) {

@@ -19,6 +19,11 @@ struct Mailbox
 // ";" outside quotes and angle brackets; empty items are dropped.
 QList<Mailbox> parseAddressList(const QString& text);
 
+// A mailbox as typed in an address field, read back by parseAddressList() as this name
+// and address: "\"Name\" <address>" with quotes and backslashes of the name escaped, or
+// the address alone when there is no name.
+QString mailboxText(const QString& name, const QString& address);
+
 // Whether the text holds a CR, an LF or a NUL (which would end or split a header line).
 bool hasLineBreakOrNul(const QString& text);
 

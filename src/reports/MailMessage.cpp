@@ -5,12 +5,15 @@
 #include "foundation/Startup.h"
 #include "platform/AppError.h"
 #include "platform/NumberRules.h"
+#include "platform/TextCodec.h"
 #include "reports/MailHeaders.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMimeDatabase>
+#include <QRandomGenerator>
+#include <QUrl>
 
 namespace {
 
@@ -128,7 +131,12 @@ QByteArray filePart(const QString& path, const QByteArray& bytes)
     QByteArray type = mimeTypes.mimeTypeForFile(name, QMimeDatabase::MatchExtension).name().toLatin1();
     if (type.isEmpty())
         type = "application/octet-stream";
-    QByteArray out = typeHeader(type, MailHeaders::fileNameParameter("name", name));
+    QByteArray parameters = MailHeaders::fileNameParameter("name", name);
+    // The report pages are UTF-8; without the charset a reader takes them for US-ASCII or
+    // its own default and garbles every other character.
+    if (type == "text/html" && platform::isValidUtf8(bytes))
+        parameters = "charset=\"utf-8\";\r\n\t" + parameters;
+    QByteArray out = typeHeader(type, parameters);
     out += MailHeaders::headerLine("Content-Transfer-Encoding", "base64");
     out += MailHeaders::headerLine("Content-Disposition",
                                    "attachment;\r\n\t" + MailHeaders::fileNameParameter("filename", name));
@@ -140,6 +148,33 @@ QByteArray filePart(const QString& path, const QByteArray& bytes)
         out += encoded.mid(i, kBase64Line);
     }
     return out;
+}
+
+// The domain part of a Message-ID: the sender's domain when it is a plain host name,
+// else "localhost".
+QByteArray messageIdDomain(const QString& sender)
+{
+    const qsizetype at = sender.lastIndexOf(u'@');
+    if (at >= 0) {
+        const QByteArray domain = QUrl::toAce(sender.mid(at + 1)).toLower();
+        bool plain =
+            !domain.isEmpty() && !domain.startsWith('.') && !domain.endsWith('.') && !domain.contains("..");
+        for (const char c : domain) {
+            if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.'))
+                plain = false;
+        }
+        if (plain)
+            return domain;
+    }
+    return "localhost";
+}
+
+// Unique per message: random bits and the time of building, at the sender's domain.
+QByteArray messageId(const QDateTime& now, const QString& sender)
+{
+    const quint64 random = QRandomGenerator::system()->generate64();
+    return '<' + QByteArray::number(random, 16) + '.' + QByteArray::number(now.toMSecsSinceEpoch(), 16) +
+           '@' + messageIdDomain(sender) + '>';
 }
 
 } // namespace
@@ -268,6 +303,7 @@ QByteArray MailMessage::build(const QDateTime& now) const
         out += headerLine("Cc", MailHeaders::addressList(MailHeaders::parseAddressList(m_cc)));
     out += headerLine("Subject", MailHeaders::encodedText(m_subject));
     out += headerLine("Date", dateHeaderValue(now));
+    out += headerLine("Message-ID", messageId(now, envelopeSender()));
     if (!contentHeaders.isEmpty())
         out += headerLine("MIME-Version", "1.0");
     const startup::Version v = startup::appVersion();

@@ -131,9 +131,7 @@ void SendReportDialog::build()
 void SendReportDialog::load()
 {
     m_preferences.load();
-    const QString email = m_preferences.email();
-    m_fromEdit->setText(
-        m_preferences.reporterName().isEmpty() ? email : m_preferences.reporterName() + u'<' + email + u'>');
+    m_fromEdit->setText(ReportMail::sender(m_preferences.reporterName(), m_preferences.email()));
     m_recipientEdit->setText(m_project.reportTo());
     m_subjectEdit->setText(m_project.subject());
     m_ccEdit->setText(m_project.cc());

@@ -36,7 +36,7 @@ public:
     // The sender of the last send (kept until the next one or the dialog goes).
     SmtpSender* lastSender() const { return m_sendMail; }
     // The files offered as attachments: the index page, then each ticked report found in the
-    // report folder, then one empty element.
+    // report folder (the ranking details with their detail pages), then one empty element.
     QStringList attachmentList() const;
 
     void reject() override;

@@ -283,9 +283,9 @@ void TestMailMessage::headerOrderAndBoundaries()
         if (!line.startsWith(' ') && !line.startsWith('\t'))
             names.append(QString::fromLatin1(line.left(line.indexOf(':'))));
     }
-    QCOMPARE(names,
-             (QStringList{"Disposition-Notification-To", "From", "Reply-To", "To", "Cc", "Subject", "Date",
-                          "MIME-Version", "X-Mailer", "X-Priority", "X-MSMail-Priority", "Content-Type"}));
+    QCOMPARE(names, (QStringList{"Disposition-Notification-To", "From", "Reply-To", "To", "Cc", "Subject",
+                                 "Date", "Message-ID", "MIME-Version", "X-Mailer", "X-Priority",
+                                 "X-MSMail-Priority", "Content-Type"}));
     QCOMPARE(*header(built, "Disposition-Notification-To"), QByteArray("\"Ann\" <ann@example.com>"));
     QCOMPARE(*header(built, "X-Mailer"), QByteArray("Zenthal Orvanta4.0.10"));
     QCOMPARE(*header(built, "Date"), QByteArray("Wed, 04 Mar 2026 05:06:07 ") +

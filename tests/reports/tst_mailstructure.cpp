@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 #include <memory>
 
@@ -44,6 +45,9 @@ private Q_SLOTS:
     void attachmentsByteForByte();
     void texts_data();
     void texts();
+    void htmlAttachmentsNameTheirCharset();
+    void messageIds_data();
+    void messageIds();
 
 private:
     // The one message the server received last, parsed; {} on failure.
@@ -289,6 +293,65 @@ void TestMailStructure::texts()
     const QByteArray raw = m_server->rawMessage(m_received - 1);
     QCOMPARE(raw.count('\n'), raw.count("\r\n"));
     QCOMPARE(raw.count('\r'), raw.count("\r\n"));
+}
+
+// A report page is UTF-8: a reader told so shows its characters, and only HTML gets a
+// charset (other files go as they are).
+void TestMailStructure::htmlAttachmentsNameTheirCharset()
+{
+    TestEnv env;
+    const QByteArray page = QStringLiteral("<p>Zürich – 東京</p>").toUtf8();
+    TestEnv::writeFile(env.path(QStringLiteral("rankingdetail.html")), page);
+    TestEnv::writeFile(env.path(QStringLiteral("notes.txt")), "plain notes\n");
+    SmtpSender sender;
+    fill(sender.message());
+    sender.message().setAttachments(
+        QStringList{env.path(QStringLiteral("rankingdetail.html")), env.path(QStringLiteral("notes.txt"))});
+    const QJsonObject mail = sendAndParse(sender);
+    QVERIFY(!mail.isEmpty());
+    const QJsonObject html = part(mail, {1});
+    QCOMPARE(html.value("type").toString(), QStringLiteral("text/html"));
+    QCOMPARE(html.value("charset").toString(), QStringLiteral("utf-8"));
+    QCOMPARE(html.value("filename").toString(), QStringLiteral("rankingdetail.html"));
+    QCOMPARE(html.value("text").toString(), QString::fromUtf8(page));
+    QCOMPARE(partBytes(html), page);
+    QCOMPARE(html.value("defects").toArray().size(), 0);
+    QCOMPARE(part(mail, {2}).value("charset").toString(), QString());
+    QCOMPARE(partBytes(part(mail, {2})), QByteArray("plain notes\n"));
+}
+
+void TestMailStructure::messageIds_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("domain");
+    QTest::newRow("sender's domain") << QStringLiteral("Ann <ann@Mail.Example.com>") << "mail.example.com";
+    QTest::newRow("no sender") << QString() << "localhost";
+    QTest::newRow("domain not a host name") << QStringLiteral("ann@[127.0.0.1]") << "localhost";
+}
+
+// Every message has its own Message-ID, also two built in the same second for one sender.
+void TestMailStructure::messageIds()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, domain);
+    TestEnv env;
+    QStringList ids;
+    for (int i = 0; i < 2; ++i) {
+        SmtpSender sender;
+        fill(sender.message());
+        sender.message().setFrom(from);
+        const QJsonObject mail = sendAndParse(sender);
+        QVERIFY(!mail.isEmpty());
+        QCOMPARE(mail.value("defects").toArray().size(), 0);
+        ids.append(headerOf(mail, "Message-ID"));
+    }
+    static const QRegularExpression form(QStringLiteral("^<[0-9a-f]+\\.[0-9a-f]+@([^<>@\\s]+)>$"));
+    for (const QString& id : ids) {
+        const QRegularExpressionMatch match = form.match(id);
+        QVERIFY2(match.hasMatch(), qPrintable(id));
+        QCOMPARE(match.captured(1), domain);
+    }
+    QVERIFY2(ids[0] != ids[1], qPrintable(ids[0]));
 }
 
 QTEST_GUILESS_MAIN(TestMailStructure)

@@ -91,6 +91,7 @@ private Q_SLOTS:
     void serverDown();
     void silentServer();
     void refusedRecipient();
+    void refusalNamesTheServerCodeOnce();
     void invalidAddress_data();
     void invalidAddress();
     void headerInjection_data();
@@ -381,6 +382,27 @@ void TestMailTransport::refusedRecipient()
     QCOMPARE(outcome.completed, 1);
     QCOMPARE(outcome.code, 0);
     QCOMPARE(server.messageCount(), 0);
+}
+
+// The text of a refusal is curl's step and the server's reply, the reply's code once.
+void TestMailTransport::refusalNamesTheServerCodeOnce()
+{
+    TestEnv env;
+    MailServer::Options options;
+    options.refuse = {QStringLiteral("bad@example.com")};
+    MailServer server(options);
+    QVERIFY2(server.isRunning(), qPrintable(server.error()));
+    SmtpSender sender;
+    fill(sender.message());
+    sender.message().setToRecipient(QStringLiteral("bad@example.com"));
+    address(sender, server);
+    const SendOutcome outcome = sendAndWait(sender);
+    QCOMPARE(outcome.errors.size(), 1);
+    const QString text = outcome.errors.first().second;
+    QVERIFY2(
+        text.contains(QStringLiteral(": 550 5.1.1 <bad@example.com>: Recipient address rejected server: ")),
+        qPrintable(text));
+    QVERIFY2(text.count(QStringLiteral("550")) == 1, qPrintable(text));
 }
 
 void TestMailTransport::invalidAddress_data()

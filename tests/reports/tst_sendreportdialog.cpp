@@ -1,5 +1,9 @@
 #include "MailTestSupport.h"
+#include "RecordingHost.h"
 #include "lookup/ResultFiles.h"
+#include "reports/RankingDetailsReport.h"
+#include "reports/ReportFiles.h"
+#include "reports/ReportMail.h"
 #include "reports/SendReportDialog.h"
 #include "reports/SmtpSender.h"
 #include "support/MailServer.h"
@@ -14,8 +18,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
+#include <QUrl>
 
 using namespace mailtest;
 using testsupport::MailServer;
@@ -91,6 +97,9 @@ private Q_SLOTS:
     void failureThenSuccess();
     void failureAnsweredYesCloses();
     void sendingLocksTheDialog();
+    void reporterNameAsOneMailbox_data();
+    void reporterNameAsOneMailbox();
+    void rankingDetailsArriveWithTheirPages();
 };
 
 void TestSendReportDialog::initTestCase()
@@ -104,7 +113,7 @@ void TestSendReportDialog::loadsTexts_data()
     QTest::addColumn<QString>("reporter");
     QTest::addColumn<QString>("from");
     QTest::newRow("with a reporter name") << "Ann Reporter"
-                                          << "Ann Reporter<ann@example.com>";
+                                          << "\"Ann Reporter\" <ann@example.com>";
     QTest::newRow("without") << ""
                              << "ann@example.com";
 }
@@ -399,6 +408,112 @@ void TestSendReportDialog::sendingLocksTheDialog()
     QVERIFY(!dialog.isSending());
     QVERIFY(!env.cursor().busy);
     QCOMPARE(server.messageCount(), 1);
+}
+
+void TestSendReportDialog::reporterNameAsOneMailbox_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("comma") << QStringLiteral("Doe, Jane");
+    QTest::newRow("quotes and a semicolon") << QStringLiteral("Jane \"JJ\" Doe; Sales");
+    QTest::newRow("backslash") << QStringLiteral("Doe\\Jane");
+    QTest::newRow("angle brackets") << QStringLiteral("Jane <Boss>");
+    QTest::newRow("not ASCII, with a comma") << QStringLiteral("Müller, Jörg");
+}
+
+// Whatever the reporter's name holds, the dialog's mail and the unattended mail name the
+// same one sender: that name and the address, with the bare address as envelope sender.
+void TestSendReportDialog::reporterNameAsOneMailbox()
+{
+    QFETCH(QString, name);
+    TestEnv env;
+    MailServer server;
+    QVERIFY2(server.isRunning(), qPrintable(server.error()));
+    useServer(server);
+    setPreference(QStringLiteral("ReporterName"), name);
+    const auto checkSender = [&](int index) {
+        QCOMPARE(server.envelope(index).value("mail_from").toString(), QStringLiteral("ann@example.com"));
+        const QJsonObject mail = MailServer::parse(server.messageFile(index));
+        const QJsonArray from = mail.value("addresses").toObject().value("From").toArray();
+        QCOMPARE(from.size(), 1);
+        QCOMPARE(from.at(0).toArray().at(0).toString(), name);
+        QCOMPARE(from.at(0).toArray().at(1).toString(), QStringLiteral("ann@example.com"));
+    };
+
+    SendReportDialog dialog(project());
+    QVERIFY(sendAndWaitForBox(dialog, env, 1));
+    QCOMPARE(server.messageCount(), 1);
+    checkSender(0);
+    if (QTest::currentTestFailed())
+        return;
+
+    SmtpSender unattended;
+    Preferences settings;
+    settings.load();
+    ReportMail::fill(unattended, project(), settings);
+    const SendOutcome outcome = sendAndWait(unattended);
+    QCOMPARE(outcome.code, 0);
+    QVERIFY(outcome.errors.isEmpty());
+    QCOMPARE(server.messageCount(), 2);
+    checkSender(1);
+    // One rule: the dialog proposes the very sender the unattended mail uses.
+    QCOMPARE(edit(dialog, "fromEdit")->text(), unattended.message().from());
+}
+
+// The mailed ranking details open their detail pages: every page they link to is attached
+// under the name the link uses.
+void TestSendReportDialog::rankingDetailsArriveWithTheirPages()
+{
+    TestEnv env;
+    const QStringList engines{"Alpha", "Bing (US)", "Gamma: Web"};
+    Project shop = project();
+    shop.setEngines(engines);
+    shop.setAddresses(Project::AddressList());
+    shop.setEngineSummaryReport(false);
+    const QString folder = ReportFiles::makeProjectFolder(shop.name());
+    for (const QString& engine : engines) {
+        TestEnv::writeFile(ReportFiles::keywordFragmentFile(shop.name(), engine, QStringLiteral("shoes")),
+                           "<ol><li>" + engine.toUtf8() + " on shoes</li></ol>");
+    }
+    RecordingHost host;
+    QVERIFY(RankingDetailsReport(ReportSignature(),
+                                 MarketMap::fromEntries({"World|Alpha", "Europe|Gamma: Web"}), host)
+                .create(shop, QStringList{"shoes"}));
+    TestEnv::writeFile(QDir(folder).filePath(QStringLiteral("menu.html")),
+                       "<a href=\"rankingdetail.html\">x</a>");
+    // A detail page of an engine the project no longer has is not linked, so not mailed.
+    TestEnv::writeFile(ReportFiles::engineDetailsFile(shop.name(), QStringLiteral("Old")), "<p>old</p>");
+
+    MailServer server;
+    QVERIFY2(server.isRunning(), qPrintable(server.error()));
+    useServer(server);
+    SendReportDialog dialog(shop);
+    QCOMPARE(dialog.attachmentList(), ReportMail::attachments(shop));
+    QVERIFY(sendAndWaitForBox(dialog, env, 1));
+    QCOMPARE(env.messages().shown[0].text, QStringLiteral("Report has been sent successfully."));
+
+    const QJsonObject mail = MailServer::parse(server.messageFile(0));
+    QMap<QString, QByteArray> attached;
+    const QJsonArray parts = mail.value("parts").toArray();
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        attached.insert(parts[i].toObject().value("filename").toString(), partBytes(parts[i].toObject()));
+    QVERIFY(attached.contains(QStringLiteral("rankingdetail.html")));
+    QVERIFY(!attached.contains(QStringLiteral("OldDetails.html")));
+
+    // Every link of the mailed page, saved beside it as the mail asks, opens an attached page
+    // that holds that engine's results.
+    static const QRegularExpression href(QStringLiteral("<a href=\"([^\":]*)\""));
+    QStringList linked;
+    for (const QRegularExpressionMatch& m :
+         href.globalMatch(QString::fromUtf8(attached["rankingdetail.html"])))
+        linked.append(QUrl::fromPercentEncoding(m.captured(1).toUtf8()));
+    QCOMPARE(linked.size(), engines.size());
+    for (qsizetype i = 0; i < engines.size(); ++i) {
+        QVERIFY2(attached.contains(linked[i]), qPrintable(linked[i]));
+        QVERIFY(attached[linked[i]].contains(engines[i].toUtf8() + " on shoes"));
+        QCOMPARE(attached[linked[i]],
+                 TestEnv::readFile(ReportFiles::engineDetailsFile(shop.name(), engines[i])));
+    }
+    QCOMPARE(attached.size(), 2 + engines.size());
 }
 
 QTEST_MAIN(TestSendReportDialog)

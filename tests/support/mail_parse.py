@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """Reads a mail as it arrived (file given) with Python's email package, default policy,
 and prints it as JSON: the headers decoded, and the tree of parts with each part's
-content type, parameters, transfer encoding, file name and decoded bytes (base64)."""
+content type, parameters, transfer encoding, file name and decoded bytes (base64), and
+the address headers as email.utils.getaddresses reads them ([name, address] pairs)."""
 
 import base64
 import email
 import email.policy
+import email.utils
 import json
 import sys
 
@@ -35,7 +37,12 @@ def main():
     with open(sys.argv[1], "rb") as f:
         raw = f.read()
     message = email.message_from_bytes(raw, policy=email.policy.default)
-    print(json.dumps(part_json(message)))
+    out = part_json(message)
+    out["addresses"] = {
+        name: [list(pair) for pair in email.utils.getaddresses([str(v) for v in message.get_all(name, [])])]
+        for name in ("From", "To", "Cc", "Reply-To", "Disposition-Notification-To")
+    }
+    print(json.dumps(out))
 
 
 if __name__ == "__main__":
