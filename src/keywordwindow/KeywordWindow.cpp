@@ -109,10 +109,15 @@ bool hasScheme(const QString& address)
 
 QIcon loadIcon(const QString& name)
 {
-    return QIcon(QDir(platform::installedDataDir()).filePath(QStringLiteral("icons/") + name));
+    return QIcon(KeywordWindow::iconFile(name));
 }
 
 } // namespace
+
+QString KeywordWindow::iconFile(const QString& name)
+{
+    return QDir(platform::installedDataDir()).filePath(QStringLiteral("icons/") + name);
+}
 
 const std::array<QString, KeywordWindow::ColumnCount>& KeywordWindow::headerTexts()
 {

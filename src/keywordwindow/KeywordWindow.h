@@ -104,6 +104,8 @@ public:
 
     // A result-count row ("kw(2)", "kw (12)"): cuts the suffix off text and says so.
     static bool isDuplicateKeyword(QString& text);
+    // The picture file of the Show column ("keyword-found.png", "keyword-not-found.png").
+    static QString iconFile(const QString& name);
 
     // The current or last lookup run; null before the first.
     LookupRun* lookupRun() const { return m_run; }
