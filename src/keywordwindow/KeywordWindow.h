@@ -150,7 +150,8 @@ private:
     {
         KeywordList::KeywordPtr keyword;
         Keyword values;
-        QList<Keyword> extraHits;
+        // Its further-match rows: the listed object and what it held.
+        QList<std::pair<KeywordList::KeywordPtr, Keyword>> extraHits;
     };
 
     void setUpGrid(const std::array<int, ColumnCount>& order);
@@ -223,6 +224,8 @@ private:
     bool m_loaded = false;
     bool m_resetPending = false;
     QList<Snapshot> m_snapshot;
+    // The list's order when the run started.
+    QList<KeywordList::KeywordPtr> m_snapshotOrder;
 
     KeywordGrid* m_grid;
     QTreeWidget* m_resultList;
