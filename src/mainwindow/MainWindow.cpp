@@ -942,7 +942,7 @@ void MainWindow::runItemClick(int index)
     case 2:
         if (hasKeywordWindow()) {
             startup::newLookupFlag = true;
-            m_reportsFresh = false;
+            m_reportsFreshFor.reset();
             forwardRun(index);
         }
         break;
@@ -967,7 +967,7 @@ void MainWindow::reportItemClick(int index)
         setStatusText(kDescription, QStringLiteral("Please wait while generating reports ..."));
         setProgressVisible(true);
         platform::setBusyCursor(true);
-        if (!m_reportsFresh && m_project) {
+        if (!reportsFresh() && m_project) {
             createEngineSummaryReport(*m_project);
             createKeywordSummaryReport(*m_project);
             createRankingDetailsReport(*m_project);
