@@ -1,12 +1,37 @@
 #include "foundation/Startup.h"
 #include "keywordwindow/KeywordBuilderLauncher.h"
+#include "keywordwindow/KeywordWindow.h"
 #include "mainwindow/AppIcon.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/SplashScreenService.h"
 #include "platform/PageMemory.h"
 #include "platform/ui/QtServices.h"
+#include "reports/KeywordSpreadsheet.h"
+#include "reports/ReportIndex.h"
 
 #include <QApplication>
+
+#include <cstdio>
+
+namespace {
+
+// For the test suite's check of an installed copy: where this copy finds the data files it
+// reads, one "what<TAB>path" line each.
+void printDataFiles(const MainWindow& window)
+{
+    const std::pair<const char*, QString> files[] = {
+        {"engines", startup::installedEngineDataFile()},
+        {"help", window.helpFile()},
+        {"menutemplate", ReportIndex::templateFile()},
+        {"spreadsheettemplate", KeywordSpreadsheet::templateFile()},
+        {"icon-found", KeywordWindow::iconFile(QStringLiteral("keyword-found.png"))},
+        {"icon-not-found", KeywordWindow::iconFile(QStringLiteral("keyword-not-found.png"))},
+    };
+    for (const auto& [what, path] : files)
+        std::printf("%s\t%s\n", what, path.toLocal8Bit().constData());
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -29,5 +54,9 @@ int main(int argc, char* argv[])
     const int status = startup::run(window);
     if (status != 0)
         return status;
+    if (qEnvironmentVariableIsSet("ZO_PRINT_DATA_FILES")) {
+        printDataFiles(window);
+        return 0;
+    }
     return app.exec();
 }

@@ -88,11 +88,16 @@ QString runHeader(const Version& v, const QDateTime& now)
         .arg(revision, platform::generalDate(now), QString(36, u'-'));
 }
 
+QString installedEngineDataFile()
+{
+    return QDir(platform::installedDataDir()).filePath(engineDataFileName);
+}
+
 bool installEngineDataFile()
 {
     if (QFileInfo::exists(engineDataFile))
         return true;
-    const QString source = QDir(platform::installedDataDir()).filePath(engineDataFileName);
+    const QString source = installedEngineDataFile();
     QFile in(source);
     QString error;
     if (!in.open(QIODevice::ReadOnly)) {

@@ -48,6 +48,8 @@ void removeWriteLeftovers();
 QString runHeader();
 QString runHeader(const Version& v, const QDateTime& now);
 
+// The installed default engine definitions file.
+QString installedEngineDataFile();
 // Copies the installed default engine definitions file to engineDataFile when none is
 // there, so that a first start has engines to offer; an existing file (a downloaded one)
 // is never replaced. True when a file is there afterwards; a failed copy is logged.

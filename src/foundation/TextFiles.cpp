@@ -14,7 +14,7 @@ namespace TextFiles {
 QString read(const QString& fileName)
 {
     const QFileInfo info(fileName);
-    if (fileName.isEmpty() || !info.isFile() || info.isHidden())
+    if (fileName.isEmpty() || !info.isFile())
         return {};
     platform::setBusyCursor(true);
     QFile file(fileName);

@@ -110,10 +110,15 @@ bool hasScheme(const QString& address)
 
 QIcon loadIcon(const QString& name)
 {
-    return QIcon(QDir(platform::installedDataDir()).filePath(QStringLiteral("icons/") + name));
+    return QIcon(KeywordWindow::iconFile(name));
 }
 
 } // namespace
+
+QString KeywordWindow::iconFile(const QString& name)
+{
+    return QDir(platform::installedDataDir()).filePath(QStringLiteral("icons/") + name);
+}
 
 const std::array<QString, KeywordWindow::ColumnCount>& KeywordWindow::headerTexts()
 {
@@ -287,6 +292,7 @@ void KeywordWindow::unload()
         m_project.reset();
         m_keywords.reset();
         m_snapshot.clear();
+        m_snapshotOrder.clear();
     } catch (const std::exception& e) {
         logError(QStringLiteral("frmAutoBid_Form_Unload error: "), e);
     }
@@ -883,6 +889,7 @@ void KeywordWindow::releaseRun()
 void KeywordWindow::takeSnapshot(const QStringList& batch)
 {
     m_snapshot.clear();
+    m_snapshotOrder = m_keywords->keywords();
     QHash<QString, qsizetype> wanted;
     wanted.reserve(batch.size());
     for (const QString& text : batch) {
@@ -897,7 +904,7 @@ void KeywordWindow::takeSnapshot(const QStringList& batch)
             continue;
         const auto it = wanted.constFind(fold(keyword->extraHitOf()));
         if (it != wanted.constEnd())
-            m_snapshot[*it].extraHits.append(*keyword);
+            m_snapshot[*it].extraHits.append({keyword, *keyword});
     }
 }
 
@@ -928,6 +935,7 @@ void KeywordWindow::restoreUnfinished()
     }
     for (const QString& text : dropped)
         m_keywords->remove(text);
+    QHash<const Keyword*, const Keyword*> restoredHits;
     for (const Snapshot* s : std::as_const(restore)) {
         Keyword& k = *s->keyword;
         const Keyword& v = s->values;
@@ -938,8 +946,24 @@ void KeywordWindow::restoreUnfinished()
         k.setPage(v.page());
         k.setLastPosition(v.lastPosition());
         k.setChange(v.change());
-        for (const Keyword& hit : s->extraHits)
-            m_keywords->addKeyword(std::make_shared<Keyword>(hit));
+        for (const auto& [was, values] : s->extraHits)
+            restoredHits.insert(was.get(), &values);
+    }
+    // The further-match rows go back to the places they had: each before the row that
+    // followed it then and is still listed.
+    KeywordList::KeywordPtr next;
+    for (auto it = m_snapshotOrder.crbegin(); it != m_snapshotOrder.crend(); ++it) {
+        const KeywordList::KeywordPtr& was = *it;
+        const Keyword* values = restoredHits.value(was.get());
+        if (!values) {
+            if (m_keywords->find(was->text()) == was)
+                next = was;
+            continue;
+        }
+        auto hit = std::make_shared<Keyword>(*values);
+        const int before = next ? int(m_keywords->keywords().indexOf(next)) + 1 : -1;
+        if (m_keywords->addKeyword(hit, before))
+            next = hit;
     }
 }
 
@@ -962,6 +986,7 @@ void KeywordWindow::onRunCompleted()
     try {
         m_inSearch = 0;
         m_snapshot.clear();
+        m_snapshotOrder.clear();
         // Whatever the lookup's end could not write is told in one box.
         platform::SaveFailureScope failures;
         addRunFailures(failures);
@@ -998,6 +1023,7 @@ void KeywordWindow::onRunCancelled()
         m_inSearch = 0;
         restoreUnfinished();
         m_snapshot.clear();
+        m_snapshotOrder.clear();
         populateKeywords();
         platform::SaveFailureScope failures;
         addRunFailures(failures);

@@ -104,6 +104,8 @@ public:
 
     // A result-count row ("kw(2)", "kw (12)"): cuts the suffix off text and says so.
     static bool isDuplicateKeyword(QString& text);
+    // The picture file of the Show column ("keyword-found.png", "keyword-not-found.png").
+    static QString iconFile(const QString& name);
 
     // The current or last lookup run; null before the first.
     LookupRun* lookupRun() const { return m_run; }
@@ -148,7 +150,8 @@ private:
     {
         KeywordList::KeywordPtr keyword;
         Keyword values;
-        QList<Keyword> extraHits;
+        // Its further-match rows: the listed object and what it held.
+        QList<std::pair<KeywordList::KeywordPtr, Keyword>> extraHits;
     };
 
     void setUpGrid(const std::array<int, ColumnCount>& order);
@@ -223,6 +226,8 @@ private:
     bool m_loaded = false;
     bool m_resetPending = false;
     QList<Snapshot> m_snapshot;
+    // The list's order when the run started.
+    QList<KeywordList::KeywordPtr> m_snapshotOrder;
 
     KeywordGrid* m_grid;
     QTreeWidget* m_resultList;

@@ -943,7 +943,7 @@ void MainWindow::runItemClick(int index)
     case 2:
         if (hasKeywordWindow()) {
             startup::newLookupFlag = true;
-            m_reportsFresh = false;
+            m_reportsFreshFor.reset();
             forwardRun(index);
         }
         break;
@@ -969,7 +969,7 @@ void MainWindow::reportItemClick(int index)
         setProgressVisible(true);
         platform::setBusyCursor(true);
         platform::SaveFailureScope failures; // one box for the reports of this command
-        if (!m_reportsFresh && m_project) {
+        if (!reportsFresh() && m_project) {
             createEngineSummaryReport(*m_project);
             createKeywordSummaryReport(*m_project);
             createRankingDetailsReport(*m_project);

@@ -89,7 +89,8 @@ public:
     const ReportSignature& reporter() const { return m_reporter; }
     QString engineName() const { return m_engineName; }
     QString helpFile() const { return m_helpFile; }
-    bool reportsFresh() const { return m_reportsFresh; }
+    // Whether the displayed project's reports were made by the all-engines run just ended.
+    bool reportsFresh() const { return m_project && m_reportsFreshFor.lock() == m_project; }
     bool allEnginesRunning() const { return m_allEngines; }
     bool stopAllRequested() const { return m_stopAll; }
     bool schedulerRunning() const { return m_schedulerTimer.isActive(); }
@@ -280,7 +281,8 @@ private:
     int m_allEngineNode = 0;
     bool m_allEngines = false;
     bool m_stopAll = false;
-    bool m_reportsFresh = false;
+    // The project (as loaded for that run) whose reports the last all-engines run made.
+    std::weak_ptr<Project> m_reportsFreshFor;
 
     // The project reports write through the status and progress bars; every keyword window
     // writes its engine reports through m_engineReports.

@@ -87,7 +87,7 @@ void MainWindow::autoRunCheckpoint(const char* step)
 void MainWindow::startAllEngines()
 {
     startup::newLookupFlag = true;
-    m_reportsFresh = false;
+    m_reportsFreshFor.reset();
     m_allEngineNode = 0;
     m_allEngines = true;
     // A Stop of an earlier lookup must not end this walk at its first engine.
@@ -136,7 +136,7 @@ void MainWindow::lookupAllKeywordForAllEngine()
         m_allEngines = false;
         const std::shared_ptr<Project> project = m_allEnginesProject ? m_allEnginesProject : m_project;
         m_allEnginesProject.reset();
-        m_reportsFresh = project && project == m_project;
+        m_reportsFreshFor = project;
         if (project) {
             platform::SaveFailureScope failures; // one box for the four reports
             createEngineSummaryReport(*project);

@@ -37,9 +37,16 @@ QString installedDataDir()
     const QString overridden = qEnvironmentVariable("ZO_DATA_DIR");
     if (!overridden.isEmpty())
         return overridden;
-    if (QFileInfo::exists(QStringLiteral(ZO_INSTALL_DATA_DIR)))
-        return QStringLiteral(ZO_INSTALL_DATA_DIR);
-    return QStringLiteral(ZO_SOURCE_DATA_DIR);
+    // An installed copy keeps its data beside it, whatever prefix it was installed under.
+    static const QString executableDir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    const QString beside = QDir::cleanPath(executableDir + QStringLiteral("/../share/zenthal-orvanta"));
+    if (QFileInfo(beside).isDir())
+        return beside;
+    // Run from the build tree: the source tree's data, not an older installed copy.
+    const QString buildDir = QFileInfo(QStringLiteral(ZO_BUILD_DIR)).canonicalFilePath();
+    if (!buildDir.isEmpty() && (executableDir + u'/').startsWith(buildDir + u'/'))
+        return QStringLiteral(ZO_SOURCE_DATA_DIR);
+    return QStringLiteral(ZO_INSTALL_DATA_DIR);
 }
 
 QString dataFile(const QString& name)

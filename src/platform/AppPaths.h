@@ -9,7 +9,9 @@ QString dataRoot();
 // The config folder (engine definitions, dealer settings, domain list, settings store),
 // always ending in "/".
 QString configDir();
-// Read-only installed defaults (engine definitions, templates, help page).
+// Read-only installed defaults (engine definitions, templates, help page, grid icons):
+// share/zenthal-orvanta beside the program's bin folder; for a program run from the build
+// tree, the source tree's data; otherwise the folder under the configured install prefix.
 QString installedDataDir();
 // A child of the data root, e.g. dataFile("Error.log").
 QString dataFile(const QString& name);

@@ -126,8 +126,7 @@ bool isPlainFile(const QString& path)
 {
     if (path.isEmpty())
         return false;
-    const QFileInfo info(path);
-    return info.isFile() && !info.isHidden();
+    return QFileInfo(path).isFile();
 }
 
 std::optional<QString> read(const QString& path)

@@ -151,9 +151,15 @@ KeywordBuilderDialog::KeywordBuilderDialog(QWidget* parent)
     connect(m_addButton, &QPushButton::clicked, this, &KeywordBuilderDialog::doAddToList);
     connect(m_deleteButton, &QPushButton::clicked, this, &KeywordBuilderDialog::doDelete);
     connect(m_closeButton, &QPushButton::clicked, this, &KeywordBuilderDialog::doOk);
-    connect(m_keywordBox->lineEdit(), &QLineEdit::textEdited, this, [this] { m_keywordTyped = true; });
-    connect(m_keywordBox, &QComboBox::activated, this, [this] {
-        m_keywordTyped = false;
+    connect(m_keywordBox->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_keywordTyped = true;
+        m_typedText = text;
+    });
+    connect(m_keywordBox, &QComboBox::activated, this, [this](int index) {
+        // Leaving the box selects the entry equal to the typed text: still typed. A pick
+        // from the list shows the entry's text in place of the typed one.
+        if (m_keywordBox->itemText(index) != m_typedText)
+            m_keywordTyped = false;
         refreshKeywordList();
     });
     connect(m_engineBox, &QComboBox::activated, this, &KeywordBuilderDialog::refreshKeywordList);

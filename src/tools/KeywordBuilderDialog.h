@@ -116,6 +116,7 @@ private:
     bool m_addToList = false;
     bool m_busy = false;
     bool m_keywordTyped = false; // the keyword box shows typed text, not a picked entry
+    QString m_typedText;         // the text last typed into it
     QSet<QString> m_rowKeys;     // folded phrases of the rows shown
 
     QPointer<SuggestionRequest> m_request;

@@ -36,7 +36,8 @@ void TestTextFiles::readFiles_data()
     QTest::newRow("UTF-8") << "u.txt" << QByteArray("M\xc3\xa4rz") << QString::fromUtf8("M\xc3\xa4rz");
     QTest::newRow("Windows-1252") << "w.txt" << QByteArray("M\xe4rz \x80")
                                   << QString::fromUtf8("M\xc3\xa4rz \xe2\x82\xac");
-    QTest::newRow("hidden file counts as missing") << ".hidden" << QByteArray("secret") << "";
+    QTest::newRow("name starting with a dot")
+        << ".kw.txt" << QByteArray("red shoes\r\nboots") << "red shoes\r\nboots";
 }
 
 void TestTextFiles::readFiles()

@@ -107,6 +107,7 @@ private Q_SLOTS:
     void nothingToLookUp();
     void startTimer();
     void stopRestoresUnfinished();
+    void stopKeepsRowOrder();
     void resetDuringRunIsDeferred();
     void unloadMidRun();
     void unloadInsideCompleted();
@@ -852,6 +853,34 @@ void TestKeywordWindow::stopRestoresUnfinished()
     QVERIFY(saved.contains("k2;200;6;1;;6+;http://www.myshop.com/old2;01/02/2024\r\n"));
     QVERIFY(saved.contains("k2(2);;8;1;;;http://www.myshop.com/old3;01/02/2024\r\n"));
     QVERIFY(saved.contains("k1;10;1;1;5;"));
+}
+
+void TestKeywordWindow::stopKeepsRowOrder()
+{
+    Fixture f;
+    // Every page hangs, so no keyword finishes and every further-match row is restored.
+    f.server.route("/get/search", FakeReply::hang());
+    f.writeKeywords(numbered(6));
+    QStringList results;
+    for (const char* suffix : {"", "(1)", "(2)"}) {
+        for (int i = 1; i <= 6; ++i)
+            results << QStringLiteral("k%1%2;;%3;1;;;http://www.myshop.com/%1;01/02/2024")
+                           .arg(i)
+                           .arg(QLatin1String(suffix))
+                           .arg(i + 10);
+    }
+    f.writeResults(results);
+    KeywordWindow& w = f.open();
+    w.showMenuItemClicked(1);
+    const QStringList before = f.gridKeywords();
+    QCOMPARE(before.size(), 18);
+    w.runMenuItemClicked(2);
+    QVERIFY(QTest::qWaitFor([&] { return f.server.requestCount() >= 1; }, 10000));
+    w.runMenuItemClicked(5);
+    QVERIFY(f.waitIdle());
+    QCOMPARE(f.gridKeywords(), before);
+    QCOMPARE(w.keywordList()->find("k3(2)")->position(), QStringLiteral("13"));
+    QVERIFY(w.keywordList()->find("k3(2)")->isExtraHit());
 }
 
 void TestKeywordWindow::resetDuringRunIsDeferred()

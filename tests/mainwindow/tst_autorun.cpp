@@ -305,6 +305,7 @@ private Q_SLOTS:
 
     void allEngines();
     void allEnginesStop();
+    void freshReportsStayWithTheirProject();
     void allEnginesWindowClosed();
 
     void watchdogStopsHungRun();
@@ -798,6 +799,31 @@ void TestAutoRun::allEnginesStop()
     QVERIFY(!w.reportsFresh());
     QVERIFY(!QFileInfo::exists(reportFile("Shop", "menu.html")));
     QVERIFY(!w.reportMailSender());
+}
+
+// The reports an all-engines run made are fresh for its project only: the next project's
+// Report > HTML writes that project's summaries, so its index page's links land.
+void TestAutoRun::freshReportsStayWithTheirProject()
+{
+    Program p;
+    writeProjects({{"Shop", {"N One"}, false, 0}, {"Next", {"N Two"}, false, 0}});
+    QCOMPARE(p.start(), 0);
+    MainWindow& w = p.window();
+    QCOMPARE(w.displayedProject()->name(), QStringLiteral("Shop"));
+    w.commands()->item(Menu::LookUp, 3)->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(p.env.bell().beeps, 1, 20000);
+    QVERIFY(w.reportsFresh());
+
+    // The user picks the other project in the box.
+    QComboBox* box = w.leftPanel()->projectBox();
+    box->setCurrentIndex(box->findText(QStringLiteral("Next")));
+    Q_EMIT box->activated(box->currentIndex());
+    QCOMPARE(w.displayedProject()->name(), QStringLiteral("Next"));
+    QVERIFY(w.keywordWindow());
+    QVERIFY(!w.reportsFresh());
+    w.commands()->item(Menu::Report, 1)->trigger();
+    for (const char* page : {"menu.html", "enginesummary.html", "keywordsummary.html"})
+        QVERIFY2(QFileInfo::exists(reportFile("Next", page)), page);
 }
 
 // Closing the keyword window in the middle of the walk ends the walk as Stop does: a later

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
@@ -69,6 +70,7 @@ private Q_SLOTS:
     void scalableIcon();
     void builtInIcon();
     void installPutsFilesWhereDesktopsLook();
+    void installedCopyReadsItsOwnData();
     void helpPageIsWellFormedAndItsLinksLand();
     void helpPageDescribesEveryCommand_data();
     void helpPageDescribesEveryCommand();
@@ -160,16 +162,97 @@ void TestDesktopFiles::installPutsFilesWhereDesktopsLook()
     QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
 
     const QDir root(prefix.path());
-    for (const char* path : {"bin/zenthal-orvanta", "share/applications/zenthal-orvanta.desktop",
-                             "share/icons/hicolor/48x48/apps/zenthal-orvanta.png",
-                             "share/icons/hicolor/256x256/apps/zenthal-orvanta.png",
-                             "share/icons/hicolor/scalable/apps/zenthal-orvanta.svg",
-                             "share/zenthal-orvanta/zor40.html", "share/zenthal-orvanta/zoreng4.dat"})
+    for (const char* path :
+         {"bin/zenthal-orvanta", "share/applications/zenthal-orvanta.desktop",
+          "share/icons/hicolor/48x48/apps/zenthal-orvanta.png",
+          "share/icons/hicolor/256x256/apps/zenthal-orvanta.png",
+          "share/icons/hicolor/scalable/apps/zenthal-orvanta.svg", "share/zenthal-orvanta/zor40.html",
+          "share/zenthal-orvanta/zoreng4.dat", "share/zenthal-orvanta/icons/keyword-found.png",
+          "share/zenthal-orvanta/icons/keyword-not-found.png"})
         QVERIFY2(QFileInfo::exists(root.filePath(QString::fromLatin1(path))), path);
-    // Not a second time among the program's own data files.
-    QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("share/zenthal-orvanta/icons"))));
+    // The program's icon not a second time among its own data files.
+    QCOMPARE(QDir(root.filePath(QStringLiteral("share/zenthal-orvanta/icons")))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             (QStringList{"keyword-found.png", "keyword-not-found.png"}));
     QVERIFY(
         !QFileInfo::exists(root.filePath(QStringLiteral("share/zenthal-orvanta/zenthal-orvanta.desktop"))));
+}
+
+// The installed copy, moved after the install and (where the system lets a test hide a
+// folder) with the source tree's data hidden, reads its engine file, help page, templates
+// and grid pictures from its own prefix.
+void TestDesktopFiles::installedCopyReadsItsOwnData()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString staged = root.filePath(QStringLiteral("staged"));
+    QProcess install;
+    install.start(
+        QStringLiteral(ZO_CMAKE_COMMAND),
+        {QStringLiteral("--install"), QStringLiteral(ZO_BINARY_DIR), QStringLiteral("--prefix"), staged});
+    QVERIFY(install.waitForFinished(120000));
+    QVERIFY2(install.exitCode() == 0, install.readAllStandardError().constData());
+    const QString prefix = root.filePath(QStringLiteral("moved"));
+    QVERIFY(QDir().rename(staged, prefix));
+    const QString program = prefix + QStringLiteral("/bin/zenthal-orvanta");
+    const QString empty = root.filePath(QStringLiteral("empty"));
+    QVERIFY(QDir().mkpath(empty));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("ZO_DATA_DIR"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("ZO_PRINT_DATA_FILES"), QStringLiteral("1"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("home/data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("home/config")));
+
+    QString command = program;
+    QStringList arguments;
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (!unshare.isEmpty() && QProcess::execute(unshare, {QStringLiteral("-r"), QStringLiteral("-m"),
+                                                          QStringLiteral("true")}) == 0) {
+        command = unshare;
+        arguments = {
+            QStringLiteral("-r"),
+            QStringLiteral("-m"),
+            QStringLiteral("sh"),
+            QStringLiteral("-c"),
+            QStringLiteral("mount --bind \"$0\" \"$1\" && test -z \"$(ls -A \"$1\")\" && exec \"$2\""),
+            empty,
+            kData,
+            program};
+    } else {
+        qWarning("no mount namespace here: the source tree's data stays visible, the paths are checked");
+    }
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.start(command, arguments);
+    QVERIFY(run.waitForFinished(120000));
+    const QByteArray errors = run.readAllStandardError();
+    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, errors.constData());
+
+    QMap<QString, QString> files;
+    for (const QString& line :
+         QString::fromLocal8Bit(run.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
+        files.insert(line.section(u'\t', 0, 0), line.section(u'\t', 1));
+    const QString data = prefix + QStringLiteral("/share/zenthal-orvanta/");
+    const QMap<QString, QString> expected = {{"engines", "zoreng4.dat"},
+                                             {"help", "zor40.html"},
+                                             {"menutemplate", "menutemplate.html"},
+                                             {"spreadsheettemplate", "report-template.json"},
+                                             {"icon-found", "icons/keyword-found.png"},
+                                             {"icon-not-found", "icons/keyword-not-found.png"}};
+    QCOMPARE(files.keys(), expected.keys());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        QCOMPARE(QDir::cleanPath(files.value(it.key())), data + it.value());
+        QVERIFY2(QFileInfo(data + it.value()).isFile(), qPrintable(it.value()));
+    }
+    QVERIFY(!QImage(files.value("icon-found")).isNull());
+    QVERIFY(!QImage(files.value("icon-not-found")).isNull());
+    // The first start copied the prefix's engine definitions into the config folder.
+    const QByteArray copied =
+        readAll(root.filePath(QStringLiteral("home/config/zenthal-orvanta/zoreng4.dat")));
+    QVERIFY(!copied.isEmpty());
+    QCOMPARE(copied, readAll(data + QStringLiteral("zoreng4.dat")));
 }
 
 void TestDesktopFiles::helpPageIsWellFormedAndItsLinksLand()

@@ -131,6 +131,7 @@ private Q_SLOTS:
     void missingInput();
     void getShowsAndSavesSuggestions();
     void historyGrowsOncePerTypedGet();
+    void typedSeedEqualToAnEntry();
     void secondGetReplacesSavedFile();
     void emptyReplyKeepsSavedSuggestions();
     void stopDuringFetchShowsSavedRows();
@@ -283,6 +284,28 @@ void TestKeywordBuilder::historyGrowsOncePerTypedGet()
     Builder again;
     QCOMPARE(again.history(), (QStringList{"cars", "cars", "boats"}));
     QCOMPARE(again.rows(), (QStringList{"used cars|120", "cheap cars|80"}));
+}
+
+// The box selects the equal entry when the typed text leaves it for the Get button; the
+// seed was still typed, so the history gains it.
+void TestKeywordBuilder::typedSeedEqualToAnEntry()
+{
+    m_server->route("/suggest", FakeReply::page(kCarsPage));
+    TestEnv::writeFile(KeywordBuilderDialog::historyFile(), "boats\r\ncars\r\n");
+    Builder b;
+    b.dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&b.dialog));
+    b.keyword()->lineEdit()->setFocus();
+    b.type("cars");
+    QTest::mouseClick(b.getButton(), Qt::LeftButton);
+    QVERIFY(!b.keyword()->lineEdit()->hasFocus());
+    QVERIFY(QTest::qWaitFor([&] { return b.idle(); }, 5000));
+    QCOMPARE(b.history(), (QStringList{"boats", "cars", "cars"}));
+    QCOMPARE(m_server->lastRequest().pathAndQuery(), "/suggest?q=cars&fmt=html");
+    // Picked from the list, an entry is not added again.
+    Builder::pick(b.keyword(), 0);
+    QVERIFY(b.getAndWait());
+    QCOMPARE(b.history(), (QStringList{"boats", "cars", "cars"}));
 }
 
 void TestKeywordBuilder::secondGetReplacesSavedFile()
