@@ -400,9 +400,10 @@ void TestResultParser::parsePage_data()
                           "<A CLASS=\"GET-URL\" HREF=\"HTTP://UP.EXAMPLE/\">x</A></LI>")
         << countText << none << "HTTP://UP.EXAMPLE/;#Up;#1\r\n"
         << 1 << QStringList{kwNoHit};
+    // The listing writes "&" and "#" of its values as references: no value holds ";#".
     QTest::newRow("a title or address with ;# keeps three parts")
         << "" << none << item("A;#B", "http://a.example/?x=;#y") << countText << none
-        << "http://a.example/?x=; #y;#A; #B;#1\r\n"
+        << "http://a.example/?x=;&#35;y;#A;&#35;B;#1\r\n"
         << 1 << QStringList{kwNoHit};
 
     // Engine family rules: the same markers, told apart by the engine's name.
@@ -421,7 +422,7 @@ void TestResultParser::parsePage_data()
         << 1 << QStringList{kwNoHit};
     QTest::newRow("other engines keep the wrapped address")
         << "" << none << wrapped << countText << none
-        << "http://clk.example/r?a=1&url=http://shop.example/&b=2;#Shoe;#1\r\n"
+        << "http://clk.example/r?a=1&amp;url=http://shop.example/&amp;b=2;#Shoe;#1\r\n"
         << 1 << QStringList{kwNoHit};
     QTest::newRow("Espotting: leading numbering dropped from titles")
         << "espotting" << none << item("1. 2 Cheap shoes", "http://c.example/") << countText << none
