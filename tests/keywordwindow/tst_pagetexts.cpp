@@ -50,10 +50,11 @@ const QString kKeyword = QStringLiteral("mots cles");
 // shows them.
 QStringList shownTitles()
 {
-    return {QString::fromUtf8("Choisissez les bons mots cl\u00e9s gr\u00e2ce \u00e0 l'outil"),
-            QString::fromUtf8("Outils SEO & analyse \u2013 le guide"),
-            QString::fromUtf8("Caf\u00e9 \u00ab\u00a0cr\u00e8me\u00a0\u00bb \u2026 le <b>gras</b> &amp; vous"),
-            QString::fromUtf8("C# & F# ;# 10 le\u00e7ons")};
+    return {
+        QString::fromUtf8("Choisissez les bons mots cl\u00e9s gr\u00e2ce \u00e0 l'outil"),
+        QString::fromUtf8("Outils SEO & analyse \u2013 le guide"),
+        QString::fromUtf8("Caf\u00e9 \u00ab\u00a0cr\u00e8me\u00a0\u00bb \u2026 le <b>gras</b> &amp; vous"),
+        QString::fromUtf8("C# & F# ;# 10 le\u00e7ons")};
 }
 const QString kMatched = QString::fromUtf8("https://www.exemple.fr/guide-mots-cl\u00e9s?src=bing&lang=fr");
 
@@ -77,9 +78,8 @@ void TestPageTexts::savedPageShowsItsCharacters()
     QVERIFY2(!headless::chromium().isEmpty(), "chromium is not installed (scripts/deps.sh installs it)");
     TestEnv env;
     testsupport::FakeSearchEngine server;
-    server.route(QStringLiteral("/search"),
-                 testsupport::FakeReply::page(
-                     TestEnv::readFile(QStringLiteral(ZO_TEST_SUPPORT_DIR "/../lookup/engines/bing-refs.html"))));
+    server.route(QStringLiteral("/search"), testsupport::FakeReply::page(TestEnv::readFile(QStringLiteral(
+                                                ZO_TEST_SUPPORT_DIR "/../lookup/engines/bing-refs.html"))));
     // The installed engine file, its Bing queries sent to the fake engine.
     QVERIFY(startup::installEngineDataFile());
     QVERIFY(platform::IniFile::write(startup::engineDataFile, kEngine, QStringLiteral("EngineURL"),
@@ -95,7 +95,8 @@ void TestPageTexts::savedPageShowsItsCharacters()
     own.setUrl(QStringLiteral("www.exemple.fr"));
     project->setAddresses(QList<TrackedAddress>{own});
     project->setLinksLimit(4); // one page
-    TestEnv::writeFile(ProjectFiles::keywordListFile(QStringLiteral("Shop")), (kKeyword + ";-1\r\n").toUtf8());
+    TestEnv::writeFile(ProjectFiles::keywordListFile(QStringLiteral("Shop")),
+                       (kKeyword + ";-1\r\n").toUtf8());
 
     QuietHost host;
     EngineReports engineReports(&host);

@@ -68,11 +68,10 @@ QList<CatalogueCase> cases()
         "2. Why red shoes? | by Shoe Blog | Medium <https://medium.com/@shoeblog/why-red-shoes-1f2e3d>",
         QString::fromUtf8("3. Die roten Schuhe (M\xc3\xa4rchen) \xe2\x80\x93 Wikipedia "
                           "<https://de.wikipedia.org/wiki/Die_roten_Schuhe_(M\xc3\xa4rchen)>")};
-    const QStringList mojeek{
-        "1. Red Shoes for Every Day <https://www.shoes.example/red>",
-        "2. Red Shoes | Store Example <https://store.example/shoes/red?page=1&sort=new>",
-        "3. The Red Shoes (fairy tale) - Wikipedia "
-        "<https://en.wikipedia.org/wiki/The_Red_Shoes_(fairy_tale)>"};
+    const QStringList mojeek{"1. Red Shoes for Every Day <https://www.shoes.example/red>",
+                             "2. Red Shoes | Store Example <https://store.example/shoes/red?page=1&sort=new>",
+                             "3. The Red Shoes (fairy tale) - Wikipedia "
+                             "<https://en.wikipedia.org/wiki/The_Red_Shoes_(fairy_tale)>"};
     const char* const bingFound = "3|www.footwear.example|1";
     const char* const ddgFound = "2|https://medium.com/@shoeblog/why-red-shoes-1f2e3d|1";
     const char* const yahooFound = "3|https://de.wikipedia.org/wiki/Die_roten_Schuhe_(M\xc3\xa4rchen)|1";
@@ -90,7 +89,8 @@ QList<CatalogueCase> cases()
          {QString::fromUtf8("1. Rote Schuhe f\xc3\xbcr jeden Tag <https://www.shoes.example/red>"),
           "2. Rote Schuhe | Store Example <https://store.example/shoes/red>",
           "3. Stiefel & rote Schuhe <" + kBingClick + ">",
-          QString::fromUtf8("4. Die roten Schuhe \xe2\x80\x93 Wikipedia <https://de.wikipedia.org/wiki/Die_roten_Schuhe>")},
+          QString::fromUtf8(
+              "4. Die roten Schuhe \xe2\x80\x93 Wikipedia <https://de.wikipedia.org/wiki/Die_roten_Schuhe>")},
          "1.230.000",
          "https://www.bing.com/search?q=rote+schuhe&first=11&FORM=PORE",
          "www.footwear.example",
@@ -128,11 +128,13 @@ QList<CatalogueCase> cases()
          "International",
          "Bing",
          "bing-refs.html",
-         {QString::fromUtf8("1. Choisissez les bons mots cl\xc3\xa9s gr\xc3\xa2""ce \xc3\xa0 l'outil "
+         {QString::fromUtf8("1. Choisissez les bons mots cl\xc3\xa9s gr\xc3\xa2"
+                            "ce \xc3\xa0 l'outil "
                             "<https://seo.exemple.fr/mots-cles>"),
           QString::fromUtf8("2. Outils SEO & analyse \xe2\x80\x93 le guide "
                             "<https://www.exemple.fr/guide-mots-cl\xc3\xa9s?src=bing&lang=fr>"),
-          QString::fromUtf8("3. Caf\xc3\xa9 \xc2\xab\xc2\xa0" "cr\xc3\xa8me\xc2\xa0\xc2\xbb \xe2\x80\xa6 le <b>gras</b> "
+          QString::fromUtf8("3. Caf\xc3\xa9 \xc2\xab\xc2\xa0"
+                            "cr\xc3\xa8me\xc2\xa0\xc2\xbb \xe2\x80\xa6 le <b>gras</b> "
                             "&amp; vous <https://blog.exemple.org/caf\xc3\xa9-cr\xc3\xa8me?a=1&b=2>"),
           QString::fromUtf8("4. C# & F# ;# 10 le\xc3\xa7ons <https://dev.exemple.net/csharp#lecons>")},
          "48,700",

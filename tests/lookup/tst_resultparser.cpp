@@ -591,10 +591,9 @@ void TestResultParser::pageTextsDecodedOnceEscapedOnce()
     TestEnv env;
     Lookup lookup;
     lookup.track({QStringLiteral("blog.exemple.org")});
-    lookup.k.parsePage(
-        page(item("Caf&eacute; &ndash; cr&#232;me &amp; &lt;b&gt;gras&lt;/b&gt; &amp;amp;",
-                  "https://blog.exemple.org/caf&#233;?a=1&amp;b=2") +
-             item("C# &#59;# F&#35;&#10;suite", "https://dev.exemple.net/c#x")));
+    lookup.k.parsePage(page(item("Caf&eacute; &ndash; cr&#232;me &amp; &lt;b&gt;gras&lt;/b&gt; &amp;amp;",
+                                 "https://blog.exemple.org/caf&#233;?a=1&amp;b=2") +
+                            item("C# &#59;# F&#35;&#10;suite", "https://dev.exemple.net/c#x")));
     QCOMPARE(env.log(), QString());
     const QString title = QString::fromUtf8("Caf\u00e9 \u2013 cr\u00e8me & <b>gras</b> &amp;");
     const QString address = QString::fromUtf8("https://blog.exemple.org/caf\u00e9?a=1&b=2");
@@ -602,15 +601,18 @@ void TestResultParser::pageTextsDecodedOnceEscapedOnce()
     const QString fragment = QString::fromUtf8(
         TestEnv::readFile(ResultFiles::fragmentFile(QStringLiteral("Shop"), engines::Get, kKeyword)));
     QVERIFY2(fragment.contains(QStringLiteral("<li><a href=\"") + HtmlReferences::escape(address) +
-                               QStringLiteral("\">") + HtmlReferences::escape(title) + QStringLiteral("</b></a>")),
+                               QStringLiteral("\">") + HtmlReferences::escape(title) +
+                               QStringLiteral("</b></a>")),
              qPrintable(fragment));
-    QVERIFY(fragment.contains(QString::fromUtf8("Caf\u00e9 \u2013 cr\u00e8me &amp; &lt;b&gt;gras&lt;/b&gt; &amp;amp;")));
-    QVERIFY(fragment.contains(QStringLiteral("Matched URL: ") + HtmlReferences::escape(address) + QStringLiteral("</b>")));
+    QVERIFY(fragment.contains(
+        QString::fromUtf8("Caf\u00e9 \u2013 cr\u00e8me &amp; &lt;b&gt;gras&lt;/b&gt; &amp;amp;")));
+    QVERIFY(fragment.contains(QStringLiteral("Matched URL: ") + HtmlReferences::escape(address) +
+                              QStringLiteral("</b>")));
     QVERIFY(!fragment.contains(QStringLiteral("&amp;#")));
     QVERIFY(!fragment.contains(QStringLiteral("&amp;eacute;")));
 
-    const QStringList lines = platform::splitLines(platform::decodeText(
-        TestEnv::readFile(ResultFiles::listingFile(engines::Get, kKeyword))));
+    const QStringList lines = platform::splitLines(
+        platform::decodeText(TestEnv::readFile(ResultFiles::listingFile(engines::Get, kKeyword))));
     QCOMPARE(lines.size(), 2);
     const auto first = ResultFiles::readListingLine(lines[0]);
     const auto second = ResultFiles::readListingLine(lines[1]);
@@ -631,14 +633,22 @@ void TestResultParser::listingLines_data()
     QTest::addColumn<QString>("line");
     QTest::newRow("plain") << "http://a.example/" << QString::fromUtf8("Caf\u00e9 cr\u00e8me")
                            << QString::fromUtf8("http://a.example/;#Caf\u00e9 cr\u00e8me;#2\r\n");
-    QTest::newRow("separator in both") << "http://a.example/x;#y" << "a;#b;#c"
+    QTest::newRow("separator in both") << "http://a.example/x;#y"
+                                       << "a;#b;#c"
                                        << "http://a.example/x;&#35;y;#a;&#35;b;&#35;c;#2\r\n";
-    QTest::newRow("text ending in ; and starting with #") << "http://a.example/;" << "#1;"
+    QTest::newRow("text ending in ; and starting with #") << "http://a.example/;"
+                                                          << "#1;"
                                                           << "http://a.example/;;#&#35;1;;#2\r\n";
-    QTest::newRow("references as text") << "http://a.example/?a=1&b=2" << "&#233; &amp; &"
-                                        << "http://a.example/?a=1&amp;b=2;#&amp;&#35;233; &amp;amp; &amp;;#2\r\n";
-    QTest::newRow("line breaks") << "" << "a\r\nb\nc\r" << ";#a&#13;&#10;b&#10;c&#13;;#2\r\n";
-    QTest::newRow("empty") << "" << "" << ";#;#2\r\n";
+    QTest::newRow("references as text")
+        << "http://a.example/?a=1&b=2"
+        << "&#233; &amp; &"
+        << "http://a.example/?a=1&amp;b=2;#&amp;&#35;233; &amp;amp; &amp;;#2\r\n";
+    QTest::newRow("line breaks") << ""
+                                 << "a\r\nb\nc\r"
+                                 << ";#a&#13;&#10;b&#10;c&#13;;#2\r\n";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << ";#;#2\r\n";
 }
 
 void TestResultParser::listingLines()
@@ -663,13 +673,16 @@ void TestResultParser::olderListingLinesRead_data()
     QTest::addColumn<bool>("valid");
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("title");
-    QTest::newRow("raw references") << "http://a.example/?a=1&amp;b=2;#Mots cl&#233;s gr&#226;ce &#224; &ndash; R&amp;D;#1"
-                                    << true << "http://a.example/?a=1&b=2"
-                                    << QString::fromUtf8("Mots cl\u00e9s gr\u00e2ce \u00e0 \u2013 R&D");
-    QTest::newRow("bare & and separator written with a blank") << "http://a.example/;#Tom & Jerry; #1;#1" << true
-                                                                << "http://a.example/" << "Tom & Jerry; #1";
-    QTest::newRow("two fields") << "http://a.example/;#Title" << false << "" << "";
-    QTest::newRow("four fields") << "a;#b;#c;#1" << false << "" << "";
+    QTest::newRow("raw references")
+        << "http://a.example/?a=1&amp;b=2;#Mots cl&#233;s gr&#226;ce &#224; &ndash; R&amp;D;#1" << true
+        << "http://a.example/?a=1&b=2" << QString::fromUtf8("Mots cl\u00e9s gr\u00e2ce \u00e0 \u2013 R&D");
+    QTest::newRow("bare & and separator written with a blank")
+        << "http://a.example/;#Tom & Jerry; #1;#1" << true << "http://a.example/"
+        << "Tom & Jerry; #1";
+    QTest::newRow("two fields") << "http://a.example/;#Title" << false << ""
+                                << "";
+    QTest::newRow("four fields") << "a;#b;#c;#1" << false << ""
+                                 << "";
 }
 
 void TestResultParser::olderListingLinesRead()

@@ -203,8 +203,10 @@ void TestOptimizerReport::pageTextsShowTheirCharacters()
         "<html><head><title>Caf&eacute; &ndash; Tom &amp; Jerry</title>"
         "<meta name=\"keywords\" content=\"caf&eacute;, cr&#232;me\">"
         "<meta name=\"description\" content=\"Mots cl&#233;s &laquo;&#160;caf&eacute;&#160;&raquo;\">"
-        "</head><body><p>Un caf&eacute; cr&egrave;me &amp; un &lt;b&gt;croissant&lt;/b&gt;</p></body></html>");
-    const PageAnalysis a = PageAnalysis::analyse(page, QStringLiteral("http://a.example"), kDay, sellerSettings());
+        "</head><body><p>Un caf&eacute; cr&egrave;me &amp; un "
+        "&lt;b&gt;croissant&lt;/b&gt;</p></body></html>");
+    const PageAnalysis a =
+        PageAnalysis::analyse(page, QStringLiteral("http://a.example"), kDay, sellerSettings());
     QCOMPARE(a.title, QString::fromUtf8("Caf\u00e9 \u2013 Tom & Jerry"));
     QCOMPARE(a.keywords, QString::fromUtf8("caf\u00e9, cr\u00e8me"));
     QCOMPARE(a.description, QString::fromUtf8("Mots cl\u00e9s \u00ab\u00a0caf\u00e9\u00a0\u00bb"));
