@@ -1,6 +1,7 @@
 #include "foundation/HtmlText.h"
 
 #include "foundation/ErrorLog.h"
+#include "foundation/HtmlReferences.h"
 #include "platform/AppError.h"
 #include "platform/UiServices.h"
 
@@ -185,9 +186,9 @@ void readMeta(QStringView tag, QString& keywords, QString& description)
     if (!content)
         return;
     if (namesKeywords)
-        keywords = content->trimmed();
+        keywords = HtmlReferences::decodeInLine(content->trimmed());
     else if (namesDescription)
-        description = content->trimmed();
+        description = HtmlReferences::decodeInLine(content->trimmed());
 }
 
 bool containsNoCase(QStringView s, QLatin1String what)
@@ -223,7 +224,9 @@ void readMetaTags(const QString& html, QString& keywords, QString& description, 
                 !containsNoCase(tag, QLatin1String("title")))
                 text += t.mid(close + 1, p - close - 1);
         }
-        body = cleanWhitespace(text).trimmed();
+        // References are decoded after the page's own white space is cleaned, so "&nbsp;"
+        // stays the blank it shows as.
+        body = HtmlReferences::decodeInLine(cleanWhitespace(text)).trimmed();
 
         // The end of the title is looked for only after its start: inline graphics often
         // carry a "</title>" of their own earlier in the page.
@@ -232,7 +235,7 @@ void readMetaTags(const QString& html, QString& keywords, QString& description, 
             const qsizetype from = open + 7;
             const qsizetype end = t.indexOf(QLatin1String("</title>"), from, Qt::CaseInsensitive);
             if (end >= 0)
-                title = t.mid(from, end - from).toString();
+                title = HtmlReferences::decode(t.mid(from, end - from));
         }
     } catch (const std::exception&) {
         platform::showMessage(QStringLiteral("Module: retrieveMetaTag\r\n") +

@@ -16,7 +16,8 @@ QString cleanWhitespace(const QString& text);
 
 // From one HTML page: the meta keywords, meta description and title (each set only when
 // found; the caller passes them empty) and the visible text (always set). Meta tags are
-// recognised with their attributes in any order and either quote.
+// recognised with their attributes in any order and either quote. All four are plain text:
+// their character references are decoded.
 void readMetaTags(const QString& html, QString& keywords, QString& description, QString& title,
                   QString& body);
 

@@ -450,13 +450,13 @@ void KeywordWindow::showRanking()
     for (const QString& line : platform::splitLines(text)) {
         if (line.isEmpty())
             break;
-        const QStringList parts = line.split(QStringLiteral(";#"));
-        if (parts.size() != 3)
+        const std::optional<ResultFiles::ListingItem> listed = ResultFiles::readListingLine(line);
+        if (!listed)
             continue;
         auto* item = new QTreeWidgetItem;
         item->setText(0, QString::number(items.size() + 1));
-        item->setText(1, parts.at(1));
-        item->setText(2, parts.at(0));
+        item->setText(1, listed->title);
+        item->setText(2, listed->address);
         items.append(item);
     }
     m_resultList->addTopLevelItems(items);

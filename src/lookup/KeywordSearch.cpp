@@ -1,6 +1,7 @@
 #include "lookup/KeywordSearch.h"
 
 #include "foundation/ErrorLog.h"
+#include "foundation/HtmlReferences.h"
 #include "foundation/KeywordList.h"
 #include "foundation/UrlParts.h"
 #include "lookup/ErrorText.h"
@@ -27,7 +28,6 @@ using platform::AppError;
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-const QString kListSeparator = QStringLiteral(";#");
 
 bool containsText(const QString& s, const QString& find)
 {
@@ -42,50 +42,23 @@ int increment(int value)
     return value + 1;
 }
 
-// Texts of a result page are HTML already (entities stay as the page wrote them, so a
-// page's "&amp;" still shows as "&" and its links still work); what must not pass is
-// anything that opens a tag or leaves a quoted attribute. Keyword and engine names go the
-// same way.
+// Every text we insert into the fragment: page texts are plain text by then, keyword and
+// engine names always were.
 QString escaped(const QString& s)
 {
-    // Most texts hold none of the four: they are shared, not copied.
-    const auto special = [](QChar c) { return c == u'<' || c == u'>' || c == u'"' || c == u'\''; };
-    if (std::none_of(s.cbegin(), s.cend(), special))
-        return s;
-    QString out;
-    out.reserve(s.size() + 16);
-    for (const QChar c : s) {
-        switch (c.unicode()) {
-        case u'<':
-            out += QLatin1String("&lt;");
-            break;
-        case u'>':
-            out += QLatin1String("&gt;");
-            break;
-        case u'"':
-            out += QLatin1String("&quot;");
-            break;
-        case u'\'':
-            out += QLatin1String("&#39;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return HtmlReferences::escape(s);
+}
+
+// A text cut from the page as the page meant it: its references decoded, once, here.
+QString decodedCut(const QString& cut)
+{
+    return cut.contains(u'&') ? HtmlReferences::decodeInLine(cut) : cut;
 }
 
 bool isWebAddress(const QString& address)
 {
     return address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
            address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
-}
-
-// A listing line is split at ";#" into exactly three parts, so a value never holds one.
-QString listingField(QString s)
-{
-    s.replace(kListSeparator, QStringLiteral("; #"));
-    return s;
 }
 
 } // namespace
@@ -317,10 +290,10 @@ void KeywordSearch::parsePageText(const FoldedText& text, QString& listing, QStr
         if (item.isEmpty())
             break;
 
-        QString title = PageMarkers::element(item, itemFolded, beginTitle, endTitle);
+        QString title = decodedCut(PageMarkers::element(item, itemFolded, beginTitle, endTitle));
         if (title.isEmpty())
             continue;
-        QString address = PageMarkers::element(item, itemFolded, beginUrl, endUrl);
+        QString address = decodedCut(PageMarkers::element(item, itemFolded, beginUrl, endUrl));
         // The engine's own links are no results. An engine without such a mark has none.
         if (!engineKey.isEmpty() && FoldedText::fold(address).contains(engineKey))
             continue;
@@ -337,8 +310,7 @@ void KeywordSearch::parsePageText(const FoldedText& text, QString& listing, QStr
         if (lookSmart && containsText(address, QStringLiteral("&url=")))
             address = PageMarkers::element(address, QStringLiteral("&url="), QStringLiteral("&"));
 
-        listing +=
-            listingField(address) + kListSeparator + listingField(title) + kListSeparator + pageText + kCrLf;
+        listing += ResultFiles::listingLine(address, title, page);
 
         QString notes;
         if (!address.isEmpty()) {

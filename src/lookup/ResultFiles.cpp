@@ -1,5 +1,6 @@
 #include "lookup/ResultFiles.h"
 
+#include "foundation/HtmlReferences.h"
 #include "platform/AppPaths.h"
 #include "platform/PathName.h"
 #include "platform/PlainFile.h"
@@ -112,6 +113,60 @@ QString fragmentFile(const Folders& folders, const QString& project, const QStri
         return {};
     return inFolder(subFolder(folders.reports, project), engine + u'_' + keywordStem(keyword),
                     QStringLiteral(".html"));
+}
+
+namespace {
+
+const QString kListSeparator = QStringLiteral(";#");
+
+void appendListingValue(QString& out, const QString& value)
+{
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case u'&':
+            out += QLatin1String("&amp;");
+            break;
+        case u'#':
+            out += QLatin1String("&#35;");
+            break;
+        case u'\r':
+            out += QLatin1String("&#13;");
+            break;
+        case u'\n':
+            out += QLatin1String("&#10;");
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+} // namespace
+
+QString listingLine(const QString& address, const QString& title, int page)
+{
+    QString line;
+    line.reserve(address.size() + title.size() + 16);
+    appendListingValue(line, address);
+    line += kListSeparator;
+    appendListingValue(line, title);
+    line += kListSeparator + QString::number(page) + QStringLiteral("\r\n");
+    return line;
+}
+
+std::optional<ListingItem> readListingLine(QStringView line)
+{
+    // A "#" written by us is always part of a reference, right after its "&": a ";#" in the
+    // line is a separator.
+    const qsizetype first = line.indexOf(kListSeparator);
+    if (first < 0)
+        return std::nullopt;
+    const qsizetype second = line.indexOf(kListSeparator, first + 2);
+    if (second < 0 || line.indexOf(kListSeparator, second + 2) >= 0)
+        return std::nullopt;
+    return ListingItem{HtmlReferences::decode(line.left(first)),
+                       HtmlReferences::decode(line.mid(first + 2, second - first - 2)),
+                       line.mid(second + 2).toString()};
 }
 
 bool writePage(const QString& path, const QByteArray& bytes, int* error)

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
+#include <optional>
 
 namespace platform {
 class PlainFile;
@@ -42,6 +44,21 @@ QString pageFileName(const QString& engine, const QString& keyword, int page);
 QString fragmentFile(const QString& project, const QString& engine, const QString& keyword);
 QString fragmentFile(const Folders& folders, const QString& project, const QString& engine,
                      const QString& keyword);
+
+// One line of the listing: address, ";#", title, ";#", the page number and CR LF. The address
+// and title are plain text; their "&", "#", CR and LF are written as references (&amp; &#35;
+// &#13; &#10;), so no value holds ";#" or a line break, whatever the page wrote.
+QString listingLine(const QString& address, const QString& title, int page);
+struct ListingItem
+{
+    QString address;
+    QString title;
+    QString page;
+};
+// A listing line (without its line end) read back: its values with their references
+// decoded once; nothing when the line does not split into three. Listings of older runs hold
+// the page's own texts, references included, and read back as the page meant them.
+std::optional<ListingItem> readListingLine(QStringView line);
 
 // Writers for these files. A new lookup rewrites them, so they are written without a sync
 // to disk; a missing folder is made on the first write that needs it. Each returns whether

@@ -1,5 +1,6 @@
 #include "reports/ReportHtml.h"
 
+#include "foundation/HtmlReferences.h"
 #include "platform/UiServices.h"
 
 #include <QFileInfo>
@@ -9,30 +10,7 @@ namespace ReportHtml {
 
 QString escape(const QString& text)
 {
-    QString out;
-    out.reserve(text.size() + text.size() / 8);
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'&':
-            out += QLatin1String("&amp;");
-            break;
-        case u'<':
-            out += QLatin1String("&lt;");
-            break;
-        case u'>':
-            out += QLatin1String("&gt;");
-            break;
-        case u'"':
-            out += QLatin1String("&quot;");
-            break;
-        case u'\'':
-            out += QLatin1String("&#39;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return HtmlReferences::escape(text);
 }
 
 QString webAddress(const QString& address)

@@ -1,3 +1,4 @@
+#include "foundation/HtmlReferences.h"
 #include "foundation/HtmlText.h"
 #include "foundation/UrlParts.h"
 #include "support/TestEnv.h"
@@ -21,6 +22,10 @@ private Q_SLOTS:
     void metaTags();
     void bodyText_data();
     void bodyText();
+    void references_data();
+    void references();
+    void escapeThenDecodeGivesTheText_data();
+    void escapeThenDecodeGivesTheText();
 };
 
 void TestText::plainText_data()
@@ -185,6 +190,12 @@ void TestText::metaTags_data()
                                      << ""
                                      << ""
                                      << "";
+    QTest::newRow("references read as characters")
+        << "<title>Caf&eacute; &ndash; Tom &amp; Jerry</title>"
+           "<meta name=\"description\" content=\"Mots cl&#233;s gr&#xE2;ce &#224; vous\">"
+           "<meta name=\"keywords\" content=\"caf&eacute;, &lt;b&gt;\">"
+        << QString::fromUtf8("caf\u00e9, <b>") << QString::fromUtf8("Mots cl\u00e9s gr\u00e2ce \u00e0 vous")
+        << QString::fromUtf8("Caf\u00e9 \u2013 Tom & Jerry");
 }
 
 void TestText::metaTags()
@@ -217,6 +228,10 @@ void TestText::bodyText_data()
                                                      << "x";
     QTest::newRow("whitespace cleaned") << "<p>\r\n a\r\n\tb </p><br>"
                                         << "a  b";
+    // Decoded once: a page that shows "&lt;" as text gives "&lt;", and "&nbsp;" stays a blank.
+    QTest::newRow("references decoded once")
+        << "<p>&lt;b&gt; &amp;lt; caf&eacute;&nbsp;cr&egrave;me&#10;end</p>"
+        << QString::fromUtf8("<b> &lt; caf\u00e9\u00a0cr\u00e8me end");
 }
 
 void TestText::bodyText()
@@ -226,6 +241,69 @@ void TestText::bodyText()
     QString k, d, t, b = "stale";
     HtmlText::readMetaTags(html, k, d, t, b);
     QCOMPARE(b, body);
+}
+
+void TestText::references_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("decoded");
+    QTest::addColumn<QString>("inLine"); // decodeInLine's result where it differs
+
+    const auto u = [](const char16_t* s) { return QString::fromUtf16(s); };
+    QTest::newRow("named") << "cl&eacute;s &laquo;x&raquo; a&nbsp;b &hellip;&rsquo;&apos;"
+                           << u(u"cl\u00e9s \u00abx\u00bb a\u00a0b \u2026\u2019'") << "";
+    QTest::newRow("markup names") << "&lt;b&gt; &quot;q&quot; &amp;"
+                                  << "<b> \"q\" &"
+                                  << "";
+    QTest::newRow("names from every group")
+        << "&Omega;&omega;&sigmaf;&ndash;&mdash;&euro;&trade;&spades;&yuml;"
+        << u(u"\u03a9\u03c9\u03c2\u2013\u2014\u20ac\u2122\u2660\u00ff") << "";
+    QTest::newRow("letter case counts") << "&Eacute;&eacute;&EACUTE;" << u(u"\u00c9\u00e9&EACUTE;") << "";
+    QTest::newRow("decimal and hex") << "cl&#233;s gr&#xE2;ce &#X00e0; &#128512;"
+                                     << u(u"cl\u00e9s gr\u00e2ce \u00e0 \U0001F600") << "";
+    QTest::newRow("numeric without ;") << "&#233x &#xe9-" << u(u"\u00e9x \u00e9-") << "";
+    QTest::newRow("128 to 159 as Windows-1252")
+        << "&#150;&#x93;&#x81;&#128;" << u(u"\u2013\u201c\u0081\u20ac") << "";
+    QTest::newRow("no character") << "&#0;&#xD800;&#x110000;&#99999999999999999999;"
+                                  << u(u"\ufffd\ufffd\ufffd\ufffd") << "";
+    QTest::newRow("unknown or unfinished left as written") << "&foo; &amp &# &#x; & x &eacute &;"
+                                                           << "&foo; &amp &# &#x; & x &eacute &;"
+                                                           << "";
+    QTest::newRow("once, never twice") << "&amp;lt; &amp;#233; &#38;amp;"
+                                       << "&lt; &#233; &amp;"
+                                       << "";
+    QTest::newRow("white space from references") << "a&#10;b&#x0D;c&#9;d\ne"
+                                                 << "a\nb\rc\td\ne"
+                                                 << "a b c d\ne";
+}
+
+void TestText::references()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, decoded);
+    QFETCH(QString, inLine);
+    QCOMPARE(HtmlReferences::decode(text), decoded);
+    QCOMPARE(HtmlReferences::decodeInLine(text), inLine.isEmpty() ? decoded : inLine);
+}
+
+void TestText::escapeThenDecodeGivesTheText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("escaped");
+    QTest::newRow("markup") << "<a href=\"x\">R&D's</a>"
+                            << "&lt;a href=&quot;x&quot;&gt;R&amp;D&#39;s&lt;/a&gt;";
+    QTest::newRow("a reference as text") << "&#233; &amp;"
+                                         << "&amp;#233; &amp;amp;";
+    QTest::newRow("characters stay") << QString::fromUtf8("cl\u00e9s \u2013")
+                                     << QString::fromUtf8("cl\u00e9s \u2013");
+}
+
+void TestText::escapeThenDecodeGivesTheText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, escaped);
+    QCOMPARE(HtmlReferences::escape(text), escaped);
+    QCOMPARE(HtmlReferences::decode(escaped), text);
 }
 
 QTEST_GUILESS_MAIN(TestText)

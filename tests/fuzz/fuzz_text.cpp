@@ -1,10 +1,12 @@
 // The text functions and encoders, with their round trips.
 #include "FuzzEnv.h"
 #include "foundation/Base64.h"
+#include "foundation/HtmlReferences.h"
 #include "foundation/HtmlText.h"
 #include "foundation/QuotedPrintable.h"
 #include "foundation/TextList.h"
 #include "foundation/UrlParts.h"
+#include "lookup/ResultFiles.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -58,6 +60,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!text.startsWith(QChar(0xFEFF)))
         FUZZ_CHECK(platform::decodeText(platform::encodeText(text)) == text);
     platform::splitLines(text);
+
+    // References: what is escaped decodes back; a decoded text is never longer.
+    FUZZ_CHECK(HtmlReferences::decode(HtmlReferences::escape(text)) == text);
+    FUZZ_CHECK(HtmlReferences::decode(text).size() <= text.size());
+    // A listing line keeps any address and title whole.
+    {
+        const QString address = text.left(text.size() / 2);
+        const QString title = text.mid(text.size() / 2);
+        const QString line = ResultFiles::listingLine(address, title, 3);
+        FUZZ_CHECK(platform::splitLines(line).size() == 1);
+        const auto read = ResultFiles::readListingLine(QStringView(line).chopped(2));
+        FUZZ_CHECK(read && read->address == address && read->title == title && read->page == u"3");
+    }
 
     HtmlText::plainText(text);
     HtmlText::cleanWhitespace(text);

@@ -3,6 +3,7 @@
 #include "lookup/EngineTable.h"
 #include "lookup/KeywordSearch.h"
 #include "lookup/PageMarkers.h"
+#include "lookup/ResultFiles.h"
 #include "platform/NumberRules.h"
 #include "support/TestEnv.h"
 
@@ -29,16 +30,16 @@ struct CatalogueCase
     const char* found;   // "position|matched address|page" for it
 };
 
-const QString kBingClick =
-    QStringLiteral("https://www.bing.com/ck/a?!&amp;&amp;p=4c1f0b2e&amp;ptn=3&amp;ver=2&amp;hsh=4&amp;"
-                   "u=a1aHR0cHM6Ly93d3cuZm9vdHdlYXIuZXhhbXBsZS9ib290cw&amp;ntb=1");
+// Texts and addresses as the page means them: its references are decoded.
+const QString kBingClick = QStringLiteral("https://www.bing.com/ck/a?!&&p=4c1f0b2e&ptn=3&ver=2&hsh=4&"
+                                          "u=a1aHR0cHM6Ly93d3cuZm9vdHdlYXIuZXhhbXBsZS9ib290cw&ntb=1");
 
 QStringList bingItems()
 {
     return {"1. Red Shoes for Every Day <https://www.shoes.example/red>",
             "2. Red Shoes | Store Example <https://store.example/shoes/red>",
             // A click link wraps its target in base64: the address stays Bing's.
-            "3. Boots &amp; Red Shoes <" + kBingClick + ">",
+            "3. Boots & Red Shoes <" + kBingClick + ">",
             "4. The Red Shoes (fairy tale) - Wikipedia "
             "<https://en.wikipedia.org/wiki/The_Red_Shoes_(fairy_tale)>"};
 }
@@ -47,7 +48,7 @@ QStringList yahooItems(const QString& shoesPath)
 {
     return {"1. Red Shoes for Every Day <https://www.shoes.example" + shoesPath + ">",
             "2. Why red shoes? | by Shoe Blog | Medium <https://medium.com/@shoeblog/why-red-shoes>",
-            QString::fromUtf8("3. Die roten Schuhe (M&#228;rchen) &#8211; Wikipedia "
+            QString::fromUtf8("3. Die roten Schuhe (M\xc3\xa4rchen) \xe2\x80\x93 Wikipedia "
                               "<https://de.wikipedia.org/wiki/Die_roten_Schuhe_(M\xc3\xa4rchen)>")};
 }
 
@@ -65,13 +66,12 @@ QList<CatalogueCase> cases()
     const QStringList ddg{
         "1. Red Shoes for Every Day - Shoes Example <https://www.shoes.example/red-shoes?size=42&colour=red>",
         "2. Why red shoes? | by Shoe Blog | Medium <https://medium.com/@shoeblog/why-red-shoes-1f2e3d>",
-        QString::fromUtf8("3. Die roten Schuhe (M&#228;rchen) &#8211; Wikipedia "
+        QString::fromUtf8("3. Die roten Schuhe (M\xc3\xa4rchen) \xe2\x80\x93 Wikipedia "
                           "<https://de.wikipedia.org/wiki/Die_roten_Schuhe_(M\xc3\xa4rchen)>")};
-    const QStringList mojeek{
-        "1. Red Shoes for Every Day <https://www.shoes.example/red>",
-        "2. Red Shoes | Store Example <https://store.example/shoes/red?page=1&amp;sort=new>",
-        "3. The Red Shoes (fairy tale) - Wikipedia "
-        "<https://en.wikipedia.org/wiki/The_Red_Shoes_(fairy_tale)>"};
+    const QStringList mojeek{"1. Red Shoes for Every Day <https://www.shoes.example/red>",
+                             "2. Red Shoes | Store Example <https://store.example/shoes/red?page=1&sort=new>",
+                             "3. The Red Shoes (fairy tale) - Wikipedia "
+                             "<https://en.wikipedia.org/wiki/The_Red_Shoes_(fairy_tale)>"};
     const char* const bingFound = "3|www.footwear.example|1";
     const char* const ddgFound = "2|https://medium.com/@shoeblog/why-red-shoes-1f2e3d|1";
     const char* const yahooFound = "3|https://de.wikipedia.org/wiki/Die_roten_Schuhe_(M\xc3\xa4rchen)|1";
@@ -86,10 +86,11 @@ QList<CatalogueCase> cases()
          "Germany",
          "Bing (Germany)",
          "bing-de.html",
-         {"1. Rote Schuhe f&#252;r jeden Tag <https://www.shoes.example/red>",
+         {QString::fromUtf8("1. Rote Schuhe f\xc3\xbcr jeden Tag <https://www.shoes.example/red>"),
           "2. Rote Schuhe | Store Example <https://store.example/shoes/red>",
-          "3. Stiefel &amp; rote Schuhe <" + kBingClick + ">",
-          "4. Die roten Schuhe &#8211; Wikipedia <https://de.wikipedia.org/wiki/Die_roten_Schuhe>"},
+          "3. Stiefel & rote Schuhe <" + kBingClick + ">",
+          QString::fromUtf8(
+              "4. Die roten Schuhe \xe2\x80\x93 Wikipedia <https://de.wikipedia.org/wiki/Die_roten_Schuhe>")},
          "1.230.000",
          "https://www.bing.com/search?q=rote+schuhe&first=11&FORM=PORE",
          "www.footwear.example",
@@ -100,10 +101,10 @@ QList<CatalogueCase> cases()
          "medium.com/@shoeblog", ddgFound},
         {"International|Mojeek", "International", "Mojeek", "mojeek.html", mojeek, "",
          "https://www.mojeek.com/search?q=red+shoes&s=11", "store.example",
-         "2|https://store.example/shoes/red?page=1&amp;sort=new|1"},
+         "2|https://store.example/shoes/red?page=1&sort=new|1"},
         {"United Kingdom|Mojeek", "United Kingdom", "Mojeek", "mojeek.html", mojeek, "",
          "https://www.mojeek.com/search?q=red+shoes&s=11", "store.example",
-         "2|https://store.example/shoes/red?page=1&amp;sort=new|1"},
+         "2|https://store.example/shoes/red?page=1&sort=new|1"},
         // A last page has no pagination after its list: the list's own end closes the results.
         {"Mojeek, last page",
          "International",
@@ -121,6 +122,25 @@ QList<CatalogueCase> cases()
          yahooItems("/red"), "469,000,000", kYahooNext, "de.wikipedia.org", yahooFound},
         {"United States|Yahoo", "United States", "Yahoo", "yahoo.html", yahooItems("/red"), "469,000,000",
          kYahooNext, "de.wikipedia.org", yahooFound},
+        // French results, their texts and addresses written with character references, one
+        // title holding "#" and ";#".
+        {"Bing, texts with character references",
+         "International",
+         "Bing",
+         "bing-refs.html",
+         {QString::fromUtf8("1. Choisissez les bons mots cl\xc3\xa9s gr\xc3\xa2"
+                            "ce \xc3\xa0 l'outil "
+                            "<https://seo.exemple.fr/mots-cles>"),
+          QString::fromUtf8("2. Outils SEO & analyse \xe2\x80\x93 le guide "
+                            "<https://www.exemple.fr/guide-mots-cl\xc3\xa9s?src=bing&lang=fr>"),
+          QString::fromUtf8("3. Caf\xc3\xa9 \xc2\xab\xc2\xa0"
+                            "cr\xc3\xa8me\xc2\xa0\xc2\xbb \xe2\x80\xa6 le <b>gras</b> "
+                            "&amp; vous <https://blog.exemple.org/caf\xc3\xa9-cr\xc3\xa8me?a=1&b=2>"),
+          QString::fromUtf8("4. C# & F# ;# 10 le\xc3\xa7ons <https://dev.exemple.net/csharp#lecons>")},
+         "48,700",
+         "https://www.bing.com/search?q=mots+cl%c3%a9s&first=11&FORM=PORE",
+         "www.exemple.fr",
+         "2|https://www.exemple.fr/guide-mots-cl\xc3\xa9s?src=bing&lang=fr|1"},
         {"United Kingdom|Yahoo (UK)", "United Kingdom", "Yahoo (UK)", "yahoo-uk.html", yahooItems("/uk/red"),
          "469,000,000", kYahooUkNext, "www.shoes.example/uk", "1|https://www.shoes.example/uk/red|1"},
     };
@@ -143,11 +163,11 @@ QStringList listedItems(const QString& listing)
     QStringList out;
     int position = 0;
     for (const QString& line : listing.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
-        const QStringList fields = line.split(QStringLiteral(";#"));
-        if (fields.size() != 3)
+        const std::optional<ResultFiles::ListingItem> item = ResultFiles::readListingLine(line);
+        if (!item)
             return {QStringLiteral("bad listing line: ") + line};
-        const QString number = fields[0].isEmpty() ? QStringLiteral("-") : QString::number(++position);
-        out << number + QStringLiteral(". ") + fields[1] + QStringLiteral(" <") + fields[0] + u'>';
+        const QString number = item->address.isEmpty() ? QStringLiteral("-") : QString::number(++position);
+        out << number + QStringLiteral(". ") + item->title + QStringLiteral(" <") + item->address + u'>';
     }
     return out;
 }

@@ -1,3 +1,4 @@
+#include "foundation/HtmlReferences.h"
 #include "foundation/KeywordList.h"
 #include "foundation/ProjectFiles.h"
 #include "lookup/EngineTable.h"
@@ -141,6 +142,11 @@ private Q_SLOTS:
     void bigPageItemsUpToTheResultsEnd_data();
     void bigPageItemsUpToTheResultsEnd();
     void fragmentEscapesPageTexts();
+    void pageTextsDecodedOnceEscapedOnce();
+    void listingLines_data();
+    void listingLines();
+    void olderListingLinesRead_data();
+    void olderListingLinesRead();
     void goldenListingAndFragment();
     void filesAcrossPagesAndRuns();
     void rawPageKeptAsReceived();
@@ -395,9 +401,10 @@ void TestResultParser::parsePage_data()
                           "<A CLASS=\"GET-URL\" HREF=\"HTTP://UP.EXAMPLE/\">x</A></LI>")
         << countText << none << "HTTP://UP.EXAMPLE/;#Up;#1\r\n"
         << 1 << QStringList{kwNoHit};
+    // The listing writes "&" and "#" of its values as references: no value holds ";#".
     QTest::newRow("a title or address with ;# keeps three parts")
         << "" << none << item("A;#B", "http://a.example/?x=;#y") << countText << none
-        << "http://a.example/?x=; #y;#A; #B;#1\r\n"
+        << "http://a.example/?x=;&#35;y;#A;&#35;B;#1\r\n"
         << 1 << QStringList{kwNoHit};
 
     // Engine family rules: the same markers, told apart by the engine's name.
@@ -416,7 +423,7 @@ void TestResultParser::parsePage_data()
         << 1 << QStringList{kwNoHit};
     QTest::newRow("other engines keep the wrapped address")
         << "" << none << wrapped << countText << none
-        << "http://clk.example/r?a=1&url=http://shop.example/&b=2;#Shoe;#1\r\n"
+        << "http://clk.example/r?a=1&amp;url=http://shop.example/&amp;b=2;#Shoe;#1\r\n"
         << 1 << QStringList{kwNoHit};
     QTest::newRow("Espotting: leading numbering dropped from titles")
         << "espotting" << none << item("1. 2 Cheap shoes", "http://c.example/") << countText << none
@@ -565,8 +572,8 @@ void TestResultParser::fragmentEscapesPageTexts()
     QVERIFY(!fragment.contains(QStringLiteral("<img")));
     QVERIFY(fragment.contains(QStringLiteral("->: &lt;script&gt;kw&lt;/script&gt;</font>")));
     QVERIFY(!fragment.contains(QStringLiteral("<script>")));
-    QVERIFY(fragment.contains(QStringLiteral("<a href=\"http://evil.example/?a=1&b=2&gt;\">")));
-    QVERIFY(fragment.contains(QStringLiteral("Matched URL: http://evil.example/?a=1&b=2&gt;</b>")));
+    QVERIFY(fragment.contains(QStringLiteral("<a href=\"http://evil.example/?a=1&amp;b=2&gt;\">")));
+    QVERIFY(fragment.contains(QStringLiteral("Matched URL: http://evil.example/?a=1&amp;b=2&gt;</b>")));
     // Addresses that are no web addresses are shown, never linked.
     QVERIFY(
         fragment.contains(QStringLiteral("<li>Script <font color=#999999>(javascript:alert(http))</font>")));
@@ -576,6 +583,121 @@ void TestResultParser::fragmentEscapesPageTexts()
     const QByteArray raw = TestEnv::readFile(ResultFiles::pageFile(QStringLiteral("Shop"), engines::Get,
                                                                    QStringLiteral("<script>kw</script>"), 1));
     QVERIFY(raw.contains("<span class=\"get-title\"><img src=x onerror=alert(1)//</span>"));
+}
+
+// References in a page's texts are decoded where they are cut; the fragment escapes the
+// result once, the listing keeps it whole.
+void TestResultParser::pageTextsDecodedOnceEscapedOnce()
+{
+    TestEnv env;
+    Lookup lookup;
+    lookup.track({QStringLiteral("blog.exemple.org")});
+    lookup.k.parsePage(page(item("Caf&eacute; &ndash; cr&#232;me &amp; &lt;b&gt;gras&lt;/b&gt; &amp;amp;",
+                                 "https://blog.exemple.org/caf&#233;?a=1&amp;b=2") +
+                            item("C# &#59;# F&#35;&#10;suite", "https://dev.exemple.net/c#x")));
+    QCOMPARE(env.log(), QString());
+    const QString title = QString::fromUtf8("Caf\u00e9 \u2013 cr\u00e8me & <b>gras</b> &amp;");
+    const QString address = QString::fromUtf8("https://blog.exemple.org/caf\u00e9?a=1&b=2");
+
+    const QString fragment = QString::fromUtf8(
+        TestEnv::readFile(ResultFiles::fragmentFile(QStringLiteral("Shop"), engines::Get, kKeyword)));
+    QVERIFY2(fragment.contains(QStringLiteral("<li><a href=\"") + HtmlReferences::escape(address) +
+                               QStringLiteral("\">") + HtmlReferences::escape(title) +
+                               QStringLiteral("</b></a>")),
+             qPrintable(fragment));
+    QVERIFY(fragment.contains(
+        QString::fromUtf8("Caf\u00e9 \u2013 cr\u00e8me &amp; &lt;b&gt;gras&lt;/b&gt; &amp;amp;")));
+    QVERIFY(fragment.contains(QStringLiteral("Matched URL: ") + HtmlReferences::escape(address) +
+                              QStringLiteral("</b>")));
+    QVERIFY(!fragment.contains(QStringLiteral("&amp;#")));
+    QVERIFY(!fragment.contains(QStringLiteral("&amp;eacute;")));
+
+    const QStringList lines = platform::splitLines(
+        platform::decodeText(TestEnv::readFile(ResultFiles::listingFile(engines::Get, kKeyword))));
+    QCOMPARE(lines.size(), 2);
+    const auto first = ResultFiles::readListingLine(lines[0]);
+    const auto second = ResultFiles::readListingLine(lines[1]);
+    QVERIFY(first && second);
+    QCOMPARE(first->title, title);
+    QCOMPARE(first->address, address);
+    // A line break given by a reference is white space in a title, as the page shows it.
+    QCOMPARE(second->title, QStringLiteral("C# ;# F# suite"));
+    QCOMPARE(second->address, QStringLiteral("https://dev.exemple.net/c#x"));
+    QCOMPARE(second->page, QStringLiteral("1"));
+    QCOMPARE(lookup.results(), QStringList{kKeyword + "|1|" + address + "|1|1234"});
+}
+
+void TestResultParser::listingLines_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("plain") << "http://a.example/" << QString::fromUtf8("Caf\u00e9 cr\u00e8me")
+                           << QString::fromUtf8("http://a.example/;#Caf\u00e9 cr\u00e8me;#2\r\n");
+    QTest::newRow("separator in both") << "http://a.example/x;#y"
+                                       << "a;#b;#c"
+                                       << "http://a.example/x;&#35;y;#a;&#35;b;&#35;c;#2\r\n";
+    QTest::newRow("text ending in ; and starting with #") << "http://a.example/;"
+                                                          << "#1;"
+                                                          << "http://a.example/;;#&#35;1;;#2\r\n";
+    QTest::newRow("references as text")
+        << "http://a.example/?a=1&b=2"
+        << "&#233; &amp; &"
+        << "http://a.example/?a=1&amp;b=2;#&amp;&#35;233; &amp;amp; &amp;;#2\r\n";
+    QTest::newRow("line breaks") << ""
+                                 << "a\r\nb\nc\r"
+                                 << ";#a&#13;&#10;b&#10;c&#13;;#2\r\n";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << ";#;#2\r\n";
+}
+
+void TestResultParser::listingLines()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, title);
+    QFETCH(QString, line);
+    const QString written = ResultFiles::listingLine(address, title, 2);
+    QCOMPARE(written, line);
+    QCOMPARE(platform::splitLines(written).size(), 1);
+    const auto read = ResultFiles::readListingLine(QStringView(written).chopped(2));
+    QVERIFY(read);
+    QCOMPARE(read->address, address);
+    QCOMPARE(read->title, title);
+    QCOMPARE(read->page, QStringLiteral("2"));
+}
+
+// Listings of earlier versions hold the page's own texts: they read back as the page meant them.
+void TestResultParser::olderListingLinesRead_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("raw references")
+        << "http://a.example/?a=1&amp;b=2;#Mots cl&#233;s gr&#226;ce &#224; &ndash; R&amp;D;#1" << true
+        << "http://a.example/?a=1&b=2" << QString::fromUtf8("Mots cl\u00e9s gr\u00e2ce \u00e0 \u2013 R&D");
+    QTest::newRow("bare & and separator written with a blank")
+        << "http://a.example/;#Tom & Jerry; #1;#1" << true << "http://a.example/"
+        << "Tom & Jerry; #1";
+    QTest::newRow("two fields") << "http://a.example/;#Title" << false << ""
+                                << "";
+    QTest::newRow("four fields") << "a;#b;#c;#1" << false << ""
+                                 << "";
+}
+
+void TestResultParser::olderListingLinesRead()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, valid);
+    QFETCH(QString, address);
+    QFETCH(QString, title);
+    const auto read = ResultFiles::readListingLine(line);
+    QCOMPARE(bool(read), valid);
+    if (!valid)
+        return;
+    QCOMPARE(read->address, address);
+    QCOMPARE(read->title, title);
 }
 
 void TestResultParser::goldenListingAndFragment()

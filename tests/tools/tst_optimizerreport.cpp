@@ -82,6 +82,7 @@ private Q_SLOTS:
     void goldenReport();
     void noLogosNoFramesNoKeywords();
     void hostilePageHasNoLiveMarkup();
+    void pageTextsShowTheirCharacters();
     void fileNames_data();
     void fileNames();
 };
@@ -153,7 +154,7 @@ void TestOptimizerReport::hostilePageHasNoLiveMarkup()
     QVERIFY(a.title.contains(QLatin1String("<script>")));
     QVERIFY(a.keywords.contains(QLatin1String("<b id=pwn-kw")));
     QVERIFY(a.description.contains(QLatin1String("<u id=pwn-desc")));
-    QVERIFY(a.body.contains(QLatin1String("&lt;script id=pwn-body&gt;")));
+    QVERIFY(a.body.contains(QLatin1String("<script id=pwn-body>")));
     const QString report = AdviceReport::text(a);
     QVERIFY(!report.contains(QLatin1String("<script"), Qt::CaseInsensitive));
     const auto live = QRegularExpression(QStringLiteral("<[a-zA-Z]+\\s+id=pwn")).match(report);
@@ -192,6 +193,34 @@ void TestOptimizerReport::hostilePageHasNoLiveMarkup()
     QVERIFY2(dom.contains(QLatin1String("&lt;b id=pwn-kw")), qPrintable(a.keywords));
     QVERIFY(dom.contains(QLatin1String("&lt;script&gt;document.documentElement.setAttribute")));
     QVERIFY(dom.contains(QLatin1String("&lt;u id=pwn-desc")));
+}
+
+// The page's references are read as the characters they stand for, and the report escapes
+// each text once.
+void TestOptimizerReport::pageTextsShowTheirCharacters()
+{
+    const QString page = QStringLiteral(
+        "<html><head><title>Caf&eacute; &ndash; Tom &amp; Jerry</title>"
+        "<meta name=\"keywords\" content=\"caf&eacute;, cr&#232;me\">"
+        "<meta name=\"description\" content=\"Mots cl&#233;s &laquo;&#160;caf&eacute;&#160;&raquo;\">"
+        "</head><body><p>Un caf&eacute; cr&egrave;me &amp; un "
+        "&lt;b&gt;croissant&lt;/b&gt;</p></body></html>");
+    const PageAnalysis a =
+        PageAnalysis::analyse(page, QStringLiteral("http://a.example"), kDay, sellerSettings());
+    QCOMPARE(a.title, QString::fromUtf8("Caf\u00e9 \u2013 Tom & Jerry"));
+    QCOMPARE(a.keywords, QString::fromUtf8("caf\u00e9, cr\u00e8me"));
+    QCOMPARE(a.description, QString::fromUtf8("Mots cl\u00e9s \u00ab\u00a0caf\u00e9\u00a0\u00bb"));
+    QCOMPARE(a.body, QString::fromUtf8("Un caf\u00e9 cr\u00e8me & un <b>croissant</b> "));
+    // The title's length is that of what a browser shows.
+    QVERIFY(a.titleAdvice.startsWith(QStringLiteral("The title tag is 18 ")));
+    QCOMPARE(a.bodyRows.value(1).matches, 1);
+
+    const QString report = AdviceReport::text(a);
+    QVERIFY(report.contains(QString::fromUtf8("Caf\u00e9 \u2013 Tom &amp; Jerry")));
+    QVERIFY(report.contains(QString::fromUtf8("Mots cl\u00e9s \u00ab\u00a0caf\u00e9\u00a0\u00bb")));
+    QVERIFY(report.contains(QString::fromUtf8("cr\u00e8me &amp; un &lt;b&gt;croissant&lt;/b&gt;")));
+    for (const char* twice : {"&amp;amp;", "&amp;ndash;", "&amp;eacute;", "&amp;#", "&amp;lt;"})
+        QVERIFY2(!report.contains(QLatin1String(twice)), twice);
 }
 
 void TestOptimizerReport::fileNames_data()
