@@ -153,14 +153,18 @@ BigResult runInChild(QString (*make)(), const std::shared_ptr<KeywordList>& list
         BigResult r;
         const QString page = make();
         r.pageSize = page.size();
-        auto k = makeParser(list);
-        QString listing, fragment;
-        QElapsedTimer t;
-        t.start();
-        k->parsePageText(page, listing, fragment);
-        r.ms = t.nsecsElapsed() / 1e6;
-        r.fragment = fragment.size();
-        r.listing = listing.size();
+        // The better of two runs: the first also pays the page faults of fresh memory.
+        r.ms = 1e300;
+        for (int run = 0; run < 2; ++run) {
+            auto k = makeParser(list);
+            QString listing, fragment;
+            QElapsedTimer t;
+            t.start();
+            k->parsePageText(page, listing, fragment);
+            r.ms = std::min(r.ms, t.nsecsElapsed() / 1e6);
+            r.fragment = fragment.size();
+            r.listing = listing.size();
+        }
         r.peakKb = peakKb();
         const ssize_t written = write(fds[1], &r, sizeof r);
         _exit(written == sizeof r ? 0 : 1);
