@@ -1,7 +1,11 @@
 // Page optimizer: the analysis and report text of a generated page with 50 meta keywords,
 // against one pass of the page reader (readMetaTags) over the same page, at 1 MB and 10 MB.
-// Prints ratios; a linear analysis (one matcher pass per keyword over the body) keeps the
-// first ratio roughly flat between sizes and the 10 MB / 1 MB ratio near 10 (at most 11).
+// Prints ratios; a linear analysis (one counting pass over the body for all keywords) keeps
+// the first ratio roughly flat between sizes and the 10 MB / 1 MB ratio near 10 (at most 11).
+// Then a page with 16,000 one-letter meta keywords and a 2 MB body against the same page with
+// one keyword (goal: within 3x), and, for the record, keywords that are suffixes of one
+// another (a run of "a" of every length from 128 to 250 over a body of "a"), the worst case
+// of the one-pass count.
 #include "foundation/HtmlText.h"
 #include "tools/AdviceReport.h"
 #include "tools/PageAnalysis.h"
@@ -85,6 +89,40 @@ Timing measure(const QString& page)
     return t;
 }
 
+// A page whose meta keywords are the given text and whose body is about 2 MB of sentences,
+// each with one digit, so that one-letter keywords of digits match but stay below the
+// report's 16-bit counts.
+QString manyKeywordsPage(const QString& keywords)
+{
+    QString page =
+        QStringLiteral("<html><head><title>Many keywords</title><meta name=\"keywords\" content=\"") +
+        keywords +
+        QStringLiteral("\"><meta name=\"description\" content=\"Parts 1 to 9 for every "
+                       "occasion.\"></head><body>\n");
+    int n = 0;
+    while (page.size() < 2 * 1024 * 1024) {
+        page += QStringLiteral("<p>Lorem ipsum dolor sit amet, consectetur adipiscing elit, part ") +
+                QString::number(n % 10) +
+                QStringLiteral(" sed do eiusmod tempor incididunt ut labore et dolore magna aliqua.</p>\n");
+        ++n;
+    }
+    return page + QStringLiteral("</body></html>");
+}
+
+double analysisTime(const QString& page)
+{
+    const OptimizerSettings settings;
+    const QDate day(2026, 3, 5);
+    qsizetype sink = 0;
+    const double ms = best([&] {
+        const PageAnalysis a = PageAnalysis::analyse(page, QStringLiteral("www.example.com"), day, settings);
+        sink += AdviceReport::text(a).size();
+    });
+    if (sink == 0)
+        QTextStream(stdout) << "";
+    return ms;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -113,5 +151,35 @@ int main(int argc, char** argv)
     out << QStringLiteral("analysis 10 MB / 1 MB: %1 (linear: about 10, limit 11) %2\n")
                .arg(scale, 0, 'f', 2)
                .arg(scale <= 11 ? QStringLiteral("ok") : QStringLiteral("TOO SLOW"));
+
+    QStringList pieces;
+    for (int i = 0; i < 16000; ++i)
+        pieces.append(QString::number(i % 10));
+    const double oneKeyword = analysisTime(manyKeywordsPage(QStringLiteral("5")));
+    const double many = analysisTime(manyKeywordsPage(pieces.join(u',')));
+    out << QStringLiteral("2 MB body, one keyword: %1 ms; 16,000 one-letter keywords: %2 ms; ratio %3 "
+                          "(goal <= 3) %4\n")
+               .arg(oneKeyword, 0, 'f', 1)
+               .arg(many, 0, 'f', 1)
+               .arg(many / oneKeyword, 0, 'f', 2)
+               .arg(many / oneKeyword <= 3 ? QStringLiteral("ok") : QStringLiteral("TOO SLOW"));
+
+    // Every keyword ends at every position of the body: the count visits each of them there.
+    QStringList nested;
+    for (int length = 128; length <= 250; ++length)
+        nested.append(QString(length, u'a'));
+    const QString aBody = QString(2 * 1024 * 1024, u'a');
+    const auto nestedPage = [&](const QString& keywords) {
+        return QStringLiteral("<html><head><meta name=\"keywords\" content=\"") + keywords +
+               QStringLiteral("\"></head><body>") + aBody + QStringLiteral("</body></html>");
+    };
+    const double oneNested = analysisTime(nestedPage(nested.first()));
+    const double allNested = analysisTime(nestedPage(nested.join(u',')));
+    out << QStringLiteral("2 MB of \"a\", one keyword of 128 \"a\": %1 ms; %2 keywords of 128 to 250 \"a\" "
+                          "(worst case): %3 ms; ratio %4\n")
+               .arg(oneNested, 0, 'f', 1)
+               .arg(nested.size())
+               .arg(allNested, 0, 'f', 1)
+               .arg(allNested / oneNested, 0, 'f', 2);
     return 0;
 }

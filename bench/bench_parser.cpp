@@ -2,17 +2,24 @@
 // 10, 100 and 1,000 items, against one raw byte scan (memmem) of the same page for a marker
 // that does not occur. Prints ratios; a linear parser keeps the first ratio roughly flat
 // and the 1,000/100 ratio near 10.
+// Then hostile pages at the 16 MB cap, each parsed in a child process of its own so that its
+// peak memory (VmHWM) is its own: one without a count marker, one whose title is 16 million
+// "<", against a normal page of the same size. Goal: time within 3x and peak memory within
+// +100 MB of the normal page.
 #include "foundation/KeywordList.h"
 #include "lookup/KeywordSearch.h"
 #include "platform/PageMemory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTextStream>
 #include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -73,6 +80,104 @@ double bestOf(int runs, const std::function<void()>& work)
     return best;
 }
 
+constexpr qsizetype kCap = 16 * 1024 * 1024; // characters
+
+// The normal page: items up to the cap.
+QString normalBigPage()
+{
+    QString filler;
+    while (filler.size() < 4800)
+        filler += QStringLiteral("Lorem ipsum <b>dolor</b> sit amet, consectetur adipiscing elit. ");
+    QString page = QStringLiteral("<html><head><title>results</title></head><body>"
+                                  "<div id=count>Results 1 - 10 of 1,234,567</div><ol id=results>\n");
+    for (int i = 0; page.size() < kCap - 6000; ++i) {
+        page += QStringLiteral("<li class=g><h3><a href=\"http://www.site%1.example/page%1.html\">Title of "
+                               "result %1</a></h3><div class=s>")
+                    .arg(i) +
+                filler + QStringLiteral("</div></li>\n");
+    }
+    page += QStringLiteral("</ol><a href=\"/search?q=x&amp;start=10\">Next</a></body></html>");
+    return page;
+}
+
+// The same page without either count marker: the count's cut once ran over the whole page.
+QString noCountPage()
+{
+    QString page = normalBigPage();
+    page.replace(QStringLiteral("<div id=count>"), QStringLiteral("<p id=c>"));
+    page.replace(QStringLiteral("</div>"), QStringLiteral("</p>"));
+    return page;
+}
+
+// One item whose title is nothing but "<", as long as the page allows.
+QString ltTitlePage()
+{
+    const QString head = QStringLiteral("<html><head><title>results</title></head><body>"
+                                        "<div id=count>Results 1 - 10 of 1,234,567</div><ol id=results>\n"
+                                        "<li class=g><h3>");
+    const QString tail =
+        QStringLiteral("</h3><a href=\"http://www.site.example/\">x</a></li>\n</ol></body></html>");
+    return head + QString(kCap - head.size() - tail.size(), u'<') + tail;
+}
+
+qint64 peakKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+struct BigResult
+{
+    double ms = 0;
+    qint64 peakKb = 0;
+    qint64 fragment = 0; // characters
+    qint64 listing = 0;
+    qint64 pageSize = 0;
+};
+
+// Builds and parses one page in a child process; its figures come back through a pipe.
+BigResult runInChild(QString (*make)(), const std::shared_ptr<KeywordList>& list)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        BigResult r;
+        const QString page = make();
+        r.pageSize = page.size();
+        // The better of two runs: the first also pays the page faults of fresh memory.
+        r.ms = 1e300;
+        for (int run = 0; run < 2; ++run) {
+            auto k = makeParser(list);
+            QString listing, fragment;
+            QElapsedTimer t;
+            t.start();
+            k->parsePageText(page, listing, fragment);
+            r.ms = std::min(r.ms, t.nsecsElapsed() / 1e6);
+            r.fragment = fragment.size();
+            r.listing = listing.size();
+        }
+        r.peakKb = peakKb();
+        const ssize_t written = write(fds[1], &r, sizeof r);
+        _exit(written == sizeof r ? 0 : 1);
+    }
+    close(fds[1]);
+    BigResult r;
+    if (read(fds[0], &r, sizeof r) != sizeof r)
+        r = {};
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    return r;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -127,5 +232,25 @@ int main(int argc, char** argv)
             << " ms" << Qt::endl;
     }
     out << "10x longer encoded address, time ratio: " << encoded[1] / encoded[0] << Qt::endl;
+
+    // Hostile 16 MB pages, each in a process of its own.
+    const BigResult normal = runInChild(normalBigPage, list);
+    out << "16 MB normal page (" << normal.pageSize << " characters): parse " << normal.ms << " ms, peak "
+        << normal.peakKb / 1024 << " MB, fragment " << normal.fragment << " characters" << Qt::endl;
+    const struct
+    {
+        const char* name;
+        QString (*make)();
+    } hostile[] = {{"16 MB page without a count marker", noCountPage},
+                   {"16 MB page whose title is 16 M \"<\"", ltTitlePage}};
+    for (const auto& h : hostile) {
+        const BigResult r = runInChild(h.make, list);
+        const double ratio = r.ms / normal.ms;
+        const qint64 extraMb = (r.peakKb - normal.peakKb) / 1024;
+        out << h.name << ": parse " << r.ms << " ms (" << ratio << "x the normal page, goal <= 3), peak "
+            << r.peakKb / 1024 << " MB (" << (extraMb >= 0 ? "+" : "") << extraMb
+            << " MB, goal <= +100), fragment " << r.fragment << " characters, listing " << r.listing
+            << (ratio <= 3 && extraMb <= 100 ? " ok" : " TOO COSTLY") << Qt::endl;
+    }
     return 0;
 }

@@ -290,10 +290,12 @@ void KeywordSearch::parsePageText(const FoldedText& text, QString& listing, QStr
         if (item.isEmpty())
             break;
 
-        QString title = decodedCut(PageMarkers::element(item, itemFolded, beginTitle, endTitle));
+        QString title = decodedCut(PageMarkers::element(item, itemFolded, beginTitle, endTitle,
+                                                        PageMarkers::MaxTitleLength));
         if (title.isEmpty())
             continue;
-        QString address = decodedCut(PageMarkers::element(item, itemFolded, beginUrl, endUrl));
+        QString address = decodedCut(PageMarkers::element(item, itemFolded, beginUrl, endUrl,
+                                                          PageMarkers::MaxAddressLength));
         // The engine's own links are no results. An engine without such a mark has none.
         if (!engineKey.isEmpty() && FoldedText::fold(address).contains(engineKey))
             continue;
@@ -498,14 +500,17 @@ QString KeywordSearch::nextPageUrl(const FoldedText& page)
             const qsizetype q = before.lastIndexOf(linkMarker);
             if (q >= 0) {
                 const qsizetype from = text.begin + q + linkMarker.size();
-                link = QStringView(page.text())
-                           .mid(from, before.size() - q - linkMarker.size())
-                           .trimmed()
-                           .toString();
-                if (const qsizetype blank = link.indexOf(u' '); blank >= 0)
-                    link.truncate(blank);
-                if (const qsizetype gt = link.indexOf(u'>'); gt >= 0)
-                    link.truncate(gt);
+                const QStringView rest =
+                    QStringView(page.text()).mid(from, before.size() - q - linkMarker.size()).trimmed();
+                // The link ends at its first blank or ">"; one longer than an address may be
+                // is no link (and is never copied whole).
+                qsizetype end = 0;
+                while (end < rest.size() && end <= PageMarkers::MaxAddressLength && rest[end] != u' ' &&
+                       rest[end] != u'>')
+                    ++end;
+                if (end > PageMarkers::MaxAddressLength)
+                    return {};
+                link = rest.left(end).toString();
                 if (link.startsWith(u'"') || link.startsWith(u'\'')) {
                     link.remove(0, 1);
                     if (link.endsWith(u'"') || link.endsWith(u'\''))

@@ -5,6 +5,9 @@
 #include "lookup/ErrorText.h"
 #include "lookup/TextSearch.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 QString trimmedBlanks(const QString& s)
@@ -82,25 +85,32 @@ QString cutSection(QString& text, const QString& s, const QString& e)
 namespace {
 // When b is found: what follows it up to the next e (or to the end). Otherwise: what comes
 // before the first e (or everything). An empty e therefore ends the piece where it starts.
-// find(marker, from) is the first position at or after from where marker starts, or -1.
-template <typename Find> TextSpan cut(qsizetype size, QStringView b, QStringView e, Find find)
+// find(marker, from, end) is the first position at or after from where marker starts and
+// which it fits before end, or -1. With a stretch, e is searched only that far from the
+// piece's start, and a piece longer than the stretch is none.
+template <typename Find>
+std::optional<TextSpan> cut(qsizetype size, QStringView b, QStringView e, Find find, qsizetype stretch = -1)
 {
-    const qsizetype pb = find(b, 0);
-    if (pb >= 0) {
-        const qsizetype start = pb + b.size();
-        const qsizetype pe = e.isEmpty() ? start : find(e, start);
-        return {start, pe >= 0 ? pe : size};
-    }
-    const qsizetype pe = e.isEmpty() ? 0 : find(e, 0);
-    return {0, pe >= 0 ? pe : size};
+    const qsizetype pb = find(b, 0, size);
+    const qsizetype start = pb >= 0 ? pb + b.size() : 0;
+    const qsizetype limit = stretch < 0 ? size : std::min(size, start + stretch + e.size());
+    const qsizetype pe = e.isEmpty() ? start : find(e, start, limit);
+    if (pe >= 0)
+        return TextSpan{start, pe};
+    if (stretch >= 0 && size - start > stretch)
+        return std::nullopt;
+    return TextSpan{start, size};
 }
 
-QStringView cut(QStringView text, QStringView folded, QStringView b, QStringView e)
+QStringView cut(QStringView text, QStringView folded, QStringView b, QStringView e, qsizetype stretch = -1)
 {
-    const TextSpan span = cut(text.size(), b, e, [&](QStringView marker, qsizetype from) {
-        return TextSearch::indexOf(folded, marker, from);
-    });
-    return text.mid(span.begin, span.size());
+    const std::optional<TextSpan> span = cut(
+        text.size(), b, e,
+        [&](QStringView marker, qsizetype from, qsizetype end) {
+            return TextSearch::indexOf(folded.left(end), marker, from);
+        },
+        stretch);
+    return span ? text.mid(span->begin, span->size()) : QStringView();
 }
 
 // The count is what follows "of" in the piece, when it holds one.
@@ -115,13 +125,26 @@ QString countText(QStringView piece, QStringView foldedPiece)
     part.remove(u'\n');
     return part;
 }
+
+// The first maxLength characters of s, without half of a surrogate pair at the end.
+void truncate(QString& s, qsizetype maxLength)
+{
+    if (maxLength < 0 || s.size() <= maxLength)
+        return;
+    if (maxLength > 0 && s.at(maxLength - 1).isHighSurrogate())
+        --maxLength;
+    s.truncate(maxLength);
+}
 } // namespace
 
-QString element(QStringView text, QStringView folded, QStringView b, QStringView e)
+QString element(QStringView text, QStringView folded, QStringView b, QStringView e, qsizetype maxLength)
 {
     if (b.isEmpty())
         return {};
-    QString part = cut(text, folded, b, e).toString();
+    QStringView raw = cut(text, folded, b, e);
+    if (maxLength >= 0)
+        raw = raw.left(maxLength * FieldStretchFactor);
+    QString part = raw.toString();
     if (part.contains(u'>') && part.contains(u'<'))
         part = HtmlText::plainText(part);
     part = trimmedBlanks(HtmlText::cleanWhitespace(part));
@@ -129,6 +152,7 @@ QString element(QStringView text, QStringView folded, QStringView b, QStringView
         part.remove(kNbsp, Qt::CaseInsensitive);
     part.remove(u'"');
     part.remove(u'\'');
+    truncate(part, maxLength);
     return part;
 }
 
@@ -136,7 +160,9 @@ QString matchCount(QStringView text, QStringView folded, QStringView b, QStringV
 {
     if (b.isEmpty())
         return {};
-    const QStringView piece = cut(text, folded, b, e);
+    const QStringView piece = cut(text, folded, b, e, MaxCountStretch);
+    if (piece.isEmpty())
+        return {};
     const qsizetype offset = piece.data() - text.data();
     return countText(piece, folded.mid(offset, piece.size()));
 }
@@ -145,11 +171,14 @@ QString matchCount(const FoldedText& page, QStringView b, QStringView e)
 {
     if (b.isEmpty())
         return {};
-    const TextSpan span = cut(page.size(), b, e, [&](QStringView marker, qsizetype from) {
-        return page.indexOf(marker, from, page.size());
-    });
-    return countText(QStringView(page.text()).mid(span.begin, span.size()),
-                     page.foldedTo(span.end).mid(span.begin));
+    const std::optional<TextSpan> span = cut(
+        page.size(), b, e,
+        [&](QStringView marker, qsizetype from, qsizetype end) { return page.indexOf(marker, from, end); },
+        MaxCountStretch);
+    if (!span)
+        return {};
+    return countText(QStringView(page.text()).mid(span->begin, span->size()),
+                     page.foldedTo(span->end).mid(span->begin));
 }
 
 QString element(const QString& text, const QString& b, const QString& e)

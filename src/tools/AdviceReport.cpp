@@ -141,70 +141,81 @@ const QString kHeaderRow = QStringLiteral(
     "<tr align=center bgcolor=#FFFFFF><td width=360><b>Keyword</b></td><td width=120><b>Matches</b></td><td "
     "width=120><b>Density</b></td><td width=120><b>Results</b></td></tr>");
 
-QString rows(const QList<PageAnalysis::Row>& list)
+// The rows go straight into out: a page with thousands of meta keywords then costs one pass
+// over them, not a copy of all its rows for every piece that follows them.
+void appendRows(QString& out, const QList<PageAnalysis::Row>& list)
 {
-    QString out;
     for (const PageAnalysis::Row& row : list) {
-        out += QStringLiteral("<tr bgcolor=#FFFFFF>") +
-               QStringLiteral("<td><font FACE=Arial SIZE=2 COLOR=#000000>") + escaped(row.piece) +
-               QStringLiteral("</font></td>") +
-               QStringLiteral("<td align=center><font FACE=Arial SIZE=2 COLOR=#000000>") +
-               QString::number(row.matches) + QStringLiteral("</font></td>") +
-               QStringLiteral("<td align=center>") + row.density + QStringLiteral("</td>") + CRLF +
-               QStringLiteral("<td align=center>") + mark(row.mark) + QStringLiteral("</td></tr>") + CRLF;
+        out += QStringLiteral("<tr bgcolor=#FFFFFF>");
+        out += QStringLiteral("<td><font FACE=Arial SIZE=2 COLOR=#000000>");
+        out += escaped(row.piece);
+        out += QStringLiteral("</font></td>");
+        out += QStringLiteral("<td align=center><font FACE=Arial SIZE=2 COLOR=#000000>");
+        out += QString::number(row.matches);
+        out += QStringLiteral("</font></td>");
+        out += QStringLiteral("<td align=center>");
+        out += row.density;
+        out += QStringLiteral("</td>");
+        out += CRLF;
+        out += QStringLiteral("<td align=center>");
+        out += mark(row.mark);
+        out += QStringLiteral("</td></tr>");
+        out += CRLF;
     }
-    return out;
 }
 
-QString tableStart(const QString& title, const QList<PageAnalysis::Row>& list)
+void appendTable(QString& out, const QString& title, const QList<PageAnalysis::Row>& list,
+                 const QString& results)
 {
-    return kBoxStart + QStringLiteral("<tr><td colspan = 4>") + heading(title) + CRLF +
-           QStringLiteral("</td></tr>") + CRLF + kHeaderRow + CRLF + rows(list) + CRLF +
-           QStringLiteral("<tr bgcolor=#FFFFFF><td colspan = 4>") +
+    out += kBoxStart + QStringLiteral("<tr><td colspan = 4>") + heading(title) + CRLF +
+           QStringLiteral("</td></tr>") + CRLF + kHeaderRow + CRLF;
+    appendRows(out, list);
+    out += CRLF + QStringLiteral("<tr bgcolor=#FFFFFF><td colspan = 4>") +
            QStringLiteral("<font FACE=Arial SIZE=2 COLOR=#000000><b>Results:</b><br>") + CRLF;
+    out += results;
 }
 
-QString descriptionTable(const PageAnalysis& a)
+void appendDescriptionTable(QString& out, const PageAnalysis& a)
 {
-    return tableStart(QStringLiteral("Keyword Utilization on Meta Tag Description"), a.descriptionRows) +
-           QStringLiteral(
-               "<font FACE=Arial SIZE=2 COLOR=#0000FF><b>OK</b></font>: Effective keyword usage in "
-               "<b>Meta Tag Description</b>. <br>") +
-           CRLF +
-           QStringLiteral(
-               "<font FACE=Arial SIZE=4 COLOR=#FF0000><b> - </b></font>: Not enough keyword matches, "
-               "may result in lower Search Engine ranking. Please add more keywords to <b>Meta Tag "
-               "Description</b>.<br>") +
-           CRLF +
-           QStringLiteral(
-               "<font FACE=Arial SIZE=3 COLOR=#000000><b> + </b></font>: Too many keyword matches, may "
-               "be considered SPAM and dropped from the Search Engines. Please don't repeat the same "
-               "keyword more than 5 times in the <b>Meta Tag Description</b>.<br>") +
-           CRLF + QStringLiteral("</font></td></tr></table><p><br></p>") + CRLF;
+    appendTable(
+        out, QStringLiteral("Keyword Utilization on Meta Tag Description"), a.descriptionRows,
+        QStringLiteral("<font FACE=Arial SIZE=2 COLOR=#0000FF><b>OK</b></font>: Effective keyword usage in "
+                       "<b>Meta Tag Description</b>. <br>") +
+            CRLF +
+            QStringLiteral(
+                "<font FACE=Arial SIZE=4 COLOR=#FF0000><b> - </b></font>: Not enough keyword matches, "
+                "may result in lower Search Engine ranking. Please add more keywords to <b>Meta Tag "
+                "Description</b>.<br>") +
+            CRLF +
+            QStringLiteral(
+                "<font FACE=Arial SIZE=3 COLOR=#000000><b> + </b></font>: Too many keyword matches, may "
+                "be considered SPAM and dropped from the Search Engines. Please don't repeat the same "
+                "keyword more than 5 times in the <b>Meta Tag Description</b>.<br>") +
+            CRLF + QStringLiteral("</font></td></tr></table><p><br></p>") + CRLF);
 }
 
-QString bodyTable(const PageAnalysis& a)
+void appendBodyTable(QString& out, const PageAnalysis& a)
 {
-    return tableStart(QStringLiteral("Keyword Utilization on Web Page Body"), a.bodyRows) +
-           QStringLiteral(
-               "<font FACE=Arial SIZE=2 COLOR=#0000FF><b>OK</b></font>: Effective keyword usage in "
-               "<b>Web Page body</b>. <br>") +
-           CRLF +
-           QStringLiteral(
-               "<font FACE=Arial SIZE=4 COLOR=#FF0000><b> - </b></font>: Not enough keyword matches, "
-               "may result in lower Search Engine ranking. Please add more keywords to your "
-               "page.<br>") +
-           CRLF +
-           QStringLiteral(
-               "<font FACE=Arial SIZE=3 COLOR=#000000><b> + </b></font>: Too many keyword matches, may "
-               "be considered SPAM and dropped from the Search Engines. Please don't repeat the same "
-               "keyword more than the suggested keyword density in <b>Web Page body</b>.<br>") +
-           CRLF + QStringLiteral("<br><b>Suggestion:</b><br>The contents of your web page is ") +
-           QString::number(a.wordCount) +
-           QStringLiteral(" words, for best results, suggest keyword density should be between ") +
-           QString::number(a.bodyTarget.minimum) + u'%' + QStringLiteral(" - ") +
-           QString::number(a.bodyTarget.maximum) + u'%' + QStringLiteral(".") +
-           QStringLiteral("</font></td></tr>") + CRLF + QStringLiteral("</table><br>");
+    appendTable(
+        out, QStringLiteral("Keyword Utilization on Web Page Body"), a.bodyRows,
+        QStringLiteral("<font FACE=Arial SIZE=2 COLOR=#0000FF><b>OK</b></font>: Effective keyword usage in "
+                       "<b>Web Page body</b>. <br>") +
+            CRLF +
+            QStringLiteral(
+                "<font FACE=Arial SIZE=4 COLOR=#FF0000><b> - </b></font>: Not enough keyword matches, "
+                "may result in lower Search Engine ranking. Please add more keywords to your "
+                "page.<br>") +
+            CRLF +
+            QStringLiteral(
+                "<font FACE=Arial SIZE=3 COLOR=#000000><b> + </b></font>: Too many keyword matches, may "
+                "be considered SPAM and dropped from the Search Engines. Please don't repeat the same "
+                "keyword more than the suggested keyword density in <b>Web Page body</b>.<br>") +
+            CRLF + QStringLiteral("<br><b>Suggestion:</b><br>The contents of your web page is ") +
+            QString::number(a.wordCount) +
+            QStringLiteral(" words, for best results, suggest keyword density should be between ") +
+            QString::number(a.bodyTarget.minimum) + u'%' + QStringLiteral(" - ") +
+            QString::number(a.bodyTarget.maximum) + u'%' + QStringLiteral(".") +
+            QStringLiteral("</font></td></tr>") + CRLF + QStringLiteral("</table><br>"));
 }
 
 QString tips(const PageAnalysis& a)
@@ -247,7 +258,9 @@ QString escaped(const QString& piece)
 QString text(const PageAnalysis& a)
 {
     QString out;
-    out.reserve(16384 + a.contentsPreview.size() + 2 * (a.keywords.size() + a.description.size()));
+    // About 330 characters per keyword row and the texts of the page, each shown once or twice.
+    out.reserve(16384 + a.contentsPreview.size() + 2 * (a.keywords.size() + a.description.size()) +
+                330 * (a.descriptionRows.size() + a.bodyRows.size()));
     out += head(a);
     if (a.topLogo)
         out += logo(a.settings.logoUrl);
@@ -261,8 +274,8 @@ QString text(const PageAnalysis& a)
                    a.descriptionAdvice);
     out += titleSection(a);
     out += contents(a);
-    out += descriptionTable(a);
-    out += bodyTable(a);
+    appendDescriptionTable(out, a);
+    appendBodyTable(out, a);
     out += tips(a);
     if (a.bottomLogo)
         out += logo(a.settings.logoUrl);

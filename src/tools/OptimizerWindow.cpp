@@ -80,7 +80,7 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == m_button && (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove) &&
-            m_window->isFetching())
+            (m_window->isFetching() || m_window->isAnalysing()))
             platform::setBusyCursor(false);
         return false;
     }
@@ -180,10 +180,12 @@ OptimizerWindow::~OptimizerWindow()
     // Also when the window goes with its parent, without being closed first.
     if (!m_historySaved)
         saveListToFile(m_siteBox, HistorySection);
-    if (m_fetching)
+    if (m_fetching || m_job)
         platform::setBusyCursor(false);
     if (m_fetcher)
         m_fetcher->release();
+    // A running analysis stops; the job, a child, waits for its thread as it goes.
+    cancelAnalysis();
 }
 
 OptimizerWindow* OptimizerWindow::showWindow(QWidget* parent)
@@ -226,10 +228,11 @@ void OptimizerWindow::closeEvent(QCloseEvent* event)
         m_fetcher->release();
         m_fetcher = nullptr;
     }
-    if (m_fetching) {
+    if (m_fetching || m_job) {
         m_fetching = false;
         platform::setBusyCursor(false);
     }
+    cancelAnalysis();
     event->accept();
 }
 
@@ -282,11 +285,12 @@ void OptimizerWindow::onOptimizerClicked()
 {
     try {
         if (m_optimizerButton->text().compare(kOptimizer, Qt::CaseInsensitive) != 0) {
-            // Cancelled: the transfer ends and nothing of it reaches the window.
+            // Cancelled: the transfer or the analysis ends and nothing of it reaches the window.
             if (m_fetcher) {
                 m_fetcher->release();
                 m_fetcher = nullptr;
             }
+            cancelAnalysis();
             setStatus(QString());
             returnToIdle();
             return;
@@ -322,7 +326,9 @@ void OptimizerWindow::onOptimizerClicked()
         m_optimizerButton->setEnabled(false);
         m_closeButton->setEnabled(false);
         m_pendingAddress = typed;
-        processData(0, getFileData(path));
+        const QString page = getFileData(path);
+        m_optimizerButton->setEnabled(true);
+        processData(0, page);
     } catch (const std::exception& e) {
         platform::showMessage(QStringLiteral("Optimizer_Error: ") + describe(e),
                               platform::mb::Critical | platform::mb::OkOnly, kTitle);
@@ -363,6 +369,7 @@ void OptimizerWindow::pageFetched(int status, const QString& page)
 {
     if (!m_fetching)
         return;
+    m_fetching = false;
     processData(status, page);
 }
 
@@ -375,6 +382,7 @@ void OptimizerWindow::processData(int, const QString& page)
 {
     // The report names the address this page was asked for, whatever the box shows now.
     const QString typed = m_pendingAddress.isEmpty() ? m_siteBox->currentText() : m_pendingAddress;
+    cancelAnalysis();
     if (page.isEmpty()) {
         platform::showMessage(QStringLiteral("No document found from HTML file, please check ") +
                                   QStringLiteral("your HTML file and try again."),
@@ -382,18 +390,40 @@ void OptimizerWindow::processData(int, const QString& page)
         returnToIdle();
         return;
     }
-    QString report;
     try {
         platform::setBusyCursor(true);
         const OptimizerSettings settings = OptimizerSettings::read();
         setStatus(QStringLiteral("Opening file : ") + typed);
-        const PageAnalysis analysis = PageAnalysis::analyse(page, typed, platform::Clock::today(), settings);
-        report = AdviceReport::text(analysis);
+        // A large page takes a while: the window keeps answering, and Cancel stops it.
+        m_optimizerButton->setText(kCancel);
+        m_optimizerButton->setEnabled(true);
+        m_closeButton->setEnabled(false);
+        m_job = new OptimizerJob(page, typed, platform::Clock::today(), settings, this);
     } catch (const std::exception& e) {
         failAnalysis(describe(e));
         return;
     }
-    writeReport(report, PageAnalysis::reportAddress(typed));
+    const QString address = PageAnalysis::reportAddress(typed);
+    connect(m_job, &OptimizerJob::finished, this, [this, address](const QString& report) {
+        m_job = nullptr;
+        writeReport(report, address);
+    });
+    connect(m_job, &OptimizerJob::failed, this, [this](const QString& description) {
+        m_job = nullptr;
+        failAnalysis(description);
+    });
+    connect(m_job, &OptimizerJob::ended, m_job, &QObject::deleteLater);
+    m_job->start();
+}
+
+void OptimizerWindow::cancelAnalysis()
+{
+    if (!m_job)
+        return;
+    // The job ends on its own and then goes; nothing of it reaches the window any more.
+    m_job->cancel();
+    m_job->disconnect(this);
+    m_job = nullptr;
 }
 
 void OptimizerWindow::failAnalysis(const QString& description)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lookup/PageFetcher.h"
+#include "tools/OptimizerJob.h"
 
 #include <QPointer>
 #include <QString>
@@ -32,7 +33,9 @@ public:
     // The recent-address file, "dmlist.dat" in the program folder.
     static QString historyFile();
 
-    // The fetched page or a read local file: analyses it, writes and opens the report.
+    // The fetched page or a read local file: starts its analysis on a thread of its own and
+    // returns; the report is written and opened when the analysis ends. Meanwhile the
+    // button reads "&Cancel".
     void processData(int status, const QString& page);
     // The whole file as text (UTF-8 when valid, else Windows-1252); "" after a message
     // when it cannot be read.
@@ -51,6 +54,7 @@ public:
     void setDisconnected(bool value) override;
 
     bool isFetching() const { return m_fetching; }
+    bool isAnalysing() const { return m_job != nullptr; }
 
 Q_SIGNALS:
     // The main window's first status panel should be emptied.
@@ -65,6 +69,7 @@ private:
     void onFileClicked();
     void setStatus(const QString& text);
     void returnToIdle();
+    void cancelAnalysis();
     void failAnalysis(const QString& description);
     void writeReport(const QString& report, const QString& address);
 
@@ -74,7 +79,8 @@ private:
     QPushButton* m_closeButton;
     QLabel* m_statusPanel;
     QPointer<PageFetcher> m_fetcher;
-    QString m_pendingAddress; // what was typed when the analysis started
+    QPointer<OptimizerJob> m_job; // the running analysis
+    QString m_pendingAddress;     // what was typed when the analysis started
     bool m_fetching = false;
     bool m_historySaved = false;
 };

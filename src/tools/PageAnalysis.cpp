@@ -7,10 +7,12 @@
 #include "lookup/FoldedText.h"
 #include "platform/AppError.h"
 #include "platform/DateFormat.h"
+#include "tools/KeywordCounter.h"
 
 #include <QLocale>
 #include <QStringList>
 #include <QStringMatcher>
+#include <limits>
 
 namespace {
 
@@ -250,38 +252,16 @@ qint64 PageAnalysis::countFolded(const QString& text, const QString& what)
 
 QList<qint64> PageAnalysis::countEach(const QString& text, const QStringList& keywords)
 {
-    // Block by block, every keyword searches the block while it is in the cache; a match may
-    // run past the block's end, and the next block goes on after it, so each keyword's
-    // count is the one a single scan from left to right gives.
-    constexpr qsizetype kBlock = 32 * 1024;
-    const qsizetype n = text.size();
-    QList<QStringMatcher> matchers;
-    QList<qsizetype> next(keywords.size(), 0);
-    QList<qint64> counts(keywords.size(), 0);
-    for (const QString& keyword : keywords)
-        matchers.append(QStringMatcher(keyword, Qt::CaseSensitive));
-    for (qsizetype block = 0; block < n; block += kBlock) {
-        const qsizetype blockEnd = qMin(n, block + kBlock);
-        for (qsizetype k = 0; k < keywords.size(); ++k) {
-            const qsizetype length = keywords[k].size();
-            if (length == 0)
-                continue;
-            const QStringView view(text.constData(), qMin(n, blockEnd + length - 1));
-            qsizetype from = qMax(next[k], block);
-            qsizetype at;
-            while ((at = matchers[k].indexIn(view, from)) >= 0) {
-                ++counts[k];
-                from = at + length;
-            }
-            next[k] = from;
-        }
-    }
-    return counts;
+    return KeywordCounter(keywords).count(text, std::numeric_limits<qint64>::max());
 }
 
 PageAnalysis PageAnalysis::analyse(const QString& page, const QString& typedAddress, const QDate& today,
-                                   const OptimizerSettings& settings)
+                                   const OptimizerSettings& settings, const std::function<bool()>& cancelled)
 {
+    const auto stopWhenCancelled = [&] {
+        if (cancelled && cancelled())
+            throw Cancelled();
+    };
     PageAnalysis a;
     a.settings = settings;
     a.address = reportAddress(typedAddress);
@@ -292,8 +272,10 @@ PageAnalysis PageAnalysis::analyse(const QString& page, const QString& typedAddr
     a.site = startsWithHttp(settings.webSite) ? settings.webSite.mid(7) : settings.webSite;
     a.reportDate = platform::longDate(today);
 
+    stopWhenCancelled();
     QString visible;
     HtmlText::readMetaTags(page, a.keywords, a.description, a.title, visible);
+    stopWhenCancelled();
     checked(a.keywords.size());
     checked(a.description.size());
     checked(a.title.size());
@@ -345,9 +327,19 @@ PageAnalysis PageAnalysis::analyse(const QString& page, const QString& typedAddr
             // Tabs and line breaks count as blanks, so a piece of white space alone matches nothing.
             keywords.append(FoldedText::fold(trimBlanks(HtmlText::cleanWhitespace(piece))));
         }
-        // The texts are folded once; the keywords are then plain searches over them.
-        const QList<qint64> bodyMatches = countEach(FoldedText::fold(a.body), keywords);
-        const QString foldedDescription = FoldedText::fold(a.description);
+        // The texts are folded once; every keyword is then counted in one pass over each. The
+        // count stops at the first one beyond the report's 16-bit limit.
+        stopWhenCancelled();
+        const KeywordCounter counter(keywords);
+        const auto countIn = [&](const QString& text) {
+            QList<qint64> counts = counter.count(FoldedText::fold(text), kMaxCount, cancelled);
+            if (counts.size() != keywords.size())
+                throw Cancelled();
+            return counts;
+        };
+        const QList<qint64> bodyMatches = countIn(a.body);
+        const QList<qint64> descriptionMatches = countIn(a.description);
+        stopWhenCancelled();
         for (qsizetype i = 0; i < pieces.size(); ++i) {
             Row body{pieces[i], int(checked(bodyMatches[i])), {}, Mark::Ok};
             const int bodyPercent = percent(body.matches, a.wordCount);
@@ -355,8 +347,7 @@ PageAnalysis PageAnalysis::analyse(const QString& page, const QString& typedAddr
             body.mark = markFor(bodyPercent, a.bodyTarget);
             a.bodyRows.append(body);
 
-            Row description{
-                pieces[i], int(checked(countFolded(foldedDescription, keywords[i]))), {}, Mark::Ok};
+            Row description{pieces[i], int(checked(descriptionMatches[i])), {}, Mark::Ok};
             const int descriptionPercent = percent(description.matches, a.descriptionWordCount);
             description.density = QString::number(descriptionPercent) + u'%';
             description.mark = markFor(descriptionPercent, a.descriptionTarget);

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <exception>
+#include <functional>
 
 // The settings and dealer values an advice report shows.
 struct OptimizerSettings
@@ -45,11 +47,20 @@ public:
         Mark mark = Mark::Ok;
     };
 
+    // Thrown by analyse when it was cancelled.
+    struct Cancelled : std::exception
+    {
+        const char* what() const noexcept override { return "cancelled"; }
+    };
+
     // Analyses page (the whole page text) for the address the user typed, on today.
     // Throws platform::AppError (Overflow) when the keywords, description or title are
-    // longer than 32767 characters, or a count exceeds that.
+    // longer than 32767 characters, or a count exceeds that. cancelled, when set, is asked
+    // between the steps and every so often while the keywords are counted (it may be called
+    // on another thread than the window's); when it answers true, analyse throws Cancelled.
     static PageAnalysis analyse(const QString& page, const QString& typedAddress, const QDate& today,
-                                const OptimizerSettings& settings);
+                                const OptimizerSettings& settings,
+                                const std::function<bool()>& cancelled = {});
 
     // Whether the typed text names a local file rather than a web page: an absolute
     // path, a file: address or a Windows drive path.
@@ -65,7 +76,7 @@ public:
     static qint64 countMatches(const QString& text, const QString& what);
     // The same over texts whose letter case is folded already (FoldedText::fold).
     static qint64 countFolded(const QString& foldedText, const QString& foldedWhat);
-    // countFolded for each of keywords, in one pass over the text.
+    // countFolded for each of keywords, in one pass over the text (KeywordCounter).
     static QList<qint64> countEach(const QString& foldedText, const QStringList& foldedKeywords);
 
     QString address;

@@ -141,6 +141,8 @@ private Q_SLOTS:
     void itemLoopAlwaysEnds();
     void bigPageItemsUpToTheResultsEnd_data();
     void bigPageItemsUpToTheResultsEnd();
+    void pageFieldsAreBounded_data();
+    void pageFieldsAreBounded();
     void fragmentEscapesPageTexts();
     void pageTextsDecodedOnceEscapedOnce();
     void listingLines_data();
@@ -557,6 +559,73 @@ void TestResultParser::bigPageItemsUpToTheResultsEnd()
     QString fragment;
     lookup.k.parsePageText(QStringLiteral("<!--get-results-->\n<ol>\n") + body + tail, out, fragment);
     QCOMPARE(out, listing + extraLine);
+}
+
+// No one title, address or count of a page, however long, costs more than a bounded stretch
+// of the page or swells the listing and fragment; a field within its bound is read as ever.
+void TestResultParser::pageFieldsAreBounded_data()
+{
+    QTest::addColumn<QString>("head"); // what comes before the results
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("listedTitle");
+    QTest::addColumn<QString>("listedAddress");
+    QTest::addColumn<QString>("count"); // the count stored
+
+    const QString count = QStringLiteral("<p class=\"get-count\">Results 1 - 10 of 1,234</p>");
+    const QString a = QStringLiteral("http://a.example/");
+    const QString t1000(1000, u't');
+    QTest::newRow("title as long as the bound") << count << t1000 << a << t1000 << a << "1,234";
+    QTest::newRow("longer title is cut") << count << t1000 + "uvw" << a << t1000 << a << "1,234";
+    QTest::newRow("title of 200,000 <")
+        << count << QString(200000, u'<') << a << QString(1000, u'<') << a << "1,234";
+    QTest::newRow("title of tags and text")
+        << count << QStringLiteral("<b>x</b>").repeated(20000) << a << QString(1000, u'x') << a << "1,234";
+    QTest::newRow("no half of a surrogate pair at the cut")
+        << count << QString(999, u't') + QString::fromUtf8("\xF0\x9F\x98\x80") + "u" << a
+        << QString(999, u't') << a << "1,234";
+    const QString path = QStringLiteral("x").repeated(4096 - a.size());
+    QTest::newRow("address as long as the bound") << count << "T" << a + path << "T" << a + path << "1,234";
+    QTest::newRow("longer address is cut") << count << "T" << a + path + "yz"
+                                           << "T" << a + path << "1,234";
+
+    // The count: what lies between its markers, or before the end marker when the begin
+    // marker is missing, is read when it is at most 1000 characters long.
+    const QString tags = QStringLiteral("<i></i>").repeated(140); // 980 characters
+    QTest::newRow("count text as long as the bound")
+        << "<p class=\"get-count\">" + tags + QString(15, u' ') + "1,234</p>"
+        << "T" << a << "T" << a << "1,234";
+    QTest::newRow("longer count text is no count")
+        << "<p class=\"get-count\">" + tags + QString(16, u' ') + "1,234</p>"
+        << "T" << a << "T" << a << "";
+    QTest::newRow("no begin marker, text before the end marker as long as the bound")
+        << tags + QString(15, u' ') + "1,234</p>"
+        << "T" << a << "T" << a << "1,234";
+    QTest::newRow("no begin marker, longer text before the end marker")
+        << tags + QString(16, u' ') + "1,234</p>"
+        << "T" << a << "T" << a << "";
+}
+
+void TestResultParser::pageFieldsAreBounded()
+{
+    QFETCH(QString, head);
+    QFETCH(QString, title);
+    QFETCH(QString, address);
+    QFETCH(QString, listedTitle);
+    QFETCH(QString, listedAddress);
+    QFETCH(QString, count);
+    TestEnv env;
+    Lookup lookup;
+    const QString text = head + QStringLiteral("\n<!--get-results-->\n<ol>\n") + item(title, address) +
+                         QStringLiteral("</ol>\n<!--/get-results-->\n");
+    QString listing;
+    QString fragment;
+    lookup.k.parsePageText(text, listing, fragment);
+    QCOMPARE(listing, listedAddress + ";#" + listedTitle + ";#1\r\n");
+    QCOMPARE(lookup.results(), QStringList{"red shoes||||" + count});
+    // The fragment shows the title as listed (escaped), and the address as listed.
+    QCOMPARE(fragment.count(QStringLiteral("&lt;")), listedTitle.count(u'<'));
+    QVERIFY(fragment.contains(QStringLiteral("<li><a href=\"") + listedAddress + QStringLiteral("\">")));
 }
 
 void TestResultParser::fragmentEscapesPageTexts()
@@ -998,6 +1067,13 @@ void TestResultParser::nextPage_data()
         << "";
     QTest::newRow("scheme only") << g << shoes << "<p>x</p><a href=\"http://\">Next</a>" << nx << ""
                                  << "";
+    const QString longPath = QStringLiteral("/p") + QString(4094, u'x');
+    QTest::newRow("link as long as an address may be")
+        << g << shoes << "<p>x</p><a href=" + longPath + ">Next</a>" << nx << "http://h.example" + longPath
+        << "";
+    QTest::newRow("longer link: no next page")
+        << g << shoes << "<p>x</p><a href=" + longPath + "y>Next</a>" << nx << ""
+        << "";
     QTest::newRow("Yahoo rule only for Yahoo")
         << g << shoes << "<p>x</p><a href=\"/r/*http://real.example/p\">Next</a>" << nx
         << "http://h.example/r/*http://real.example/p"

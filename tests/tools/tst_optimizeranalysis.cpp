@@ -81,6 +81,8 @@ private Q_SLOTS:
     void matchCounting_data();
     void matchCounting();
     void countsAcrossBlocks();
+    void manyKeywordsInOnePass();
+    void cancelStopsAtACheck();
     void percentRounding_data();
     void percentRounding();
     void listingPreview();
@@ -444,6 +446,81 @@ void TestOptimizerAnalysis::countsAcrossBlocks()
     QCOMPARE(counts, expected);
     for (qsizetype i = 0; i < keywords.size(); ++i)
         QCOMPARE(PageAnalysis::countFolded(text, keywords[i]), expected[i]);
+}
+
+// Keywords that are parts, prefixes and suffixes of one another, repeated, overlapping in the
+// text and beyond ASCII: each count equals that of a search of its own.
+void TestOptimizerAnalysis::manyKeywordsInOnePass()
+{
+    QStringList keywords{"", "a", "a", "\u00e4", "\u00e4\u00e4b"};
+    for (int length = 1; length <= 5; ++length) {
+        for (int bits = 0; bits < (1 << length); ++bits) {
+            QString keyword;
+            for (int i = 0; i < length; ++i)
+                keyword += (bits >> i & 1) ? u'b' : u'a';
+            keywords.append(keyword);
+        }
+    }
+    QString text;
+    quint32 state = 12345;
+    for (int i = 0; i < 200000; ++i) {
+        state = state * 1103515245u + 12345u;
+        const quint32 pick = (state >> 16) % 7;
+        text += pick < 3 ? u'a' : pick < 6 ? u'b' : u'\u00e4';
+    }
+    const QList<qint64> counts = PageAnalysis::countEach(text, keywords);
+    QCOMPARE(counts.size(), keywords.size());
+    for (qsizetype i = 0; i < keywords.size(); ++i)
+        QCOMPARE(counts[i], PageAnalysis::countFolded(text, keywords[i]));
+
+    // The rows of a page keep the keywords' order and their pieces as split.
+    PageParts p;
+    p.keywords = QStringLiteral("ab,AB, b,ab");
+    p.body = QStringLiteral("abab bab");
+    p.description = QStringLiteral("ba");
+    const PageAnalysis a = analyse(p);
+    QStringList rows;
+    for (qsizetype i = 0; i < a.bodyRows.size(); ++i)
+        rows << a.bodyRows[i].piece + u'|' + QString::number(a.bodyRows[i].matches) + u'|' +
+                    QString::number(a.descriptionRows[i].matches);
+    QCOMPARE(rows, (QStringList{"ab|3|0", "AB|3|0", " b|4|1", "ab|3|0"}));
+}
+
+// The analysis asks whether it is cancelled between its steps and, on a large body, every so
+// often while it counts; it stops at the first yes.
+void TestOptimizerAnalysis::cancelStopsAtACheck()
+{
+    PageParts p;
+    QStringList keywords;
+    for (int i = 0; i < 2000; ++i)
+        keywords << QStringLiteral("k%1").arg(i);
+    p.keywords = keywords.join(u',');
+    const auto checksOf = [&](const QString& body) {
+        p.body = body;
+        int checks = 0;
+        PageAnalysis::analyse(page(p), QStringLiteral("x"), QDate(2026, 1, 1), OptimizerSettings(), [&] {
+            ++checks;
+            return false;
+        });
+        return checks;
+    };
+    const int small = checksOf(QStringLiteral("k1 k2"));
+    const int large = checksOf(words(400000));
+    // The large body is counted with checks in between.
+    QVERIFY(large > small);
+
+    for (const int stopAt : {1, small, large / 2, large}) {
+        int checks = 0;
+        bool cancelled = false;
+        try {
+            PageAnalysis::analyse(page(p), QStringLiteral("x"), QDate(2026, 1, 1), OptimizerSettings(),
+                                  [&] { return ++checks == stopAt; });
+        } catch (const PageAnalysis::Cancelled&) {
+            cancelled = true;
+        }
+        QVERIFY2(cancelled, qPrintable(QString::number(stopAt)));
+        QCOMPARE(checks, stopAt);
+    }
 }
 
 void TestOptimizerAnalysis::percentRounding_data()

@@ -14,10 +14,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
+#include <atomic>
 
 using testsupport::FakeReply;
 using testsupport::FakeSearchEngine;
@@ -89,7 +91,11 @@ private Q_SLOTS:
         m_env = std::make_unique<TestEnv>();
         platform::Clock::setNowForTest(QDateTime(QDate(2026, 3, 5), QTime(10, 0)));
     }
-    void cleanup() { m_env.reset(); }
+    void cleanup()
+    {
+        OptimizerJob::setCheckHookForTest({});
+        m_env.reset();
+    }
 
     void controlsAndTexts();
     void historyLoadsUpToFirstGap();
@@ -108,6 +114,8 @@ private Q_SLOTS:
     void refusedAddresses_data();
     void refusedAddresses();
     void failedAnalysis();
+    void cancelDuringAnalysis_data();
+    void cancelDuringAnalysis();
     void hiddenWindowClosesAfterReport();
     void oneWindowAtATime();
 
@@ -262,7 +270,7 @@ void TestOptimizerWindow::enterKeyActsAsButton()
     TestEnv::writeFile(file, kPage);
     w.site()->setEditText(file);
     QTest::keyClick(target, Qt::Key(key));
-    QCOMPARE(m_env->desktop().files.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(m_env->desktop().files.size(), 2, 10000);
     QCOMPARE(m_env->desktop().files.last(), AdviceReport::folder() + QStringLiteral("/page.html.html"));
     // Local paths stay out of the history.
     QCOMPARE(w.entries(), QStringList{engine.url("/p.html")});
@@ -367,8 +375,14 @@ void TestOptimizerWindow::localFile()
     TestEnv::writeFile(file, "<html><head><title>Caf\xe9</title></head><body>Caf\xe9 au lait</body></html>");
     Window w;
     w.run(file);
+    // The page is analysed on a thread of its own; meanwhile Cancel is offered.
+    QCOMPARE(w.optimizer()->text(), QStringLiteral("&Cancel"));
+    QVERIFY(w.optimizer()->isEnabled());
+    QVERIFY(!w.closeButton()->isEnabled());
+    QVERIFY(m_env->cursor().busy);
+    QVERIFY(m_env->desktop().files.isEmpty());
     const QString report = AdviceReport::folder() + QStringLiteral("/index.html.html");
-    QCOMPARE(m_env->desktop().files, QStringList{report});
+    QTRY_COMPARE_WITH_TIMEOUT(m_env->desktop().files, QStringList{report}, 10000);
     const QByteArray bytes = TestEnv::readFile(report);
     QVERIFY(bytes.startsWith("<html><head><meta charset=\"utf-8\">"));
     QVERIFY(bytes.contains("<title>Web Site Optimizer for: " + file.toUtf8() + "</title>"));
@@ -380,7 +394,7 @@ void TestOptimizerWindow::localFile()
     QVERIFY(w.entries().isEmpty());
     // The same file as a file: address.
     w.run(QUrl::fromLocalFile(file).toString());
-    QCOMPARE(m_env->desktop().files, (QStringList{report, report}));
+    QTRY_COMPARE_WITH_TIMEOUT(m_env->desktop().files, (QStringList{report, report}), 10000);
     QVERIFY(w.entries().isEmpty());
 }
 
@@ -390,10 +404,12 @@ void TestOptimizerWindow::secondAnalysisReplacesFirst()
     TestEnv::writeFile(file, "<title>First</title><p>one");
     Window w;
     w.run(file);
+    QTRY_VERIFY_WITH_TIMEOUT(w.idle(), 10000);
     const QString report = AdviceReport::folder() + QStringLiteral("/page.htm.html");
     QVERIFY(TestEnv::readFile(report).contains(">First<"));
     TestEnv::writeFile(file, "<title>Second</title><p>two");
     w.run(file);
+    QTRY_VERIFY_WITH_TIMEOUT(w.idle(), 10000);
     const QByteArray bytes = TestEnv::readFile(report);
     QVERIFY(bytes.contains(">Second<"));
     QVERIFY(!bytes.contains(">First<"));
@@ -436,7 +452,7 @@ void TestOptimizerWindow::failedAnalysis()
     QSignalSpy cleared(w.window, &OptimizerWindow::mainStatusCleared);
     w.run(file);
     const QString text = QStringLiteral("Module: Optimizer\r\nOverflow\r\nFile: ");
-    QCOMPARE(m_env->messages().shown.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_env->messages().shown.size(), 1, 10000);
     QCOMPARE(m_env->messages().shown[0].text, text);
     QCOMPARE(m_env->messages().shown[0].style, 64);
     QCOMPARE(m_env->messages().shown[0].title, QStringLiteral("Optimizer Error"));
@@ -448,14 +464,90 @@ void TestOptimizerWindow::failedAnalysis()
     QVERIFY(!QFileInfo::exists(AdviceReport::folder()));
 }
 
+// A large page's analysis runs while the window answers; Cancel ends it at its next check,
+// and nothing of it is written or shown afterwards.
+void TestOptimizerWindow::cancelDuringAnalysis_data()
+{
+    QTest::addColumn<bool>("byClosing");
+    QTest::newRow("Cancel button") << false;
+    QTest::newRow("closing the window") << true;
+}
+
+void TestOptimizerWindow::cancelDuringAnalysis()
+{
+    QFETCH(bool, byClosing);
+    QString keywords;
+    for (int i = 0; i < 16000; ++i)
+        keywords += QChar(u'a' + i % 26) + QStringLiteral(",");
+    QString body;
+    while (body.size() < 2'000'000)
+        body += QStringLiteral("Lorem ipsum dolor sit amet, consectetur adipiscing elit. ");
+    const QString page = QStringLiteral("<html><head><title>Big</title><meta name=\"keywords\" content=\"") +
+                         keywords + QStringLiteral("\"></head><body>") + body +
+                         QStringLiteral("</body></html>");
+    const QString file = m_env->path(QStringLiteral("site/big.html"));
+    TestEnv::writeFile(file, page.toUtf8());
+
+    // The analysis waits at its first check until the window has been answered.
+    QSemaphore atCheck;
+    QSemaphore goOn;
+    std::atomic<int> checks{0};
+    OptimizerJob::setCheckHookForTest([&] {
+        if (checks.fetch_add(1) == 0) {
+            atCheck.release();
+            goOn.acquire();
+        }
+    });
+    Window w;
+    QSignalSpy cleared(w.window, &OptimizerWindow::mainStatusCleared);
+    w.run(file);
+    QVERIFY(atCheck.tryAcquire(1, 60000));
+    // The window answers while the analysis is under way.
+    QCoreApplication::processEvents();
+    QCOMPARE(w.optimizer()->text(), QStringLiteral("&Cancel"));
+    QVERIFY(w.optimizer()->isEnabled());
+    QPointer<OptimizerJob> job = w.window->findChild<OptimizerJob*>();
+    QVERIFY(job);
+    QSignalSpy ended(job.data(), &OptimizerJob::ended);
+    if (byClosing) {
+        w.window->close();
+    } else {
+        w.optimizer()->click();
+        QVERIFY(w.idle());
+        QVERIFY(!m_env->cursor().busy);
+        QCOMPARE(w.status(), QString());
+    }
+    goOn.release();
+    if (job && !byClosing)
+        QVERIFY(ended.wait(60000));
+    QTRY_VERIFY(job.isNull());
+    // The check that was waiting was the analysis's last.
+    QCOMPARE(checks.load(), 1);
+    QCoreApplication::processEvents();
+    QVERIFY(m_env->desktop().files.isEmpty());
+    QVERIFY(!QFileInfo::exists(AdviceReport::folder()));
+    QVERIFY(m_env->messages().shown.isEmpty());
+    QCOMPARE(cleared.count(), 0);
+    QVERIFY(!m_env->cursor().busy);
+    if (byClosing)
+        return;
+
+    // The same window analyses the next page to its end.
+    OptimizerJob::setCheckHookForTest({});
+    TestEnv::writeFile(file, kPage);
+    w.run(file);
+    QTRY_COMPARE_WITH_TIMEOUT(m_env->desktop().files.size(), 1, 10000);
+    QVERIFY(w.idle());
+}
+
 void TestOptimizerWindow::hiddenWindowClosesAfterReport()
 {
     QPointer<OptimizerWindow> window = new OptimizerWindow;
     QSignalSpy cleared(window.data(), &OptimizerWindow::mainStatusCleared);
     window->processData(0, QString::fromUtf8(kPage));
+    QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 10000);
     QCOMPARE(m_env->desktop().files.size(), 1);
     QCOMPARE(cleared.count(), 1);
-    QTRY_VERIFY(window.isNull());
 }
 
 void TestOptimizerWindow::oneWindowAtATime()

@@ -1,0 +1,88 @@
+#include "tools/OptimizerJob.h"
+
+#include "platform/AppError.h"
+#include "tools/AdviceReport.h"
+
+#include <QThread>
+
+namespace {
+
+std::function<void()>& checkHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+} // namespace
+
+OptimizerJob::OptimizerJob(QString page, QString typedAddress, QDate today, OptimizerSettings settings,
+                           QObject* parent)
+    : QObject(parent), m_page(std::move(page)), m_typedAddress(std::move(typedAddress)), m_today(today),
+      m_settings(std::move(settings))
+{
+}
+
+OptimizerJob::~OptimizerJob()
+{
+    if (m_thread) {
+        cancel();
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+void OptimizerJob::setCheckHookForTest(std::function<void()> hook)
+{
+    checkHook() = std::move(hook);
+}
+
+void OptimizerJob::start()
+{
+    if (m_thread)
+        return;
+    m_thread = QThread::create([this] { run(); });
+    // finished is emitted on the job's thread; the job lives on its maker's, so this is queued
+    // there, after everything run() wrote.
+    connect(m_thread, &QThread::finished, this, &OptimizerJob::onThreadFinished);
+    m_thread->start();
+}
+
+void OptimizerJob::cancel()
+{
+    m_cancelled.store(true);
+}
+
+void OptimizerJob::run()
+{
+    const std::function<void()> hook = checkHook();
+    const auto cancelled = [&] {
+        if (hook)
+            hook();
+        return m_cancelled.load();
+    };
+    try {
+        const PageAnalysis analysis =
+            PageAnalysis::analyse(m_page, m_typedAddress, m_today, m_settings, cancelled);
+        m_page = QString();
+        if (cancelled())
+            return;
+        m_result = AdviceReport::text(analysis);
+        m_ok = true;
+    } catch (const PageAnalysis::Cancelled&) {
+    } catch (const platform::AppError& e) {
+        m_result = e.description();
+    } catch (const std::exception&) {
+        m_result = platform::errorDescription(platform::err::InvalidCall);
+    }
+}
+
+void OptimizerJob::onThreadFinished()
+{
+    if (!m_cancelled.load()) {
+        if (m_ok)
+            Q_EMIT finished(m_result);
+        else
+            Q_EMIT failed(m_result);
+    }
+    Q_EMIT ended();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "tools/PageAnalysis.h"
+
+#include <QDate>
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <functional>
+
+class QThread;
+
+// The analysis of one page and its advice report text, on a thread of its own, so that the
+// optimizer window keeps answering while a large page is analysed. The outcome comes back
+// as a signal on the thread that made the job, never after cancel().
+class OptimizerJob : public QObject
+{
+    Q_OBJECT
+
+public:
+    OptimizerJob(QString page, QString typedAddress, QDate today, OptimizerSettings settings,
+                 QObject* parent = nullptr);
+    // Cancels a running analysis and waits for its thread.
+    ~OptimizerJob() override;
+
+    void start();
+    // The analysis stops at its next check, and neither finished nor failed is emitted.
+    void cancel();
+    bool isCancelled() const { return m_cancelled.load(); }
+
+    // For tests: called on the job's thread each time the analysis asks whether it is
+    // cancelled, before the answer is read.
+    static void setCheckHookForTest(std::function<void()> hook);
+
+Q_SIGNALS:
+    void finished(const QString& report);
+    void failed(const QString& description);
+    // The thread has ended, whatever the outcome; emitted last.
+    void ended();
+
+private:
+    void run();
+    void onThreadFinished();
+
+    QString m_page;
+    QString m_typedAddress;
+    QDate m_today;
+    OptimizerSettings m_settings;
+    QThread* m_thread = nullptr;
+    std::atomic<bool> m_cancelled{false};
+    // Set on the job's thread; read after it has ended.
+    bool m_ok = false;
+    QString m_result; // the report, or the failure's description
+};
