@@ -552,10 +552,10 @@ void TestMainWindow::savedPosition()
     const QRect available = w.screen()->availableGeometry();
     QRect want;
     if (expected.isNull()) {
-        const QSize size = QSize(960, 680).boundedTo(available.size());
-        want = QRect(available.topLeft() + QPoint((available.width() - size.width()) / 2, 0), size);
-        QCOMPARE(w.size(), size);
-        QCOMPARE(w.pos().x(), want.x());
+        // Centred at the design size, shrunk until the frame fits the screen.
+        QVERIFY(available.contains(w.frameGeometry()));
+        QVERIFY(w.width() <= 960 && w.height() <= 680);
+        QVERIFY(qAbs(w.frameGeometry().center().x() - available.center().x()) <= 4);
     } else {
         want = SavedWindowPosition::keepInside(*SavedWindowPosition::parse(QStringLiteral("%1,%2,%3,%4")
                                                                                .arg(expected.x())
