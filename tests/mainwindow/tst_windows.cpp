@@ -32,6 +32,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeWidget>
 
 using testsupport::TestEnv;
@@ -131,6 +132,7 @@ private Q_SLOTS:
     void rightClickLeavesSelection();
     void projectBoxDoubleClick();
     void reportWaitTextIsPainted();
+    void toolbarPicturesAlike();
 };
 
 void TestWindows::initTestCase()
@@ -370,6 +372,18 @@ void TestWindows::reportWaitTextIsPainted()
              qPrintable(paints.texts.join(u'|')));
     QCOMPARE(description->text(), QString());
     QVERIFY(!p.window().progressBar()->isVisible());
+}
+
+void TestWindows::toolbarPicturesAlike()
+{
+    MainWindow window;
+    CommandBar* commands = window.commands();
+    const QSize size = commands->toolBar()->iconSize();
+    for (const QString& key : {"NewAccount", "AddKW", "Show", "LookUp", "Stop", "Report", "Stats", "Help"}) {
+        QAction* action = commands->buttonAction(key);
+        QVERIFY2(action, qPrintable(key));
+        QCOMPARE(action->icon().actualSize(size), size);
+    }
 }
 
 QTEST_MAIN(TestWindows)
