@@ -324,6 +324,8 @@ void MainWindow::loadEngines()
 void MainWindow::finishLoad()
 {
     show();
+    // Where the window system already tells the frame, it is fitted now.
+    ScreenFit::fitOnScreen(this);
     loadTrayWindow();
     platform::ui::splash().close();
     platform::setBusyCursor(false);

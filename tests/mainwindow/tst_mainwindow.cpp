@@ -541,6 +541,7 @@ void TestMainWindow::savedPosition()
 
     Program p;
     useEngineFile(kEngineFile);
+    writeProjects({{"Shop", {"E1"}, {}}});
     Registry::createKey(startup::preferenceKeyPath);
     if (mainFormPos != QLatin1String("<absent>"))
         Registry::setValue(startup::preferenceKeyPath, "MainFormPos", mainFormPos);
@@ -553,7 +554,13 @@ void TestMainWindow::savedPosition()
     QRect want;
     if (expected.isNull()) {
         // Centred at the design size, shrunk until the frame fits the screen.
-        QVERIFY(available.contains(w.frameGeometry()));
+        QVERIFY2(available.contains(w.frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                                                       .arg(w.frameGeometry().x())
+                                                                       .arg(w.frameGeometry().y())
+                                                                       .arg(w.frameGeometry().width())
+                                                                       .arg(w.frameGeometry().height())
+                                                                       .arg(available.width())
+                                                                       .arg(available.height())));
         QVERIFY(w.width() <= 960 && w.height() <= 680);
         QVERIFY(qAbs(w.frameGeometry().center().x() - available.center().x()) <= 4);
     } else {
@@ -1171,6 +1178,8 @@ void TestMainWindow::closeNoKeeps()
 {
     Program p;
     useEngineFile(kEngineFile);
+    // With a project the window shows at once (without one the project editor comes first).
+    writeProjects({{"Shop", {"E1"}, {}}});
     QCOMPARE(p.start(), 0);
     QSignalSpy unloaded(&p.window(), &MainWindow::unloaded);
     p.commands()->item(Menu::File, 8)->trigger();
@@ -1197,6 +1206,8 @@ void TestMainWindow::trayHidesAndOpens()
 {
     Program p;
     useEngineFile(kEngineFile);
+    // With a project the window shows at once (without one the project editor comes first).
+    writeProjects({{"Shop", {"E1"}, {}}});
     QCOMPARE(p.start(), 0);
     MainWindow& w = p.window();
     w.showMinimized();
