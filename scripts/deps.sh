@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(g++ clang cmake ninja-build pkg-config qt6-base-dev libcurl4-openssl-dev libsodium-dev
           libxlsxwriter-dev tinyproxy python3-aiosmtpd python3 python3-openpyxl desktop-file-utils
-          chromium)
+          chromium xvfb libxcb1-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -139,6 +139,8 @@ AddKeywordsDialog::AddKeywordsDialog(QWidget* parent)
 
     m_tabs->setCurrentIndex(0);
     m_okButton->setEnabled(false);
+    // Typing goes to the keyword box, never to the grid behind the dialog.
+    m_keywordsEdit->setFocus();
 }
 
 AddKeywordsDialog::~AddKeywordsDialog()

@@ -42,5 +42,6 @@ KeywordBuilderLauncher::open(QWidget* parent, std::shared_ptr<KeywordList> keywo
             finished(dialog->addToList());
     });
     dialog->open();
+    dialog->activateWindow();
     return std::make_unique<DialogSession>(dialog);
 }

@@ -99,6 +99,8 @@ bool KeywordWindow::addKeywords()
         connect(dialog, &QDialog::finished, this, [this, dialog] { onAddKeywordsFinished(dialog); });
         m_addDialog = dialog;
         dialog->open();
+        // Typing goes to the dialog, not to the grid behind it.
+        dialog->activateWindow();
         return true;
     } catch (const std::exception& e) {
         logError(QStringLiteral("frmAutoBid_AddKeywords:  "), e);

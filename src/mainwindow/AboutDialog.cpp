@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QLabel* plainLabel(QWidget* parent, const QString& name)
@@ -86,7 +88,10 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
 
     load();
     setMinimumWidth(460);
-    adjustSize();
+    // The wrapped texts are measured at the width the box gets, so no empty band is left
+    // above OK.
+    const int width = std::max(460, sizeHint().width());
+    resize(width, layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : sizeHint().height());
 }
 
 void AboutDialog::load()
@@ -110,6 +115,7 @@ AboutDialog* AboutDialog::openFor(QWidget* parent)
     auto* dialog = new AboutDialog(parent);
     connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
     dialog->open();
+    dialog->activateWindow();
     return dialog;
 }
 

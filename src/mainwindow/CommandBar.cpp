@@ -137,8 +137,13 @@ QMenu* CommandBar::addMenu(QMainWindow* window, Menu menu, const QString& title,
 void CommandBar::addButton(const QString& key, const QString& caption, const QString& tip, int icon,
                            const QList<std::pair<QString, QString>>& entries)
 {
-    QAction* action =
-        new QAction(QApplication::style()->standardIcon(QStyle::StandardPixmap(icon)), caption, this);
+    QIcon picture = QApplication::style()->standardIcon(QStyle::StandardPixmap(icon));
+    // Every button shows its picture at the toolbar's size, so that the captions line up: a
+    // picture the style draws only smaller ("Stats") is scaled from its largest drawing.
+    const QSize size = m_toolBar->iconSize();
+    if (picture.actualSize(size).width() < size.width())
+        picture = QIcon(picture.pixmap(size * 4).scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    QAction* action = new QAction(picture, caption, this);
     action->setToolTip(tip);
     action->setObjectName(key);
     connect(action, &QAction::triggered, this, [this, key] { Q_EMIT buttonClicked(key); });

@@ -1,5 +1,6 @@
 #include "mainwindow/LeftPanel.h"
 
+#include "mainwindow/ProjectComboBox.h"
 #include "mainwindow/SavedWindowPosition.h"
 
 #include <QApplication>
@@ -41,7 +42,7 @@ LeftPanel::LeftPanel(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("picLeft"));
     m_projectTitle = new QLabel(QStringLiteral(" Project"), this);
     m_projectTitle->setObjectName(QStringLiteral("lblProjectTitle"));
-    m_projectBox = new QComboBox(this);
+    m_projectBox = new ProjectComboBox(this);
     m_projectBox->setObjectName(QStringLiteral("cboAccount"));
     m_projectBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_projectBox->setMinimumContentsLength(4);
@@ -69,7 +70,13 @@ LeftPanel::LeftPanel(QWidget* parent) : QWidget(parent)
     m_addressList->header()->setStretchLastSection(true);
     showArrowFor(false);
     connect(m_arrow, &QToolButton::clicked, this, &LeftPanel::arrowClicked);
+    connect(m_projectBox, &ProjectComboBox::doubleClicked, this, &LeftPanel::projectBoxDoubleClicked);
     setMinimumWidth(minimumPanelWidth());
+}
+
+QComboBox* LeftPanel::projectBox() const
+{
+    return m_projectBox;
 }
 
 int LeftPanel::pixels(double twips) const

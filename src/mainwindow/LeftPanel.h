@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QWidget>
 
+class ProjectComboBox;
 class QComboBox;
 class QLabel;
 class QToolButton;
@@ -21,7 +22,7 @@ public:
     explicit LeftPanel(QWidget* parent = nullptr);
 
     QLabel* projectTitle() const { return m_projectTitle; }
-    QComboBox* projectBox() const { return m_projectBox; }
+    QComboBox* projectBox() const;
     QTreeWidget* engineTree() const { return m_engineTree; }
     QLabel* addressTitle() const { return m_addressTitle; }
     QToolButton* arrow() const { return m_arrow; }
@@ -46,6 +47,8 @@ public:
 
 Q_SIGNALS:
     void arrowClicked();
+    // A double-click on the project box, also one whose first press opened its list.
+    void projectBoxDoubleClicked();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -54,7 +57,7 @@ private:
     void layoutControls();
 
     QLabel* m_projectTitle;
-    QComboBox* m_projectBox;
+    ProjectComboBox* m_projectBox;
     QTreeWidget* m_engineTree;
     QLabel* m_addressTitle;
     QToolButton* m_arrow;

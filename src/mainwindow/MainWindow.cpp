@@ -19,6 +19,7 @@
 #include "mainwindow/PreferencesDialog.h"
 #include "mainwindow/ProjectEditor.h"
 #include "mainwindow/SavedWindowPosition.h"
+#include "mainwindow/ScreenFit.h"
 #include "mainwindow/TrayIcon.h"
 #include "platform/AppError.h"
 #include "platform/AppPaths.h"
@@ -38,6 +39,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QScreen>
 #include <QSplitter>
@@ -62,6 +64,14 @@ const QSize kDesignSize(960, 680);
 QString nodeKey(const QTreeWidgetItem* node)
 {
     return node ? node->data(0, Qt::UserRole).toString() : QString();
+}
+
+bool isRightPress(const QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    return (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+            type == QEvent::MouseButtonDblClick) &&
+           static_cast<const QMouseEvent*>(event)->button() == Qt::RightButton;
 }
 
 void logError(const QString& label, const platform::AppError& e)
@@ -187,7 +197,10 @@ void MainWindow::connectCommands()
 
     QComboBox* box = m_leftPanel->projectBox();
     connect(box, &QComboBox::activated, this, [this](int) { projectBoxClick(); });
-    box->installEventFilter(this);
+    connect(m_leftPanel, &LeftPanel::projectBoxDoubleClicked, this, [this] {
+        if (m_leftPanel->projectBox()->count() > 0)
+            fileItemClick(2);
+    });
     QTreeWidget* tree = m_leftPanel->engineTree();
     connect(tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
         if (!m_settingNode && current)
@@ -216,9 +229,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         // The walk's lookup goes with its window: a later lookup must not take the walk up.
         endAllEngines();
         unloadKeywordWindow(m_menuBid);
-    } else if (watched == m_leftPanel->projectBox() && event->type() == QEvent::MouseButtonDblClick) {
-        if (m_leftPanel->projectBox()->count() > 0)
-            fileItemClick(2);
+    } else if (watched == m_leftPanel->engineTree()->viewport() && isRightPress(event)) {
+        // A right click opens the menu of the selected engine node: it neither selects
+        // the node under the mouse nor switches the keyword window.
+        return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -242,14 +256,13 @@ ProjectBox& MainWindow::projectBox()
 
 void MainWindow::centre()
 {
+    // Centred with its frame: on a small screen the title bar and the status bar stay on it.
     const QScreen* screen = this->screen();
-    const QRect available = screen ? screen->availableGeometry() : QRect();
-    QSize size = kDesignSize;
-    if (!available.isEmpty())
-        size = size.boundedTo(available.size());
-    resize(size);
-    if (!available.isEmpty())
-        move(available.topLeft() + WindowPlacement::centered(size, available.size()));
+    const QMargins frame = ScreenFit::frameMargins(this);
+    const QRect outer =
+        WindowPlacement::centeredFrame(kDesignSize, frame, screen ? screen->availableGeometry() : QRect());
+    move(outer.topLeft());
+    resize(outer.size().shrunkBy(frame));
 }
 
 void MainWindow::load()
@@ -294,20 +307,29 @@ void MainWindow::loadEngines()
             loadFailed(QString());
             return;
         }
-        if (m_leftPanel->projectBox()->count() > 0) {
-            selectProject(0);
-        } else {
+        if (m_leftPanel->projectBox()->count() == 0) {
+            // The user meets the project editor first; the window shows once it has closed.
             platform::ui::splash().close();
             platform::setBusyCursor(false);
-            addAccount();
+            addAccount([this] { finishLoad(); });
+            return;
         }
-        show();
-        loadTrayWindow();
-        platform::ui::splash().close();
-        platform::setBusyCursor(false);
+        selectProject(0);
     } catch (const platform::AppError& e) {
         loadFailed(e.description());
+        return;
     }
+    finishLoad();
+}
+
+void MainWindow::finishLoad()
+{
+    show();
+    // Where the window system already tells the frame, it is fitted now.
+    ScreenFit::fitOnScreen(this);
+    loadTrayWindow();
+    platform::ui::splash().close();
+    platform::setBusyCursor(false);
 }
 
 void MainWindow::loadFailed(const QString& errorText)
@@ -338,11 +360,16 @@ void MainWindow::restorePosition()
         const std::optional<QRect> rect = SavedWindowPosition::parse(stored, twipsPerPixel());
         if (!rect)
             return;
+        // The stored Left and Top are the frame's corner, Width and Height the client area's;
+        // a size saved on a larger screen shrinks until the frame fits this one. A window that
+        // fits comes back exactly where it was.
         const QScreen* screen = this->screen();
-        const QRect placed =
-            SavedWindowPosition::keepInside(*rect, screen ? screen->availableGeometry() : QRect());
-        move(placed.topLeft());
-        resize(placed.size());
+        const QMargins frame = ScreenFit::frameMargins(this);
+        const QRect outer =
+            SavedWindowPosition::keepInside(QRect(rect->topLeft(), rect->size().grownBy(frame)),
+                                            screen ? screen->availableGeometry() : QRect());
+        move(outer.topLeft());
+        resize(outer.size().shrunkBy(frame));
     } catch (const platform::AppError& e) {
         platform::showMessage(QStringLiteral("SetWindowPos_Error: ") + e.description(), platform::mb::OkOnly,
                               startup::appTitle);
@@ -448,7 +475,10 @@ void MainWindow::onTrayTimer()
     if (!trayShown())
         return;
     hide();
-    setWindowState(windowState() & ~Qt::WindowMinimized);
+    // The state is cleared on the widget only: asking the window system to leave the
+    // minimised state would map the hidden window again (X11 does), a dead frame on the
+    // screen. The tray's Open shows the window and restores its state there.
+    overrideWindowState(windowState() & ~Qt::WindowMinimized);
 }
 
 void MainWindow::openWindow()
@@ -967,6 +997,8 @@ void MainWindow::reportItemClick(int index)
             return;
         setStatusText(kDescription, QStringLiteral("Please wait while generating reports ..."));
         setProgressVisible(true);
+        // The reports are built on this thread: the wait text is painted before they start.
+        statusBar()->repaint();
         platform::setBusyCursor(true);
         platform::SaveFailureScope failures; // one box for the reports of this command
         if (!reportsFresh() && m_project) {
@@ -979,6 +1011,11 @@ void MainWindow::reportItemClick(int index)
         failures.finish();
         forwardReport(index);
         setStatusText(kDescription, QString());
+        // The bar goes with the reports, unless a lookup still shows in it.
+        if (!keywordWindowOnline() && !scheduledWindowOnline()) {
+            setProgressValue(progressMinimum());
+            setProgressVisible(false);
+        }
         // The hourglass stays until the next mouse move over the window.
     } else if (index == 5) {
         showSendReport();
@@ -1061,12 +1098,15 @@ void MainWindow::toolbarDropDownClick(const QString& key, int index)
 
 // --- project commands ----------------------------------------------------------------------
 
-void MainWindow::addAccount()
+void MainWindow::addAccount(std::function<void()> then)
 {
-    if (keywordWindowOnline())
+    if (keywordWindowOnline()) {
+        if (then)
+            then();
         return;
+    }
     auto project = std::make_shared<Project>();
-    openProjectEditor(project, true, [this, project](bool cancelled) {
+    openProjectEditor(project, true, [this, project, then = std::move(then)](bool cancelled) {
         try {
             if (!cancelled) {
                 QComboBox* box = m_leftPanel->projectBox();
@@ -1079,6 +1119,8 @@ void MainWindow::addAccount()
         }
         if (m_app)
             m_app->save();
+        if (then)
+            then();
     });
 }
 

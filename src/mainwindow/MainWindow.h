@@ -157,6 +157,8 @@ private:
     // Load, in two halves around the first run's engine-data download.
     void loadEngines();
     void loadFailed(const QString& errorText);
+    // The last load steps: show the window, load the tray window, close the splash.
+    void finishLoad();
     void loadTrayWindow();
     void unloadTrayWindow();
     void unload();
@@ -179,7 +181,8 @@ private:
     void onArrowClicked();
 
     // Commands.
-    void addAccount();
+    // The new-project command; then runs once the editor has closed.
+    void addAccount(std::function<void()> then = {});
     void editAccount();
     void deleteAccount();
     void showConfiguration();

@@ -29,6 +29,8 @@ void open(QDialog* dialog, std::function<void(int result)> done)
         },
         Qt::SingleShotConnection);
     dialog->open();
+    // The dialog takes the keyboard: the window behind it keeps none.
+    dialog->activateWindow();
     if (answerer())
         answerer()(dialog);
 }

@@ -295,6 +295,8 @@ void PreferencesDialog::load()
         m_preferences.setUpdateEngineData(0);
     }
     m_updateEngineDataCheck->setChecked(update == 1);
+    // The dialog opens on its first field: the chosen way to the internet.
+    m_accessGroup->button(access)->setFocus();
 }
 
 void PreferencesDialog::onAccessTypeClicked(int index)

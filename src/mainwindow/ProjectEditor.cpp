@@ -276,7 +276,12 @@ void ProjectEditor::load()
 
     if (!m_newProject) {
         m_nameEdit->setText(m_project.name());
+        // A project keeps its name: the field reads as a fixed text, never as one to type in.
         m_nameEdit->setReadOnly(true);
+        m_nameEdit->setFocusPolicy(Qt::NoFocus);
+        QPalette fixed = m_nameEdit->palette();
+        fixed.setColor(QPalette::Base, fixed.color(QPalette::Window));
+        m_nameEdit->setPalette(fixed);
         m_linksCombo->setEditText(QString::number(m_project.linksLimit()));
         m_project.fillAddressView(*m_addressList);
         m_schedulerCheck->setChecked(m_project.schedulerEnabled());
@@ -296,6 +301,8 @@ void ProjectEditor::load()
             m_startDateEdit->setDate(m_project.startDate());
     }
     enableOptions();
+    // Typing goes to the first field the user can fill in.
+    (m_newProject ? static_cast<QWidget*>(m_nameEdit) : m_linksCombo)->setFocus();
 }
 
 void ProjectEditor::populateEngines()
@@ -484,6 +491,7 @@ void ProjectEditor::editAddresses()
     m_domainEditor = new DomainListEditor(m_addressList->addresses(), this);
     connect(m_domainEditor, &QDialog::finished, this, &ProjectEditor::onDomainEditorFinished);
     m_domainEditor->open();
+    m_domainEditor->activateWindow();
 }
 
 void ProjectEditor::onDomainEditorFinished()

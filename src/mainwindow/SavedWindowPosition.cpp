@@ -1,5 +1,6 @@
 #include "mainwindow/SavedWindowPosition.h"
 
+#include "foundation/WindowPlacement.h"
 #include "platform/NumberRules.h"
 
 #include <QStringList>
@@ -53,13 +54,7 @@ std::optional<QRect> parse(const QString& text, double perPixel)
 
 QRect keepInside(const QRect& rect, const QRect& available)
 {
-    if (available.isEmpty())
-        return rect;
-    const int width = std::min(rect.width(), available.width());
-    const int height = std::min(rect.height(), available.height());
-    const int left = std::clamp(rect.x(), available.left(), available.left() + available.width() - width);
-    const int top = std::clamp(rect.y(), available.top(), available.top() + available.height() - height);
-    return QRect(left, top, width, height);
+    return WindowPlacement::frameInside(rect, available);
 }
 
 } // namespace SavedWindowPosition

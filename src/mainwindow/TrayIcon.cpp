@@ -9,6 +9,7 @@
 #include <QCursor>
 #include <QMenu>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -149,7 +150,12 @@ void TrayIcon::openMainWindow()
 
 void TrayIcon::openWindow(QWidget* window)
 {
-    window->showNormal();
+    // Back as it was before it went to the tray: maximised stays maximised.
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    // The window system still holds it minimised when the tray hid it.
+    if (QWindow* handle = window->windowHandle(); handle && handle->windowStates() & Qt::WindowMinimized)
+        handle->setWindowStates(window->windowState() & ~Qt::WindowActive);
     window->raise();
     window->activateWindow();
 }

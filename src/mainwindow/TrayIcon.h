@@ -60,7 +60,7 @@ public:
     void onIcon(int code);
     // Runs menu item number index.
     void runItem(int index);
-    // Brings the window back in normal size, in front and active.
+    // Brings the window back as it was before it was minimised, in front and active.
     static void openWindow(QWidget* window);
 
     QMenu* menu() const { return m_menu; }

@@ -96,6 +96,7 @@ EngineDataUpdateDialog* EngineDataUpdateDialog::openFor(QWidget* parent, Finishe
             finished(dialog->replaced());
     });
     dialog->open();
+    dialog->activateWindow();
     return dialog;
 }
 

@@ -541,6 +541,7 @@ void TestMainWindow::savedPosition()
 
     Program p;
     useEngineFile(kEngineFile);
+    writeProjects({{"Shop", {"E1"}, {}}});
     Registry::createKey(startup::preferenceKeyPath);
     if (mainFormPos != QLatin1String("<absent>"))
         Registry::setValue(startup::preferenceKeyPath, "MainFormPos", mainFormPos);
@@ -552,10 +553,16 @@ void TestMainWindow::savedPosition()
     const QRect available = w.screen()->availableGeometry();
     QRect want;
     if (expected.isNull()) {
-        const QSize size = QSize(960, 680).boundedTo(available.size());
-        want = QRect(available.topLeft() + QPoint((available.width() - size.width()) / 2, 0), size);
-        QCOMPARE(w.size(), size);
-        QCOMPARE(w.pos().x(), want.x());
+        // Centred at the design size, shrunk until the frame fits the screen.
+        QVERIFY2(available.contains(w.frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                                                       .arg(w.frameGeometry().x())
+                                                                       .arg(w.frameGeometry().y())
+                                                                       .arg(w.frameGeometry().width())
+                                                                       .arg(w.frameGeometry().height())
+                                                                       .arg(available.width())
+                                                                       .arg(available.height())));
+        QVERIFY(w.width() <= 960 && w.height() <= 680);
+        QVERIFY(qAbs(w.frameGeometry().center().x() - available.center().x()) <= 4);
     } else {
         want = SavedWindowPosition::keepInside(*SavedWindowPosition::parse(QStringLiteral("%1,%2,%3,%4")
                                                                                .arg(expected.x())
@@ -1171,6 +1178,8 @@ void TestMainWindow::closeNoKeeps()
 {
     Program p;
     useEngineFile(kEngineFile);
+    // With a project the window shows at once (without one the project editor comes first).
+    writeProjects({{"Shop", {"E1"}, {}}});
     QCOMPARE(p.start(), 0);
     QSignalSpy unloaded(&p.window(), &MainWindow::unloaded);
     p.commands()->item(Menu::File, 8)->trigger();
@@ -1197,6 +1206,8 @@ void TestMainWindow::trayHidesAndOpens()
 {
     Program p;
     useEngineFile(kEngineFile);
+    // With a project the window shows at once (without one the project editor comes first).
+    writeProjects({{"Shop", {"E1"}, {}}});
     QCOMPARE(p.start(), 0);
     MainWindow& w = p.window();
     w.showMinimized();
