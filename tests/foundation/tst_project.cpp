@@ -324,10 +324,10 @@ void TestProject::shorterListsLeaveOldKeysUnread()
     // A count far above the stored keys reads what is there, at once: sooner than the same
     // file with its true count is loaded ten thousand times (a loop up to the count would
     // take some hundred thousand times as long).
-    const QByteArray urls = "[Schedler]\r\nSchedlerEnable=True\r\n"
+    const QByteArray head = "[Schedler]\r\nSchedlerEnable=True\r\n"
                             "[URL]\r\n2=b.example|False\r\n1=a.example|True\r\nNumURL=";
-    TestEnv::writeFile(projectFile(env, "Big"), urls + "2000000000\r\n");
-    TestEnv::writeFile(projectFile(env, "True"), urls + "2\r\n");
+    TestEnv::writeFile(projectFile(env, "Big"), head + "2000000000\r\n");
+    TestEnv::writeFile(projectFile(env, "True"), head + "2\r\n");
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < 10000; ++i)
