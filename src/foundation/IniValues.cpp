@@ -15,9 +15,10 @@ QString trimNull(const QString& text)
     return nul < 0 ? text : text.left(nul);
 }
 
-QString read(const QString& file, const QString& section, const QString& key)
+namespace {
+
+QString readValue(const std::optional<QString>& value)
 {
-    const auto value = platform::IniFile::read(file, section, key);
     if (!value)
         return {};
     // Cut at a NUL first, then lose the blanks before it: "Local \0POST" reads "Local",
@@ -26,6 +27,18 @@ QString read(const QString& file, const QString& section, const QString& key)
     while (!text.isEmpty() && text.back().isSpace())
         text.chop(1);
     return text;
+}
+
+} // namespace
+
+QString read(const QString& file, const QString& section, const QString& key)
+{
+    return readValue(platform::IniFile::read(file, section, key));
+}
+
+QString read(const platform::IniFile::Text& text, const QString& section, const QString& key)
+{
+    return readValue(text.read(section, key));
 }
 
 namespace {

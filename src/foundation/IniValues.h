@@ -13,6 +13,8 @@ namespace IniValues {
 // One value, cut at its first NUL and without trailing blanks; "" for a missing file,
 // section or key and for an empty value.
 QString read(const QString& file, const QString& section, const QString& key);
+// The same from a file's text held in memory.
+QString read(const platform::IniFile::Text& text, const QString& section, const QString& key);
 // Writes one value; false when refused (unsafe name, logged) or not written.
 bool write(const QString& file, const QString& section, const QString& key, const QString& value);
 

@@ -14,7 +14,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
 #include <exception>
+#include <unistd.h>
 
 namespace startup {
 
@@ -73,6 +76,41 @@ void removeWriteLeftovers()
     }
 }
 
+namespace {
+
+// The copy the engine-data check wrote, or a write of it cut short.
+bool isCheckFile(const QDir& folder, const QString& name)
+{
+    const QString checkFile = QStringLiteral("check.dat");
+    const QFileInfo info(folder.filePath(name));
+    const bool checkName =
+        name == checkFile || (name.startsWith(checkFile) && platform::isAtomicWriteLeftover(name));
+    return checkName && info.isFile() && !info.isSymLink();
+}
+
+} // namespace
+
+int removeOldCheckFolders(const QString& tempFolder)
+{
+    static const QRegularExpression folderName(QStringLiteral("^zenthal-orvanta-[A-Za-z0-9]{6}$"));
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-10 * 60);
+    int removed = 0;
+    const QDir temp(tempFolder);
+    for (const QFileInfo& folder : temp.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        if (!folderName.match(folder.fileName()).hasMatch() || folder.ownerId() != ::getuid() ||
+            folder.lastModified().toUTC() > before)
+            continue;
+        QDir dir(folder.filePath());
+        const QStringList names =
+            dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        if (std::all_of(names.cbegin(), names.cend(),
+                        [&](const QString& name) { return isCheckFile(dir, name); }) &&
+            dir.removeRecursively())
+            ++removed;
+    }
+    return removed;
+}
+
 QString runHeader()
 {
     return runHeader(appVersion(), platform::Clock::now());
@@ -118,6 +156,7 @@ int run()
             throw platform::AppError(platform::err::PathNotFound);
         trimErrorLog();
         removeWriteLeftovers();
+        removeOldCheckFolders(QDir::tempPath());
         ErrorLog::write(runHeader());
         installEngineDataFile();
         dealerSettings = std::make_shared<DealerSettings>();

@@ -44,6 +44,11 @@ void trimErrorLog();
 // Removes the temporary files that writes cut short by a crash left in the program's own
 // folders: the config folder, the program folder, its folders and theirs (projects, engines).
 void removeWriteLeftovers();
+// Removes from tempFolder the folders "zenthal-orvanta-XXXXXX" in which earlier versions
+// checked a downloaded engine definitions file and which a kill left behind: only the
+// user's own, holding nothing but that check's file, and untouched for ten minutes (so
+// that a check under way in another copy of the program keeps its folder). Returns how many.
+int removeOldCheckFolders(const QString& tempFolder);
 // CR LF, "<title> - Version: 4.0.05", CR LF, " Time: <general date>", CR LF, 36 "-".
 QString runHeader();
 QString runHeader(const Version& v, const QDateTime& now);

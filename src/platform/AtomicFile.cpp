@@ -55,6 +55,18 @@ mode_t modeOf(QFileDevice::Permissions p)
     return m;
 }
 
+// 0, or the error of writing the folder to disk. A folder that cannot be opened for it
+// (no read permission) or a file system that cannot sync one (EINVAL) keeps what it can.
+int syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    int code = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return code == EINVAL ? 0 : code;
+}
+
 } // namespace
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
@@ -75,7 +87,8 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     }
 
     QByteArray temp = QFile::encodeName(target + kPartialMarker) + "XXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    // Close-on-exec, so that a program started meanwhile does not hold the file open.
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return fail(error, errno);
     const auto abandon = [&](int code) {
@@ -106,6 +119,10 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
         ::unlink(temp.constData());
         return fail(error, code);
     }
+    // The rename itself lives in the folder: only once the folder is on disk does the new
+    // file survive a power loss.
+    if (const int code = syncFolder(QFileInfo(target).absolutePath()))
+        return fail(error, code);
     return true;
 }
 

@@ -195,11 +195,8 @@ QString storedValue(const QString& value)
     return clean;
 }
 
-} // namespace
-
-std::optional<QString> read(const QString& path, const QString& section, const QString& key)
+std::optional<QString> valueIn(const Parsed* p, const QString& section, const QString& key)
 {
-    const Parsed* p = load(path);
     if (!p)
         return std::nullopt;
     const auto s = p->sectionIndex.constFind(fold(section));
@@ -210,6 +207,13 @@ std::optional<QString> read(const QString& path, const QString& section, const Q
     if (v == sec.values.constEnd())
         return std::nullopt;
     return *v;
+}
+
+} // namespace
+
+std::optional<QString> read(const QString& path, const QString& section, const QString& key)
+{
+    return valueIn(load(path), section, key);
 }
 
 QStringList keys(const QString& path, const QString& section)
@@ -446,6 +450,23 @@ bool removeSection(const QString& path, const QString& section, QString* error)
     Edit edit(path);
     edit.removeSection(section);
     return edit.commit(error);
+}
+
+struct Text::Data
+{
+    Parsed parsed;
+};
+
+Text::Text(const QByteArray& bytes) : d(std::make_unique<Data>())
+{
+    d->parsed = parse(splitLines(decodeText(bytes)));
+}
+
+Text::~Text() = default;
+
+std::optional<QString> Text::read(const QString& section, const QString& key) const
+{
+    return valueIn(&d->parsed, section, key);
 }
 
 void clearCache()

@@ -68,6 +68,23 @@ private:
     std::unique_ptr<Data> d;
 };
 
+// A file's bytes held in memory, read by the same rules as read: a download is checked
+// this way before it may replace a file, with nothing written anywhere.
+class Text
+{
+public:
+    explicit Text(const QByteArray& bytes);
+    ~Text();
+    Text(const Text&) = delete;
+    Text& operator=(const Text&) = delete;
+
+    std::optional<QString> read(const QString& section, const QString& key) const;
+
+private:
+    struct Data;
+    std::unique_ptr<Data> d;
+};
+
 // Forgets cached parses (tests that rewrite files within one clock tick).
 void clearCache();
 

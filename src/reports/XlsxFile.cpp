@@ -92,7 +92,9 @@ void writeSheet(lxw_workbook* workbook, Formats& formats, const Worksheet& sheet
     }
     const QMap<std::pair<int, int>, Cell>& cells = sheet.cells();
     for (auto it = cells.begin(); it != cells.end(); ++it) {
-        const auto [row, column] = it.key();
+        // Plain names, not a structured binding: the lambda below captures them.
+        const int row = it.key().first;
+        const int column = it.key().second;
         const Cell& cell = it.value();
         const bool merged = std::any_of(sheet.merges().begin(), sheet.merges().end(),
                                         [&](const CellRange& range) { return range.contains(row, column); });

@@ -5,8 +5,6 @@
 #include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"
 
-#include <QTemporaryDir>
-
 namespace EngineDataFile {
 
 namespace {
@@ -16,17 +14,13 @@ QByteArray fileBytes(const QString& text)
     return platform::encodeText(text + QStringLiteral("\r\n"));
 }
 
-// Reads the definitions from a copy of the bytes, so that the real file is not touched.
+// Reads the definitions from the bytes in memory: the real file is not touched, and
+// nothing is written that a killed program could leave behind.
 bool holdsUsableEngine(const QByteArray& bytes)
 {
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return false;
-    const QString copy = dir.filePath(QStringLiteral("check.dat"));
-    if (!platform::writeFileAtomically(copy, bytes))
-        return false;
+    const platform::IniFile::Text file(bytes);
     const auto read = [&](const QString& section, const QString& key) {
-        return IniValues::read(copy, section, key);
+        return IniValues::read(file, section, key);
     };
     for (int i = 1;; ++i) {
         const QString market = read(QStringLiteral("Markets"), QString::number(i));

@@ -321,14 +321,22 @@ void TestProject::shorterListsLeaveOldKeysUnread()
         "1=rival.example|True\r\n2=third.example|False\r\n3=third.example|False\r\nNumURL=2\r\n"));
     QCOMPARE(urlTexts(loaded("Acme")), QStringList({"rival.example|c", "third.example"}));
 
-    // A count far above the stored keys reads what is there, at once.
-    TestEnv::writeFile(projectFile(env, "Big"), "[Schedler]\r\nSchedlerEnable=True\r\n"
-                                                "[URL]\r\n2=b.example|False\r\n1=a.example|True\r\n"
-                                                "NumURL=2000000000\r\n");
+    // A count far above the stored keys reads what is there, at once: sooner than the same
+    // file with its true count is loaded ten thousand times (a loop up to the count would
+    // take some hundred thousand times as long).
+    const QByteArray head = "[Schedler]\r\nSchedlerEnable=True\r\n"
+                            "[URL]\r\n2=b.example|False\r\n1=a.example|True\r\nNumURL=";
+    TestEnv::writeFile(projectFile(env, "Big"), head + "2000000000\r\n");
+    TestEnv::writeFile(projectFile(env, "True"), head + "2\r\n");
     QElapsedTimer timer;
     timer.start();
+    for (int i = 0; i < 10000; ++i)
+        loaded("True");
+    const qint64 reference = timer.nsecsElapsed();
+    timer.restart();
     QCOMPARE(urlTexts(loaded("Big")), QStringList({"a.example|c", "b.example"}));
-    QVERIFY(timer.elapsed() < 5000);
+    QVERIFY2(timer.nsecsElapsed() < reference,
+             qPrintable(QString("%1 ns, reference %2 ns").arg(timer.nsecsElapsed()).arg(reference)));
 }
 
 void TestProject::valuesCutAtNulBeforeBlanks_data()

@@ -1,5 +1,6 @@
 #include "foundation/ProjectList.h"
 #include "platform/AppError.h"
+#include "platform/IniFile.h"
 #include "support/TestEnv.h"
 
 #include <QElapsedTimer>
@@ -99,14 +100,28 @@ void TestProjectList::load()
 void TestProjectList::loadStopsAtError()
 {
     TestEnv env;
-    TestEnv::writeFile(env.path("project.dat"), "[Accounts]\r\n1=A\r\n2=B\r\n3=C\r\nLast=2000000000\r\n");
+    // The same list with its true count, loaded a thousand times, is the reference: a load
+    // that went on up to the count would take some million times as long as one.
+    const QByteArray accounts = "[Accounts]\r\n1=A\r\n2=B\r\n3=C\r\nLast=";
+    TestEnv::writeFile(env.path("project.dat"), accounts + "3\r\n");
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < 1000; ++i) {
+        FakeMainWindow window;
+        window.failName = "B";
+        ProjectList app(window);
+        app.load();
+    }
+    const qint64 reference = timer.nsecsElapsed();
+    TestEnv::writeFile(env.path("project.dat"), accounts + "2000000000\r\n");
+    platform::IniFile::clearCache();
     FakeMainWindow window;
     window.failName = "B";
     ProjectList app(window);
-    QElapsedTimer timer;
-    timer.start();
+    timer.restart();
     QVERIFY(!app.load());
-    QVERIFY(timer.elapsed() < 5000);
+    QVERIFY2(timer.nsecsElapsed() < reference,
+             qPrintable(QString("%1 ns, reference %2 ns").arg(timer.nsecsElapsed()).arg(reference)));
     QCOMPARE(window.names, QStringList({"A"}));
     QVERIFY(env.log().contains("clsMain_loadAccount_Error: Invalid procedure call or argument"));
 }

@@ -12,10 +12,13 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using testsupport::TestEnv;
 
@@ -204,6 +207,8 @@ private Q_SLOTS:
     void killedSavesLeaveOldOrNew();
     void startupRemovesLeftovers_data();
     void startupRemovesLeftovers();
+    void startupRemovesOldCheckFolders_data();
+    void startupRemovesOldCheckFolders();
     void refusedValueStillSavesTheRest();
 };
 
@@ -282,6 +287,51 @@ void TestWholeSaves::startupRemovesLeftovers()
     QCOMPARE(startup::run(), 0);
     QCOMPARE(QFileInfo::exists(path), !removed);
     QVERIFY(QFileInfo::exists(neighbour));
+}
+
+void TestWholeSaves::startupRemovesOldCheckFolders_data()
+{
+    // Folders in the temporary folder in which the engine-data check of earlier versions
+    // wrote its copy; a kill left them behind.
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<int>("ageMinutes");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("killed check") << "zenthal-orvanta-a1B2c3" << QStringList{"check.dat"} << 60 << true;
+    QTest::newRow("killed while writing")
+        << "zenthal-orvanta-Z9y8X7" << QStringList{"check.dat.zo-partial-Ab12Cd"} << 60 << true;
+    QTest::newRow("killed before writing") << "zenthal-orvanta-000000" << QStringList{} << 60 << true;
+    QTest::newRow("check under way") << "zenthal-orvanta-a1B2c3" << QStringList{"check.dat"} << 0 << false;
+    QTest::newRow("someone else's file in it")
+        << "zenthal-orvanta-a1B2c3" << QStringList{"check.dat", "notes.txt"} << 60 << false;
+    QTest::newRow("other name") << "zenthal-orvanta-a1B2" << QStringList{"check.dat"} << 60 << false;
+}
+
+void TestWholeSaves::startupRemovesOldCheckFolders()
+{
+    QFETCH(QString, folder);
+    QFETCH(QStringList, files);
+    QFETCH(int, ageMinutes);
+    QFETCH(bool, removed);
+    TestEnv env;
+    QTemporaryDir temp;
+    const bool hadTemp = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    const QString path = temp.filePath(folder);
+    QVERIFY(QDir().mkpath(path));
+    for (const QString& name : files)
+        TestEnv::writeFile(path + u'/' + name, "[Markets]");
+    const time_t then = ::time(nullptr) - ageMinutes * 60;
+    const struct timespec times[2] = {{then, 0}, {then, 0}};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    const int started = startup::run();
+    if (hadTemp)
+        qputenv("TMPDIR", oldTemp);
+    else
+        qunsetenv("TMPDIR");
+    QCOMPARE(started, 0);
+    QCOMPARE(QFileInfo::exists(path), !removed);
 }
 
 void TestWholeSaves::refusedValueStillSavesTheRest()

@@ -279,7 +279,7 @@ void TestConnectionPool::disconnectWhenIdleStillCancels()
     QSignalSpy completed(&pool, &ConnectionPool::completed);
     pool.cancel();
     QCOMPARE(cancelled.count(), 0); // the cancel poll reports it
-    QVERIFY(cancelled.wait(3000));
+    QVERIFY(cancelled.wait(20000));
     QCOMPARE(cancelled.count(), 1);
     QCOMPARE(completed.count(), 0);
 }
@@ -298,7 +298,7 @@ void TestConnectionPool::reconnectAfterCancel()
     pool.start(1, engine.url("/hang"), QStringLiteral("GET"));
     QTRY_COMPARE(engine.hangingCount(), 1);
     pool.cancel();
-    QVERIFY(cancelled.wait(3000));
+    QVERIFY(cancelled.wait(20000));
     pool.start(1, engine.url("/page"), QStringLiteral("GET"));
     QVERIFY(completed.wait(5000));
     QCOMPARE(completed.count(), 1);

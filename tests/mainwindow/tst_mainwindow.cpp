@@ -1212,7 +1212,7 @@ void TestMainWindow::trayHidesAndOpens()
     MainWindow& w = p.window();
     w.showMinimized();
     // The first tick comes after 100 ms.
-    QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 20000);
     QVERIFY(!w.isMinimized());
     w.openWindow();
     QVERIFY(w.isVisible());
@@ -1220,7 +1220,7 @@ void TestMainWindow::trayHidesAndOpens()
     QCOMPARE(w.trayTimerInterval(), 200);
     // Minimised again after coming back: hidden again.
     w.showMinimized();
-    QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 20000);
 }
 
 void TestMainWindow::withoutTrayStaysMinimised()

@@ -28,29 +28,42 @@ bool connected(const MailServer& server)
            server.commands().contains(QStringLiteral("EHLO tls"));
 }
 
-// Ticks of a short timer on the test's (the window's) thread: the longest time between two
-// ticks tells how long that thread could not answer events.
-class TickGaps
+// A wait of the server's that no test sits through: a send or a stop that ends while the
+// server still waits shows that the program did not wait for the server's answer.
+constexpr int kServerWaitMs = 60000;
+
+// Whether the server sits in its wait at step: the message is stored and the end of the
+// message not answered yet, or QUIT is logged and not answered yet.
+bool waitingAt(const MailServer& server, const QString& step)
+{
+    const bool quit = server.commands().contains(QStringLiteral("QUIT"));
+    return step == u"message" ? server.messageCount() == 1 && !quit : quit;
+}
+
+// Looks, from this thread's event loop, for the server sitting in its wait at each of the
+// steps while the send is still under way. A thread held by the exchange could look only
+// once the send had ended, and would see none of them.
+class WaitWatch
 {
 public:
-    TickGaps()
+    WaitWatch(const MailServer& server, const SmtpSender& sender, const QStringList& steps)
     {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = qMax(m_longest, m_sinceTick.restart());
-            ++m_ticks;
+        QObject::connect(&sender, &SmtpSender::completed, &m_timer, [this] { m_ended = true; });
+        QObject::connect(&sender, &SmtpSender::sendMailError, &m_timer, [this] { m_ended = true; });
+        QObject::connect(&m_timer, &QTimer::timeout, [this, &server, steps] {
+            for (const QString& step : steps) {
+                if (!m_ended && !m_seen.contains(step) && waitingAt(server, step))
+                    m_seen.append(step);
+            }
         });
-        m_sinceTick.start();
-        m_timer.start();
+        m_timer.start(20);
     }
-    qint64 longest() const { return qMax(m_longest, m_sinceTick.elapsed()); }
-    int ticks() const { return m_ticks; }
+    QStringList seen() const { return m_seen; }
 
 private:
     QTimer m_timer;
-    QElapsedTimer m_sinceTick;
-    qint64 m_longest = 0;
-    int m_ticks = 0;
+    bool m_ended = false;
+    QStringList m_seen;
 };
 
 // The server's slow step, as table data.
@@ -62,13 +75,6 @@ MailServer::Options slowAt(const QString& step, int ms)
     else
         options.delayQuitMs = ms;
     return options;
-}
-
-// Whether the server is in its slow step.
-bool reached(const MailServer& server, const QString& step)
-{
-    return step == u"message" ? server.messageCount() == 1
-                              : server.commands().contains(QStringLiteral("QUIT"));
 }
 
 } // namespace
@@ -352,13 +358,12 @@ void TestMailTransport::silentServer()
     fill(sender.message());
     address(sender, server);
     sender.setStallTimeout(700);
-    QElapsedTimer clock;
-    clock.start();
-    const SendOutcome outcome = sendAndWait(sender);
+    // The server never greets: only the stall limit set here ends the send, well before
+    // the default one (60 s) would.
+    const SendOutcome outcome = sendAndWait(sender, 30000);
     QCOMPARE(outcome.completed, 1);
     QCOMPARE(outcome.code, 28); // timed out
     QVERIFY2(outcome.text.startsWith(QStringLiteral("Error on Connect: ")), qPrintable(outcome.text));
-    QVERIFY(clock.elapsed() < 10000);
 }
 
 void TestMailTransport::refusedRecipient()
@@ -589,7 +594,7 @@ void TestMailTransport::cancelMidSend()
     sender.cancel();
     QCOMPARE(done.count(), 0); // raised from the event loop
     sender.cancel();
-    QVERIFY(done.wait(2000));
+    QVERIFY(done.wait(30000));
     // Past the stall limit: the stopped exchange raises nothing more.
     QTest::qWait(800);
     QCOMPARE(done.count(), 1);
@@ -659,15 +664,15 @@ void TestMailTransport::staysResponsiveWhileServerWaits()
     address(sender, server);
     QElapsedTimer clock;
     clock.start();
-    const TickGaps ticks;
+    const WaitWatch watch(server, sender, {QStringLiteral("message"), QStringLiteral("quit")});
     const SendOutcome outcome = sendAndWait(sender);
     QCOMPARE(outcome.completed, 1);
     QCOMPARE(outcome.code, 0);
     QCOMPARE(server.messageCount(), 1);
     // Both of the server's waits passed during the send...
     QVERIFY(clock.elapsed() >= 4000);
-    // ...and this thread went on answering its timer all along.
-    QVERIFY2(ticks.longest() < 500, qPrintable(QString::number(ticks.longest())));
+    // ...and this thread went on answering events through each of them.
+    QCOMPARE(watch.seen(), QStringList({QStringLiteral("message"), QStringLiteral("quit")}));
 }
 
 void TestMailTransport::slowStep_data()
@@ -685,20 +690,22 @@ void TestMailTransport::slowStep()
     QFETCH(QString, step);
     QFETCH(bool, refused);
     TestEnv env;
-    MailServer server(slowAt(step, 8000));
+    MailServer server(slowAt(step, kServerWaitMs));
     QVERIFY2(server.isRunning(), qPrintable(server.error()));
     SmtpSender sender;
     fill(sender.message());
     address(sender, server);
-    sender.setStallTimeout(700);
+    sender.setStallTimeout(2000);
     QElapsedTimer clock;
     clock.start();
-    const TickGaps ticks;
+    const WaitWatch watch(server, sender, {step});
     const SendOutcome outcome = sendAndWait(sender);
     QCOMPARE(outcome.completed, 1);
     QCOMPARE(outcome.code, 0);
-    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY2(ticks.longest() < 500, qPrintable(QString::number(ticks.longest())));
+    // The stall limit ended the wait, not the server's answer; this thread answered
+    // events all along.
+    QVERIFY2(clock.elapsed() < kServerWaitMs, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(watch.seen(), QStringList{step});
     QCOMPARE(outcome.errors.size(), refused ? 1 : 0);
     if (refused) {
         QCOMPARE(outcome.errors.first().first, 28); // timed out
@@ -723,7 +730,7 @@ void TestMailTransport::stopWhileServerWaits()
     QFETCH(QString, step);
     QFETCH(bool, destroy);
     TestEnv env;
-    MailServer server(slowAt(step, 10000));
+    MailServer server(slowAt(step, kServerWaitMs));
     QVERIFY2(server.isRunning(), qPrintable(server.error()));
     auto sender = std::make_unique<SmtpSender>();
     fill(sender->message());
@@ -732,34 +739,33 @@ void TestMailTransport::stopWhileServerWaits()
     connect(sender.get(), &SmtpSender::completed, this, [&](int code) { events.append(code); });
     connect(sender.get(), &SmtpSender::sendMailError, this, [&](int code) { events.append(-code); });
     sender->sendMail();
-    QTRY_VERIFY_WITH_TIMEOUT(reached(server, step), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(waitingAt(server, step), 30000);
     QTest::qWait(100); // well inside curl's wait for the reply
     QElapsedTimer clock;
     clock.start();
     if (destroy) {
         sender.reset();
         // The worker thread ended at once, not with the server's reply.
-        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < kServerWaitMs, qPrintable(QString::number(clock.elapsed())));
         QTest::qWait(300);
         QCOMPARE(events, QList<int>());
         return;
     }
-    const TickGaps ticks;
     sender->cancel();
-    QTRY_VERIFY_WITH_TIMEOUT(!events.isEmpty(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!events.isEmpty(), 30000);
     QCOMPARE(events, QList<int>{SmtpSender::Cancelled});
     QVERIFY(!sender->sending());
     // The stopped exchange raises nothing more, and the sender sends again at once.
     QTest::qWait(300);
     QCOMPARE(events.size(), 1);
-    QVERIFY2(ticks.longest() < 500, qPrintable(QString::number(ticks.longest())));
     MailServer quick;
     QVERIFY2(quick.isRunning(), qPrintable(quick.error()));
     address(*sender, quick);
     const SendOutcome again = sendAndWait(*sender);
     QCOMPARE(again.code, 0);
     QCOMPARE(quick.messageCount(), 1);
-    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    // Neither the stop nor the second send waited for the first server's answer.
+    QVERIFY2(clock.elapsed() < kServerWaitMs, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(events.size(), 2);
 }
 

@@ -64,7 +64,8 @@ MailServer::MailServer(const Options& options)
         m_error = QStringLiteral("python3 did not start: ") + m_process.errorString();
         return;
     }
-    const QDeadlineTimer deadline(10000);
+    // Generous: python and its mail modules start slowly on a busy machine.
+    const QDeadlineTimer deadline(60000);
     while (!m_process.canReadLine() && !deadline.hasExpired() && m_process.state() == QProcess::Running)
         m_process.waitForReadyRead(100);
     bool ok = false;

@@ -64,7 +64,8 @@ TinyProxy::TinyProxy(const QString& user, const QString& password)
         m_error = QStringLiteral("tinyproxy did not start: ") + m_process.errorString();
         return;
     }
-    const QDeadlineTimer deadline(5000);
+    // Generous: only a proxy that never listens should fail the test.
+    const QDeadlineTimer deadline(30000);
     while (!deadline.hasExpired()) {
         if (m_process.state() != QProcess::Running) {
             m_error = QStringLiteral("tinyproxy stopped: ") + QString::fromLocal8Bit(m_process.readAll());

@@ -7,12 +7,14 @@
 #include "tools/EngineDataFile.h"
 #include "tools/EngineDataUpdateDialog.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using testsupport::FakeReply;
@@ -52,6 +54,7 @@ private Q_SLOTS:
     void downloadAddress_data();
     void downloadAddress();
     void shippedEngineDataIsUsable();
+    void checkNeedsNoTemporaryFolder();
     void successReplacesFileAndTableReloads();
     void refusedReplyKeepsOldFile_data();
     void refusedReplyKeepsOldFile();
@@ -68,11 +71,19 @@ private:
     std::unique_ptr<TestEnv> m_env;
     std::unique_ptr<FakeSearchEngine> m_server;
     QByteArray m_oldFile;
+    // The temporary folder the program sees: every test leaves it as empty as it found it.
+    std::unique_ptr<QTemporaryDir> m_temp;
+    QByteArray m_oldTemp;
+    bool m_hadTemp = false;
 };
 
 void TestEngineUpdate::init()
 {
     m_env = std::make_unique<TestEnv>();
+    m_temp = std::make_unique<QTemporaryDir>();
+    m_hadTemp = qEnvironmentVariableIsSet("TMPDIR");
+    m_oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(m_temp->path()));
     m_server = std::make_unique<FakeSearchEngine>();
     testsupport::writeTestEngineFile(m_server->port());
     m_oldFile = TestEnv::readFile(startup::engineDataFile);
@@ -84,6 +95,14 @@ void TestEngineUpdate::cleanup()
     startup::dealerSettings.reset();
     m_server.reset();
     m_env.reset();
+    if (m_hadTemp)
+        qputenv("TMPDIR", m_oldTemp);
+    else
+        qunsetenv("TMPDIR");
+    const QStringList left =
+        QDir(m_temp->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    m_temp.reset();
+    QCOMPARE(left, QStringList());
 }
 
 void TestEngineUpdate::useUpdateServer(const QString& base)
@@ -122,6 +141,17 @@ void TestEngineUpdate::shippedEngineDataIsUsable()
     QVERIFY(shipped.open(QIODevice::ReadOnly));
     QVERIFY(EngineDataFile::isUsable(QString::fromUtf8(shipped.readAll())));
     QVERIFY(EngineDataFile::isUsable(QString::fromUtf8(m_oldFile)));
+}
+
+void TestEngineUpdate::checkNeedsNoTemporaryFolder()
+{
+    // The download is checked in memory: with no temporary folder to write in, a good
+    // file is still taken and a bad one still refused.
+    qputenv("TMPDIR", QFile::encodeName(m_temp->filePath("missing")));
+    QVERIFY(EngineDataFile::isUsable(QString::fromUtf8(kNewEngines)));
+    QVERIFY(!EngineDataFile::isUsable("[Markets]\r\n1=M\r\n[M]\r\n1=E\r\n"));
+    QVERIFY(EngineDataFile::replace(QString::fromUtf8(kNewEngines)));
+    QCOMPARE(TestEnv::readFile(startup::engineDataFile), kNewEngines + "\r\n");
 }
 
 void TestEngineUpdate::successReplacesFileAndTableReloads()

@@ -352,7 +352,8 @@ void TestKeywordBuilder::stopDuringFetchShowsSavedRows()
     b.getButton()->click();                   // Stop
     QCOMPARE(b.getButton()->text(), "S&top"); // until the transfer has ended
     QVERIFY(m_env->cursor().busy);
-    QTRY_VERIFY_WITH_TIMEOUT(b.idle(), 3 * KeywordBuilderDialog::DisconnectPoll);
+    // The hanging transfer ends only by the stop.
+    QTRY_VERIFY_WITH_TIMEOUT(b.idle(), 30000);
     QCOMPARE(b.status()->text(), "Stop.");
     QCOMPARE(b.rows(), QStringList{"old one|1"});
     QCOMPARE(TestEnv::readFile(savedFile(*m_env, "cars")), saved);
