@@ -154,6 +154,8 @@ KeywordWindow::KeywordWindow(QWidget* parent)
     m_resultList->viewport()->setMouseTracking(true);
     m_resultList->viewport()->installEventFilter(this);
     m_grid->installEventFilter(this);
+    // A vertical scroll bar that comes or goes changes what the columns may take.
+    m_grid->viewport()->installEventFilter(this);
 
     m_splitter->addWidget(m_grid);
     m_splitter->addWidget(m_resultList);
@@ -653,7 +655,7 @@ void KeywordWindow::onScrollTip(int row)
 bool KeywordWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Resize) {
-        if (watched == m_grid)
+        if (watched == m_grid || watched == m_grid->viewport())
             layoutColumns();
         else if (watched == m_resultList->viewport())
             layoutResultColumns();
@@ -672,21 +674,57 @@ void KeywordWindow::layoutColumns()
         if (w <= 0)
             return;
         // A share never squeezes a column below its header text (nor Status and Counts below
-        // a date's width); a narrow window scrolls instead.
+        // a date's width). What those raises add is given back by the columns the shares made
+        // wider than that (URL and Keyword above all), so the columns fit what the grid shows;
+        // only a grid narrower than the headers scrolls.
         QHeaderView* header = m_grid->horizontalHeader();
         // The widest date the locale writes (two-digit day and month, longest month name).
         const int dateWidth = m_grid->fontMetrics().horizontalAdvance(
             platform::shortDate(QDate(2000, 12, 28)) + QStringLiteral("00"));
+        std::array<int, ColumnCount> least{};
+        std::array<int, ColumnCount> width{};
+        int total = 0;
         for (int c = 0; c < ColumnCount; ++c) {
-            const int position = columnPosition(Column(c));
-            int least = header->sectionSizeHint(m_grid->logicalAt(position));
+            least[size_t(c)] = header->sectionSizeHint(m_grid->logicalAt(columnPosition(Column(c))));
             if (c == StatusColumn || c == CountsColumn)
-                least = std::max(least, dateWidth + 16);
+                least[size_t(c)] = std::max(least[size_t(c)], dateWidth + 16);
             const int share = roundEven(w * kWidthShares[size_t(c)] / 30.0);
-            m_grid->setColumnWidthAt(position, std::max(share, least));
+            width[size_t(c)] = std::max(share, least[size_t(c)]);
+            total += width[size_t(c)];
         }
+        giveBackWidth(width, least, total - m_grid->viewport()->width());
+        for (int c = 0; c < ColumnCount; ++c)
+            m_grid->setColumnWidthAt(columnPosition(Column(c)), width[size_t(c)]);
     } catch (const std::exception& e) {
         logError(QStringLiteral("Resize_Error: "), e);
+    }
+}
+
+void KeywordWindow::giveBackWidth(std::array<int, ColumnCount>& width, const std::array<int, ColumnCount>& least,
+                                  int excess)
+{
+    // Each column gives in proportion to what it has above its least; the pixels that
+    // rounding leaves go one at a time from the columns with the most room.
+    int room = 0;
+    for (int c = 0; c < ColumnCount; ++c)
+        room += width[size_t(c)] - least[size_t(c)];
+    excess = std::min(excess, room);
+    if (excess <= 0)
+        return;
+    int taken = 0;
+    for (int c = 0; c < ColumnCount; ++c) {
+        const int cut = int(qint64(width[size_t(c)] - least[size_t(c)]) * excess / room);
+        width[size_t(c)] -= cut;
+        taken += cut;
+    }
+    while (taken < excess) {
+        int widest = 0;
+        for (int c = 1; c < ColumnCount; ++c) {
+            if (width[size_t(c)] - least[size_t(c)] > width[size_t(widest)] - least[size_t(widest)])
+                widest = c;
+        }
+        --width[size_t(widest)];
+        ++taken;
     }
 }
 

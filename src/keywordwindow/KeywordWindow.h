@@ -153,6 +153,8 @@ private:
 
     void setUpGrid(const std::array<int, ColumnCount>& order);
     void layoutColumns();
+    static void giveBackWidth(std::array<int, ColumnCount>& width, const std::array<int, ColumnCount>& least,
+                              int excess);
     void layoutResultColumns();
     void setKeywordCountText();
     void setCursorBusy(bool busy);

@@ -192,6 +192,13 @@ void MainWindow::connectCommands()
         if (!m_settingNode && current)
             nodeClick(current);
     });
+    // A click on the engine that is still selected brings back the keyword window closed on it.
+    connect(tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) {
+        if (!m_settingNode && node && node == m_curNode && node->parent() && !hasKeywordWindow()) {
+            menuBid();
+            updateUi();
+        }
+    });
     connect(tree, &QTreeWidget::customContextMenuRequested, this, &MainWindow::onEngineTreeMenu);
     connect(tree, &QTreeWidget::itemDoubleClicked, this, &MainWindow::onEngineTreeDoubleClick);
     QTreeWidget* list = m_leftPanel->addressList();
@@ -215,6 +222,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         // The walk's lookup goes with its window: a later lookup must not take the walk up.
         endAllEngines();
         unloadKeywordWindow(m_menuBid);
+        keywordWindowClosed();
     } else if (watched == m_leftPanel->projectBox() && event->type() == QEvent::MouseButtonDblClick) {
         if (m_leftPanel->projectBox()->count() > 0)
             fileItemClick(2);
@@ -1221,6 +1229,15 @@ void MainWindow::unloadKeywordWindows()
     endAllEngines();
     unloadKeywordWindow(m_autoBid);
     unloadKeywordWindow(m_menuBid);
+}
+
+void MainWindow::keywordWindowClosed()
+{
+    // Commands and panels read as before the first window: nothing is there to act on.
+    setStatusText(kKeywordCount, QString());
+    m_progressBar->setValue(m_progressBar->minimum());
+    m_progressBar->setVisible(false);
+    updateUi();
 }
 
 void MainWindow::unloadKeywordWindow(QPointer<KeywordWindow>& slot)

@@ -80,6 +80,8 @@ class TestKeywordWindow : public QObject
 
 private Q_SLOTS:
     void columnsByDefault();
+    void columnsFitTheGrid_data();
+    void columnsFitTheGrid();
     void movedColumnIsStored();
     void badColumnOrder_data();
     void badColumnOrder();
@@ -149,6 +151,52 @@ void TestKeywordWindow::columnsByDefault()
     // The grid takes four fifths of the window's height at load.
     const QList<int> sizes = w.splitter()->sizes();
     QVERIFY(sizes.at(0) > 3 * sizes.at(1));
+}
+
+void TestKeywordWindow::columnsFitTheGrid_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("keywords");
+    QTest::addColumn<bool>("scrolls");
+    // The first widths are those a maximised window gets beside the left panel; with enough
+    // keywords the vertical scroll bar takes its part.
+    QTest::newRow("1280 px screen") << 1030 << 3 << false;
+    QTest::newRow("1280 px screen, scroll bar") << 1030 << 80 << false;
+    QTest::newRow("1024 px screen") << 780 << 3 << false;
+    QTest::newRow("1024 px screen, scroll bar") << 780 << 80 << false;
+    QTest::newRow("narrower than the headers") << 380 << 3 << true;
+}
+
+// The shares give way to the header texts, and what the raised columns add is taken from
+// the wide ones, so that every column shows without a horizontal scroll bar.
+void TestKeywordWindow::columnsFitTheGrid()
+{
+    QFETCH(int, width);
+    QFETCH(int, keywords);
+    QFETCH(bool, scrolls);
+    Fixture f;
+    f.writeKeywords(numbered(keywords));
+    KeywordWindow& w = f.open();
+    w.resize(width, 600);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    KeywordGrid& g = f.grid();
+    QHeaderView* header = g.horizontalHeader();
+    QCOMPARE(g.verticalScrollBar()->isVisible(), keywords > 20);
+    int total = 0;
+    for (int p = 0; p < KeywordWindow::ColumnCount; ++p) {
+        const int logical = header->logicalIndex(p);
+        QVERIFY2(header->sectionSize(logical) >= header->sectionSizeHint(logical), qPrintable(g.text(0, p)));
+        total += header->sectionSize(logical);
+    }
+    QCOMPARE(g.horizontalScrollBar()->isVisible(), scrolls);
+    if (scrolls) {
+        QVERIFY(total > g.viewport()->width());
+        return;
+    }
+    QVERIFY(total <= g.viewport()->width());
+    // Little is left unused: the wide columns only gave what the others took.
+    QVERIFY(total > g.viewport()->width() * 9 / 10);
 }
 
 void TestKeywordWindow::movedColumnIsStored()
