@@ -184,10 +184,10 @@ Gaps measure(int n, quint16 port)
     for (int i = 1; i < ticks.size(); ++i) {
         const double from = ticks[i - 1];
         const double gap = ticks[i] - from;
-        if (from < started)
+        if (ticks[i] < started)
             continue;
         g.total = std::max(g.total, gap);
-        if (from < firstProgress)
+        if (from <= firstProgress)
             g.start = std::max(g.start, gap);
         else if (ticks[i] > lastProgress)
             g.end = std::max(g.end, gap);

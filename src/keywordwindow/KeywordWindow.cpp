@@ -29,6 +29,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QCoreApplication>
+#include <QFutureWatcher>
 #include <cmath>
 #include <exception>
 
@@ -280,6 +282,7 @@ void KeywordWindow::unload()
         m_loaded = false;
         releaseRun();
         m_inSearch = 0;
+        m_finishing = false;
         m_resetPending = false;
         Registry::createKey(startup::preferenceKeyPath);
         Registry::setValue(startup::preferenceKeyPath, kColumnOrder, columnOrderText());
@@ -995,16 +998,63 @@ void KeywordWindow::onRunProgress()
 
 void KeywordWindow::onRunCompleted()
 {
+    try {
+        // The run stays online until its files are written: no other lookup, reload or stop
+        // comes in between, and whoever waits on completed finds the files in place. The
+        // results file is written first, then the report that reads them.
+        m_snapshot.clear();
+        m_finishing = true;
+        const int serial = ++m_runSerial;
+        const QFuture<QString> saved = m_keywords ? m_keywords->queueResultsSave() : QFuture<QString>();
+        populateKeywords();
+        const QPointer<KeywordWindow> alive(this);
+        const auto report = [alive, serial] {
+            if (alive)
+                alive->reportRun(serial);
+        };
+        if (!saved.isValid()) {
+            report();
+            return;
+        }
+        auto* watcher = new QFutureWatcher<QString>(this);
+        connect(watcher, &QFutureWatcherBase::finished, this, [watcher, report] {
+            watcher->deleteLater();
+            const QString error = watcher->result();
+            if (!error.isEmpty())
+                platform::showMessage(error, platform::mb::Exclamation, QStringLiteral("Save File"));
+            // What follows may close or delete the window: not from inside its own watcher.
+            QMetaObject::invokeMethod(QCoreApplication::instance(), report, Qt::QueuedConnection);
+        });
+        watcher->setFuture(saved);
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("frmMain_LookUpComplete: "), e);
+        finishRun(m_runSerial);
+    }
+}
+
+void KeywordWindow::reportRun(int serial)
+{
+    if (!m_loaded || !m_finishing || serial != m_runSerial)
+        return;
+    const QPointer<KeywordWindow> alive(this);
+    const auto done = [alive, serial] {
+        if (alive)
+            alive->finishRun(serial);
+    };
+    if (m_reports)
+        m_reports->createHtmlReportAfterLookup(*this, done);
+    else
+        done();
+}
+
+void KeywordWindow::finishRun(int serial)
+{
+    if (!m_loaded || !m_finishing || serial != m_runSerial)
+        return;
     const QPointer<KeywordWindow> alive(this);
     try {
+        m_finishing = false;
         m_inSearch = 0;
-        m_snapshot.clear();
-        if (m_keywords)
-            m_keywords->saveResults();
-        populateKeywords();
-        createHtmlReport();
-        if (!alive || !m_loaded)
-            return;
         if (m_lookupMode == 2) {
             Q_EMIT completed();
             // The main window may unload (or delete) the window from inside the event.
@@ -1048,7 +1098,8 @@ void KeywordWindow::runPendingReset()
 void KeywordWindow::disconnectLookup()
 {
     try {
-        if (m_inSearch == 1 && m_run) {
+        // A run whose files are being written has nothing left to stop.
+        if (m_inSearch == 1 && m_run && !m_finishing) {
             if (m_host && !m_unattended)
                 m_host->setMenuItemEnabled(Host::Menu::Run, 5, false);
             m_run->cancel();

@@ -4,6 +4,7 @@
 #include "foundation/KeywordList.h"
 #include "lookup/LookupRun.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QIcon>
 #include <QList>
@@ -195,6 +196,10 @@ private:
     void restoreUnfinished();
     void onRunProgress();
     void onRunCompleted();
+    // The engine report of a finished run, once its results file is written.
+    void reportRun(int serial);
+    // The end of a run once its files are written: online no more, completed, status.
+    void finishRun(int serial);
     void onRunCancelled();
     void onStartTimer();
     void runPendingReset();
@@ -207,6 +212,8 @@ private:
     QString m_engineName;
     bool m_unattended = false;
     int m_inSearch = 0;
+    bool m_finishing = false; // the finished run's files are being written
+    int m_runSerial = 0;      // which run's end a late report belongs to
     int m_lookupMode = 0;
     QPointer<LookupRun> m_run;
     std::shared_ptr<KeywordList> m_keywords;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class KeywordWindow;
 
 // The engine reports of a keyword window (HTML fragment, the Report menu, the
@@ -10,6 +12,13 @@ public:
     virtual ~KeywordWindowReports() = default;
     // Rewrites the engine's HTML fragment; called after each completed lookup.
     virtual void createHtmlReport(KeywordWindow& window) = 0;
+    // The same at the end of a lookup; done runs once the fragment is written. Here that is
+    // at once; an implementation that writes it later runs done only while the window exists.
+    virtual void createHtmlReportAfterLookup(KeywordWindow& window, std::function<void()> done)
+    {
+        createHtmlReport(window);
+        done();
+    }
     virtual void reportMenuItemClicked(KeywordWindow& window, int index) = 0;
     virtual void excelReport(KeywordWindow& window) = 0;
 };
