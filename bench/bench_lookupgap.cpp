@@ -215,7 +215,9 @@ int main(int argc, char** argv)
     const Gaps small = measure(1000, port);
     const Gaps large = measure(10000, port);
     std::printf("%-46s %10s %10s\n", "longest gap of a 10 ms timer (ms)", "1,000", "10,000");
-    const auto row = [](const char* label, double a, double b) { std::printf("%-46s %10.1f %10.1f\n", label, a, b); };
+    const auto row = [](const char* label, double a, double b) {
+        std::printf("%-46s %10.1f %10.1f\n", label, a, b);
+    };
     row("start (until the first keyword's progress)", small.start, large.start);
     row("run", small.run, large.run);
     row("end (results save, refill, HTML report)", small.end, large.end);
