@@ -1233,8 +1233,15 @@ void MainWindow::unloadKeywordWindows()
 
 void MainWindow::keywordWindowClosed()
 {
-    // Commands and panels read as before the first window: nothing is there to act on.
+    // Commands and panels read as before the first window: nothing is there to act on, and
+    // what a lookup of the window held back (closed while it ran) is free again.
     setStatusText(kKeywordCount, QString());
+    setProjectBoxEnabled(true);
+    const bool project = !projectBoxText().isEmpty();
+    for (int i : {1, 5})
+        m_commands->setItemEnabled(Menu::File, i, true);
+    for (int i : {2, 3})
+        m_commands->setItemEnabled(Menu::File, i, project);
     m_progressBar->setValue(m_progressBar->minimum());
     m_progressBar->setVisible(false);
     updateUi();

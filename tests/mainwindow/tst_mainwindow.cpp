@@ -337,6 +337,7 @@ private Q_SLOTS:
     void projectCommandsRefusedWhileOnline();
     void menuBidCreateSameRetarget();
     void closedKeywordWindowComesBack();
+    void closingDuringLookupFreesProjectCommands();
     void showCheckMark();
     void showPosition();
     void reportsEndWithDefaultPointer();
@@ -1294,6 +1295,27 @@ struct HangingLookup
         QCOMPARE(p.start(), 0);
     }
 };
+
+// A keyword window closed while its lookup runs leaves the project box and the project
+// commands free, as an idle one would.
+void TestMainWindow::closingDuringLookupFreesProjectCommands()
+{
+    Program p;
+    HangingLookup lookup;
+    lookup.setUp(p, {"k1", "k2"});
+    p.commands()->item(Menu::LookUp, 2)->trigger();
+    QTRY_VERIFY(lookup.server.hangingCount() > 0);
+    QVERIFY(!p.box()->isEnabled());
+    QVERIFY(!p.commands()->isItemEnabled(Menu::File, 2));
+    p.window().mdiArea()->subWindowList().first()->close();
+    QCoreApplication::processEvents();
+    QVERIFY(!p.window().keywordWindow());
+    QVERIFY(p.box()->isEnabled());
+    for (int i : {1, 2, 3, 5})
+        QVERIFY2(p.commands()->isItemEnabled(Menu::File, i), qPrintable(QString::number(i)));
+    QVERIFY(!p.commands()->isItemEnabled(Menu::LookUp, 5));
+    lookup.server.release();
+}
 
 void TestMainWindow::projectCommandsRefusedWhileOnline()
 {
