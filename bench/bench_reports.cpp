@@ -6,11 +6,11 @@
 // once, as bytes, by the same atomic write.
 #include "foundation/KeywordList.h"
 #include "foundation/Project.h"
+#include "platform/AtomicFile.h"
 #include "reports/EngineSummaryReport.h"
 #include "reports/RankingDetailsReport.h"
 #include "reports/ReportFiles.h"
 #include "reports/ReportHost.h"
-#include "platform/AtomicFile.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -52,7 +52,8 @@ void writeData(const QString& projectName, int n)
             QByteArray fragment = "<table><tr><td>" + keywordText(i).toUtf8() + "</td></tr></table><ol>";
             for (int r = 1; r <= 10; ++r)
                 fragment += "<li><a href=\"http://www.example" + QByteArray::number(r) +
-                            ".com/some/path/page.html\">Example result title number " + QByteArray::number(r) +
+                            ".com/some/path/page.html\">Example result title number " +
+                            QByteArray::number(r) +
                             "</a><br><font size=1>http://www.example.com/some/path/page.html</font></li>\r\n";
             fragment += "</ol><br>\r\n";
             testsupport::TestEnv::writeFile(

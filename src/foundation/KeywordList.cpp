@@ -4,10 +4,10 @@
 #include "foundation/ProjectFiles.h"
 #include "foundation/TextFiles.h"
 #include "platform/AppError.h"
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
 #include "platform/NumberRules.h"
-#include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"
 #include "platform/UiServices.h"
 #include "platform/WriteQueue.h"
@@ -760,7 +760,8 @@ QFuture<QString> KeywordList::queueResultsSave()
         return {};
     return platform::writequeue::run([fileText = std::move(*fileText)] {
         QString error;
-        platform::writeFileAtomically(fileText.first, {platform::encodeText(fileText.second), "\r\n"}, &error);
+        platform::writeFileAtomically(fileText.first, {platform::encodeText(fileText.second), "\r\n"},
+                                      &error);
         return error;
     });
 }

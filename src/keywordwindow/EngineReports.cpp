@@ -1,19 +1,19 @@
 #include "keywordwindow/EngineReports.h"
 
+#include "foundation/ErrorLog.h"
 #include "foundation/Project.h"
 #include "keywordwindow/KeywordGrid.h"
 #include "keywordwindow/KeywordReportGrid.h"
 #include "keywordwindow/KeywordWindow.h"
 #include "keywordwindow/KeywordWindowHost.h"
-#include "reports/KeywordSpreadsheet.h"
-#include "reports/ReportFiles.h"
-#include "reports/ReportHost.h"
-#include "foundation/ErrorLog.h"
 #include "platform/AppError.h"
 #include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"
 #include "platform/UiServices.h"
 #include "platform/WriteQueue.h"
+#include "reports/KeywordSpreadsheet.h"
+#include "reports/ReportFiles.h"
+#include "reports/ReportHost.h"
 
 #include <QCoreApplication>
 #include <QFutureWatcher>
@@ -81,50 +81,51 @@ void EngineReports::createHtmlReportAfterLookup(KeywordWindow& window, std::func
         bool folder = false;
     };
     auto outcome = std::make_shared<Outcome>();
-    QFuture<QString> written = platform::writequeue::run([copy = std::move(copy), path, projectName, outcome] {
-        QString html;
-        try {
-            html = EngineReport(copy, ReportHost::none()).buildHtml();
-            outcome->built = true;
-        } catch (const platform::AppError& e) {
-            outcome->buildError = e.description();
+    QFuture<QString> written =
+        platform::writequeue::run([copy = std::move(copy), path, projectName, outcome] {
+            QString html;
+            try {
+                html = EngineReport(copy, ReportHost::none()).buildHtml();
+                outcome->built = true;
+            } catch (const platform::AppError& e) {
+                outcome->buildError = e.description();
+                return QString();
+            } catch (const std::exception&) {
+                outcome->buildError = platform::errorDescription(7);
+                return QString();
+            }
+            outcome->folder = !path.isEmpty() && !ReportFiles::makeProjectFolder(projectName).isEmpty();
+            if (!outcome->folder)
+                return QString();
+            QString error;
+            if (!platform::writeFileAtomically(path, {platform::encodeText(html), "\r\n"}, &error))
+                return error.isEmpty() ? QStringLiteral("Save failed") : error;
             return QString();
-        } catch (const std::exception&) {
-            outcome->buildError = platform::errorDescription(7);
-            return QString();
-        }
-        outcome->folder = !path.isEmpty() && !ReportFiles::makeProjectFolder(projectName).isEmpty();
-        if (!outcome->folder)
-            return QString();
-        QString error;
-        if (!platform::writeFileAtomically(path, {platform::encodeText(html), "\r\n"}, &error))
-            return error.isEmpty() ? QStringLiteral("Save failed") : error;
-        return QString();
-    });
+        });
     auto* watcher = new QFutureWatcher<QString>(&window);
     KeywordWindowHost* host = m_host;
-    QObject::connect(watcher, &QFutureWatcherBase::finished, &window,
-                     [watcher, outcome, host, unattended, done = std::move(done)] {
-                         watcher->deleteLater();
-                         const QString writeError = watcher->result();
-                         StatusPanel panel(host, unattended);
-                         if (!outcome->built) {
-                             panel.setStatusText(QStringLiteral("Error occur while create ranking report"));
-                             ErrorLog::write(QStringLiteral("frmAutoBid_HTMLReport error:  ") + outcome->buildError);
-                         } else if (!outcome->folder || !writeError.isEmpty()) {
-                             if (!writeError.isEmpty() && !unattended)
-                                 platform::showMessage(writeError, platform::mb::Exclamation,
-                                                       QStringLiteral("Save File"));
-                             panel.setStatusText(QStringLiteral("Error occur while create ranking report"));
-                             ErrorLog::write(QStringLiteral("CreateReport_Error: ") +
-                                             platform::errorDescription(platform::err::PathFileAccess));
-                         } else {
-                             panel.setStatusText(QString());
-                         }
-                         // Whoever waits on the report may close or delete the window: not from
-                         // inside the window's own watcher.
-                         QMetaObject::invokeMethod(QCoreApplication::instance(), done, Qt::QueuedConnection);
-                     });
+    QObject::connect(
+        watcher, &QFutureWatcherBase::finished, &window,
+        [watcher, outcome, host, unattended, done = std::move(done)] {
+            watcher->deleteLater();
+            const QString writeError = watcher->result();
+            StatusPanel panel(host, unattended);
+            if (!outcome->built) {
+                panel.setStatusText(QStringLiteral("Error occur while create ranking report"));
+                ErrorLog::write(QStringLiteral("frmAutoBid_HTMLReport error:  ") + outcome->buildError);
+            } else if (!outcome->folder || !writeError.isEmpty()) {
+                if (!writeError.isEmpty() && !unattended)
+                    platform::showMessage(writeError, platform::mb::Exclamation, QStringLiteral("Save File"));
+                panel.setStatusText(QStringLiteral("Error occur while create ranking report"));
+                ErrorLog::write(QStringLiteral("CreateReport_Error: ") +
+                                platform::errorDescription(platform::err::PathFileAccess));
+            } else {
+                panel.setStatusText(QString());
+            }
+            // Whoever waits on the report may close or delete the window: not from
+            // inside the window's own watcher.
+            QMetaObject::invokeMethod(QCoreApplication::instance(), done, Qt::QueuedConnection);
+        });
     watcher->setFuture(written);
 }
 

@@ -18,10 +18,12 @@
 #include "platform/TextCodec.h"
 #include "platform/UiServices.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QHeaderView>
 #include <QRegularExpression>
 #include <QSet>
@@ -29,8 +31,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QCoreApplication>
-#include <QFutureWatcher>
 #include <cmath>
 #include <exception>
 
@@ -703,8 +703,8 @@ void KeywordWindow::layoutColumns()
     }
 }
 
-void KeywordWindow::giveBackWidth(std::array<int, ColumnCount>& width, const std::array<int, ColumnCount>& least,
-                                  int excess)
+void KeywordWindow::giveBackWidth(std::array<int, ColumnCount>& width,
+                                  const std::array<int, ColumnCount>& least, int excess)
 {
     // Each column gives in proportion to what it has above its least; the pixels that
     // rounding leaves go one at a time from the columns with the most room.

@@ -239,9 +239,8 @@ void LookupRun::onPoolCompleted(int index, qint32 status, const QString& data)
         return;
     try {
         if (status != ConnectionPool::StatusOk) {
-            ErrorLog::write(QStringLiteral("Look up '") + lookup.text +
-                            QStringLiteral("' Fail. errorcode=") + QString::number(status) +
-                            QStringLiteral("Error description=") + data);
+            ErrorLog::write(QStringLiteral("Look up '") + lookup.text + QStringLiteral("' Fail. errorcode=") +
+                            QString::number(status) + QStringLiteral("Error description=") + data);
             setStatus(lookup, QStringLiteral("Failed"));
         } else if (data.isEmpty()) {
             setStatus(lookup, QStringLiteral("Failed"));

@@ -1390,9 +1390,9 @@ void TestMainWindow::closedKeywordWindowComesBack()
     p.window().show();
     CommandBar* c = p.commands();
     const auto commandsOn = [c] {
-        return QList<bool>{c->buttonAction("AddKW")->isEnabled(), c->buttonAction("Show")->isEnabled(),
+        return QList<bool>{c->buttonAction("AddKW")->isEnabled(),  c->buttonAction("Show")->isEnabled(),
                            c->buttonAction("LookUp")->isEnabled(), c->isItemEnabled(Menu::Keywords, 1),
-                           c->isItemEnabled(Menu::LookUp, 2), c->isItemEnabled(Menu::Report, 2)};
+                           c->isItemEnabled(Menu::LookUp, 2),      c->isItemEnabled(Menu::Report, 2)};
     };
     const QList<bool> allOn(6, true);
     const QList<bool> allOff(6, false);
