@@ -1,9 +1,12 @@
 // Scale of the project reports with the keyword count: the engine summary (collecting the
 // stored positions of 8 engines and writing the page) and the ranking details (8 detail
 // pages inlining every keyword's fragment), at 1,000 and 10,000 keywords. Linear cost
-// shows as a ratio of about 10; a row move that scanned the table would show ~100.
+// shows as a ratio of about 10; a row move that scanned the table would show ~100. Beside the
+// ranking details stands its floor: the same fragments read and each engine's page written
+// once, as bytes, by the same atomic write.
 #include "foundation/KeywordList.h"
 #include "foundation/Project.h"
+#include "platform/AtomicFile.h"
 #include "reports/EngineSummaryReport.h"
 #include "reports/RankingDetailsReport.h"
 #include "reports/ReportFiles.h"
@@ -45,10 +48,14 @@ void writeData(const QString& projectName, int n)
             const int i = (j * 7 + e * 13) % n;
             results += keywordText(i).toUtf8() + ";12345;" + QByteArray::number(i % 50 + 1) +
                        ";1;;;http://www.example.com/;Failed\r\n";
-            const QByteArray fragment =
-                "<table><tr><td>" + keywordText(i).toUtf8() +
-                "</td></tr></table><ol><li><a href=\"http://www.example.com/\">Example</a>"
-                "</li></ol><br>\r\n";
+            // A listing of ten results, as a lookup leaves it.
+            QByteArray fragment = "<table><tr><td>" + keywordText(i).toUtf8() + "</td></tr></table><ol>";
+            for (int r = 1; r <= 10; ++r)
+                fragment += "<li><a href=\"http://www.example" + QByteArray::number(r) +
+                            ".com/some/path/page.html\">Example result title number " +
+                            QByteArray::number(r) +
+                            "</a><br><font size=1>http://www.example.com/some/path/page.html</font></li>\r\n";
+            fragment += "</ol><br>\r\n";
             testsupport::TestEnv::writeFile(
                 ReportFiles::keywordFragmentFile(projectName, engineName(e), keywordText(i)), fragment);
         }
@@ -72,7 +79,26 @@ struct Times
 {
     double summary;
     double details;
+    double floor;
 };
+
+// Reads every fragment of every engine and writes each engine's page in one write.
+void detailsFloor(const Project& project, const QStringList& keywords)
+{
+    for (const QString& engine : *project.engines()) {
+        QByteArray page;
+        for (const QString& keyword : keywords) {
+            const QString path = ReportFiles::keywordFragmentFile(project.name(), engine, keyword);
+            if (!ReportFiles::isPlainFile(path))
+                continue;
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                page += file.readAll();
+            page += "\r\n";
+        }
+        platform::writeFileAtomically(ReportFiles::engineDetailsFile(project.name(), engine), page);
+    }
+}
 
 Times measure(int n)
 {
@@ -94,6 +120,7 @@ Times measure(int n)
     const QStringList keywords = RankingDetailsReport::projectKeywords(project.name());
     t.details = timeIt(
         [&] { RankingDetailsReport(signature, markets, ReportHost::none()).create(project, keywords); });
+    t.floor = timeIt([&] { detailsFloor(project, keywords); });
     if (!QFile::exists(ReportFiles::engineSummaryFile(project.name())) ||
         !QFile::exists(ReportFiles::rankingDetailFile(project.name())))
         std::printf("warning: a report was not written\n");
@@ -114,6 +141,9 @@ int main(int argc, char** argv)
     };
     row("engine summary (collect + write)", small.summary, large.summary);
     row("ranking details (8 pages + link page)", small.details, large.details);
+    row("floor: read the fragments, write 8 pages", small.floor, large.floor);
     std::printf("linear cost gives a ratio of about 10\n");
+    std::printf("ranking details / floor: %.2f at 1,000, %.2f at 10,000 (goal: at most 2)\n",
+                small.details / small.floor, large.details / large.floor);
     return 0;
 }

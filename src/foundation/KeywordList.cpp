@@ -4,10 +4,13 @@
 #include "foundation/ProjectFiles.h"
 #include "foundation/TextFiles.h"
 #include "platform/AppError.h"
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
 #include "platform/NumberRules.h"
+#include "platform/TextCodec.h"
 #include "platform/UiServices.h"
+#include "platform/WriteQueue.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -707,23 +710,22 @@ bool KeywordList::save()
     return ok;
 }
 
-bool KeywordList::saveResults()
+std::optional<std::pair<QString, QString>> KeywordList::resultsFileText()
 {
     static const QString label = QStringLiteral("clsKeywords_SaveKeywordResults");
     if (m_listUnreadable) {
         logError(label, platform::err::PathFileAccess);
-        return false;
+        return std::nullopt;
     }
     if (m_projectName.isEmpty())
-        return false;
+        return std::nullopt;
     const QString file = ProjectFiles::resultsFile(m_projectName, m_engine);
     if (file.isEmpty()) {
         logError(label, platform::err::BadFileName);
-        return false;
+        return std::nullopt;
     }
     if (!hasProjectFolder(label))
-        return false;
-    platform::setBusyCursor(true);
+        return std::nullopt;
     QString text;
     text.reserve(count() * 64);
     const QChar sep = u';';
@@ -737,9 +739,33 @@ bool KeywordList::saveResults()
         }
         text += kCrLf;
     }
-    const bool ok = TextFiles::save(file, text);
+    return std::make_pair(file, text);
+}
+
+bool KeywordList::saveResults()
+{
+    const auto fileText = resultsFileText();
+    if (!fileText)
+        return false;
+    platform::setBusyCursor(true);
+    const bool ok = TextFiles::save(fileText->first, fileText->second);
     platform::setBusyCursor(false);
     return ok;
+}
+
+QFuture<QString> KeywordList::queueResultsSave(QString* path)
+{
+    auto fileText = resultsFileText();
+    if (!fileText)
+        return {};
+    if (path)
+        *path = fileText->first;
+    return platform::writequeue::run([fileText = std::move(*fileText)] {
+        QString error;
+        platform::writeFileAtomically(fileText.first, {platform::encodeText(fileText.second), "\r\n"},
+                                      &error);
+        return error;
+    });
 }
 
 bool KeywordList::updateResult(const QString& text, const QString& field, const QString& value)

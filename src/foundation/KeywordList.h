@@ -3,6 +3,7 @@
 #include "foundation/Keyword.h"
 #include "foundation/KeywordPool.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QLocale>
@@ -71,6 +72,10 @@ public:
     bool save();
     // Writes the engine's results file, extra-hit rows included. Returns whether it worked.
     bool saveResults();
+    // The same file written on the write queue: the text is taken now, the future gives the
+    // write's error text (empty when written), path the file written. An invalid future when
+    // nothing could be queued (logged as saveResults logs it).
+    QFuture<QString> queueResultsSave(QString* path = nullptr);
 
     // Applies one result value ("Count", "LastPos", "CurPos", "Page", "URL", "Status";
     // letter case ignored) to the keyword with that text. True when an existing keyword
@@ -164,6 +169,9 @@ private:
     // Chains of extra-hit rows whose base text has no keyword in the list (yet, or any
     // more): folded base -> first row's slot.
     mutable QHash<QString, qint32> m_orphanExtraHits;
+    // The results file and its text; nullopt (logged) when it may not be written.
+    std::optional<std::pair<QString, QString>> resultsFileText();
+
     bool m_listUnreadable = false;
     // Read on first use after beginRun (or ever).
     QString m_today;

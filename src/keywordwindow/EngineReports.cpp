@@ -1,12 +1,24 @@
 #include "keywordwindow/EngineReports.h"
 
+#include "foundation/ErrorLog.h"
 #include "foundation/Project.h"
 #include "keywordwindow/KeywordGrid.h"
 #include "keywordwindow/KeywordReportGrid.h"
 #include "keywordwindow/KeywordWindow.h"
 #include "keywordwindow/KeywordWindowHost.h"
+#include "platform/AppError.h"
+#include "platform/AtomicFile.h"
+#include "platform/TextCodec.h"
+#include "platform/UiServices.h"
+#include "platform/WriteQueue.h"
 #include "reports/KeywordSpreadsheet.h"
+#include "reports/ReportFiles.h"
 #include "reports/ReportHost.h"
+
+#include <QCoreApplication>
+#include <QFutureWatcher>
+#include <QPointer>
+#include <memory>
 
 namespace {
 
@@ -48,6 +60,77 @@ void EngineReports::createHtmlReport(KeywordWindow& window)
 {
     StatusPanel panel(m_host, window.isUnattended());
     EngineReport(source(window), panel).createHtmlReport();
+}
+
+void EngineReports::createHtmlReportAfterLookup(KeywordWindow& window,
+                                                std::function<void(QList<platform::FileFailure>)> done)
+{
+    // The job owns its copy: the window's keywords may change, or go, while it runs.
+    EngineReport::Source copy = source(window);
+    for (KeywordList::KeywordPtr& keyword : copy.keywords)
+        keyword = std::make_shared<Keyword>(*keyword);
+    const QString path = ReportFiles::engineFragmentFile(copy.projectName, copy.engineName);
+    const QString projectName = copy.projectName;
+    const bool unattended = window.isUnattended();
+    StatusPanel panel(m_host, unattended);
+    panel.setStatusText(QStringLiteral("Please wait while generating HTML report ...."));
+
+    struct Outcome
+    {
+        bool built = false;
+        QString buildError;
+        bool folder = false;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    QFuture<QString> written =
+        platform::writequeue::run([copy = std::move(copy), path, projectName, outcome] {
+            QString html;
+            try {
+                html = EngineReport(copy, ReportHost::none()).buildHtml();
+                outcome->built = true;
+            } catch (const platform::AppError& e) {
+                outcome->buildError = e.description();
+                return QString();
+            } catch (const std::exception&) {
+                outcome->buildError = platform::errorDescription(7);
+                return QString();
+            }
+            outcome->folder = !path.isEmpty() && !ReportFiles::makeProjectFolder(projectName).isEmpty();
+            if (!outcome->folder)
+                return QString();
+            QString error;
+            if (!platform::writeFileAtomically(path, {platform::encodeText(html), "\r\n"}, &error))
+                return error.isEmpty() ? QStringLiteral("Save failed") : error;
+            return QString();
+        });
+    auto* watcher = new QFutureWatcher<QString>(&window);
+    KeywordWindowHost* host = m_host;
+    QObject::connect(
+        watcher, &QFutureWatcherBase::finished, &window,
+        [watcher, outcome, host, unattended, path, done = std::move(done)] {
+            watcher->deleteLater();
+            const QString writeError = watcher->result();
+            StatusPanel panel(host, unattended);
+            QList<platform::FileFailure> failed;
+            if (!outcome->built) {
+                panel.setStatusText(QStringLiteral("Error occur while create ranking report"));
+                ErrorLog::write(QStringLiteral("frmAutoBid_HTMLReport error:  ") + outcome->buildError);
+            } else if (!outcome->folder || !writeError.isEmpty()) {
+                if (!writeError.isEmpty() && !unattended)
+                    failed.append({path, writeError});
+                panel.setStatusText(QStringLiteral("Error occur while create ranking report"));
+                ErrorLog::write(
+                    QStringLiteral("CreateReport_Error: ") +
+                    platform::fileErrorText(path, platform::errorDescription(platform::err::PathFileAccess)));
+            } else {
+                panel.setStatusText(QString());
+            }
+            // Whoever waits on the report may close or delete the window: not from
+            // inside the window's own watcher.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [done, failed] { done(failed); }, Qt::QueuedConnection);
+        });
+    watcher->setFuture(written);
 }
 
 void EngineReports::reportMenuItemClicked(KeywordWindow& window, int index)

@@ -24,6 +24,10 @@ public:
     }
 
     void createHtmlReport(KeywordWindow& window) override;
+    // Builds and writes the fragment on the write queue, over a copy of the window's
+    // keywords taken now; the status texts and any failure follow on the window's thread.
+    void createHtmlReportAfterLookup(KeywordWindow& window,
+                                     std::function<void(QList<platform::FileFailure>)> done) override;
     void reportMenuItemClicked(KeywordWindow& window, int index) override;
     void excelReport(KeywordWindow& window) override;
 

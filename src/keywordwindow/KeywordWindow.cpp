@@ -19,10 +19,12 @@
 #include "platform/TextCodec.h"
 #include "platform/UiServices.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QHeaderView>
 #include <QRegularExpression>
 #include <QSet>
@@ -160,6 +162,8 @@ KeywordWindow::KeywordWindow(QWidget* parent)
     m_resultList->viewport()->setMouseTracking(true);
     m_resultList->viewport()->installEventFilter(this);
     m_grid->installEventFilter(this);
+    // A vertical scroll bar that comes or goes changes what the columns may take.
+    m_grid->viewport()->installEventFilter(this);
 
     m_splitter->addWidget(m_grid);
     m_splitter->addWidget(m_resultList);
@@ -284,6 +288,7 @@ void KeywordWindow::unload()
         m_loaded = false;
         releaseRun();
         m_inSearch = 0;
+        m_finishing = false;
         m_resetPending = false;
         Registry::createKey(startup::preferenceKeyPath);
         Registry::setValue(startup::preferenceKeyPath, kColumnOrder, columnOrderText());
@@ -660,7 +665,7 @@ void KeywordWindow::onScrollTip(int row)
 bool KeywordWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Resize) {
-        if (watched == m_grid)
+        if (watched == m_grid || watched == m_grid->viewport())
             layoutColumns();
         else if (watched == m_resultList->viewport())
             layoutResultColumns();
@@ -679,21 +684,57 @@ void KeywordWindow::layoutColumns()
         if (w <= 0)
             return;
         // A share never squeezes a column below its header text (nor Status and Counts below
-        // a date's width); a narrow window scrolls instead.
+        // a date's width). What those raises add is given back by the columns the shares made
+        // wider than that (URL and Keyword above all), so the columns fit what the grid shows;
+        // only a grid narrower than the headers scrolls.
         QHeaderView* header = m_grid->horizontalHeader();
         // The widest date the locale writes (two-digit day and month, longest month name).
         const int dateWidth = m_grid->fontMetrics().horizontalAdvance(
             platform::shortDate(QDate(2000, 12, 28)) + QStringLiteral("00"));
+        std::array<int, ColumnCount> least{};
+        std::array<int, ColumnCount> width{};
+        int total = 0;
         for (int c = 0; c < ColumnCount; ++c) {
-            const int position = columnPosition(Column(c));
-            int least = header->sectionSizeHint(m_grid->logicalAt(position));
+            least[size_t(c)] = header->sectionSizeHint(m_grid->logicalAt(columnPosition(Column(c))));
             if (c == StatusColumn || c == CountsColumn)
-                least = std::max(least, dateWidth + 16);
+                least[size_t(c)] = std::max(least[size_t(c)], dateWidth + 16);
             const int share = roundEven(w * kWidthShares[size_t(c)] / 30.0);
-            m_grid->setColumnWidthAt(position, std::max(share, least));
+            width[size_t(c)] = std::max(share, least[size_t(c)]);
+            total += width[size_t(c)];
         }
+        giveBackWidth(width, least, total - m_grid->viewport()->width());
+        for (int c = 0; c < ColumnCount; ++c)
+            m_grid->setColumnWidthAt(columnPosition(Column(c)), width[size_t(c)]);
     } catch (const std::exception& e) {
         logError(QStringLiteral("Resize_Error: "), e);
+    }
+}
+
+void KeywordWindow::giveBackWidth(std::array<int, ColumnCount>& width,
+                                  const std::array<int, ColumnCount>& least, int excess)
+{
+    // Each column gives in proportion to what it has above its least; the pixels that
+    // rounding leaves go one at a time from the columns with the most room.
+    int room = 0;
+    for (int c = 0; c < ColumnCount; ++c)
+        room += width[size_t(c)] - least[size_t(c)];
+    excess = std::min(excess, room);
+    if (excess <= 0)
+        return;
+    int taken = 0;
+    for (int c = 0; c < ColumnCount; ++c) {
+        const int cut = int(qint64(width[size_t(c)] - least[size_t(c)]) * excess / room);
+        width[size_t(c)] -= cut;
+        taken += cut;
+    }
+    while (taken < excess) {
+        int widest = 0;
+        for (int c = 1; c < ColumnCount; ++c) {
+            if (width[size_t(c)] - least[size_t(c)] > width[size_t(widest)] - least[size_t(widest)])
+                widest = c;
+        }
+        --width[size_t(widest)];
+        ++taken;
     }
 }
 
@@ -982,18 +1023,74 @@ void KeywordWindow::onRunProgress()
 
 void KeywordWindow::onRunCompleted()
 {
-    const QPointer<KeywordWindow> alive(this);
     try {
-        m_inSearch = 0;
+        // The run stays online until its files are written: no other lookup, reload or stop
+        // comes in between, and whoever waits on completed finds the files in place. The
+        // results file is written first, then the report that reads them.
         m_snapshot.clear();
         m_snapshotOrder.clear();
+        m_endFailures.clear();
+        m_finishing = true;
+        const int serial = ++m_runSerial;
+        QString resultsFile;
+        const QFuture<QString> saved =
+            m_keywords ? m_keywords->queueResultsSave(&resultsFile) : QFuture<QString>();
+        populateKeywords();
+        const QPointer<KeywordWindow> alive(this);
+        const auto report = [alive, serial] {
+            if (alive)
+                alive->reportRun(serial);
+        };
+        if (!saved.isValid()) {
+            report();
+            return;
+        }
+        auto* watcher = new QFutureWatcher<QString>(this);
+        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, report, resultsFile] {
+            watcher->deleteLater();
+            const QString error = watcher->result();
+            if (!error.isEmpty())
+                m_endFailures.append({resultsFile, error});
+            // What follows may close or delete the window: not from inside its own watcher.
+            QMetaObject::invokeMethod(QCoreApplication::instance(), report, Qt::QueuedConnection);
+        });
+        watcher->setFuture(saved);
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("frmMain_LookUpComplete: "), e);
+        finishRun(m_runSerial);
+    }
+}
+
+void KeywordWindow::reportRun(int serial)
+{
+    if (!m_loaded || !m_finishing || serial != m_runSerial)
+        return;
+    const QPointer<KeywordWindow> alive(this);
+    const auto done = [alive, serial](const QList<platform::FileFailure>& failed) {
+        if (!alive)
+            return;
+        alive->m_endFailures += failed;
+        alive->finishRun(serial);
+    };
+    if (m_reports)
+        m_reports->createHtmlReportAfterLookup(*this, done);
+    else
+        done({});
+}
+
+void KeywordWindow::finishRun(int serial)
+{
+    if (!m_loaded || !m_finishing || serial != m_runSerial)
+        return;
+    const QPointer<KeywordWindow> alive(this);
+    try {
+        m_finishing = false;
+        m_inSearch = 0;
         // Whatever the lookup's end could not write is told in one box.
         platform::SaveFailureScope failures;
         addRunFailures(failures);
-        if (m_keywords)
-            m_keywords->saveResults();
-        populateKeywords();
-        createHtmlReport();
+        failures.add(m_endFailures);
+        m_endFailures.clear();
         const bool filesFailed = failures.hasFailures();
         failures.finish();
         if (!alive || !m_loaded)
@@ -1057,7 +1154,8 @@ void KeywordWindow::runPendingReset()
 void KeywordWindow::disconnectLookup()
 {
     try {
-        if (m_inSearch == 1 && m_run) {
+        // A run whose files are being written has nothing left to stop.
+        if (m_inSearch == 1 && m_run && !m_finishing) {
             if (m_host && !m_unattended)
                 m_host->setMenuItemEnabled(Host::Menu::Run, 5, false);
             m_run->cancel();

@@ -4,6 +4,7 @@
 #include "foundation/KeywordList.h"
 #include "lookup/LookupRun.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QIcon>
 #include <QList>
@@ -156,6 +157,8 @@ private:
 
     void setUpGrid(const std::array<int, ColumnCount>& order);
     void layoutColumns();
+    static void giveBackWidth(std::array<int, ColumnCount>& width, const std::array<int, ColumnCount>& least,
+                              int excess);
     void layoutResultColumns();
     void setKeywordCountText();
     void setCursorBusy(bool busy);
@@ -196,6 +199,10 @@ private:
     void restoreUnfinished();
     void onRunProgress();
     void onRunCompleted();
+    // The engine report of a finished run, once its results file is written.
+    void reportRun(int serial);
+    // The end of a run once its files are written: online no more, completed, status.
+    void finishRun(int serial);
     void onRunCancelled();
     void onStartTimer();
     void runPendingReset();
@@ -210,6 +217,8 @@ private:
     QString m_engineName;
     bool m_unattended = false;
     int m_inSearch = 0;
+    bool m_finishing = false; // the finished run's files are being written
+    int m_runSerial = 0;      // which run's end a late report belongs to
     int m_lookupMode = 0;
     QPointer<LookupRun> m_run;
     std::shared_ptr<KeywordList> m_keywords;
@@ -228,6 +237,7 @@ private:
     QList<Snapshot> m_snapshot;
     // The list's order when the run started.
     QList<KeywordList::KeywordPtr> m_snapshotOrder;
+    QList<platform::FileFailure> m_endFailures; // what the run's end could not write, for its box
 
     KeywordGrid* m_grid;
     QTreeWidget* m_resultList;

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "platform/SaveFailures.h"
+
+#include <functional>
+
 class KeywordWindow;
 
 // The engine reports of a keyword window (HTML fragment, the Report menu, the
@@ -10,6 +14,15 @@ public:
     virtual ~KeywordWindowReports() = default;
     // Rewrites the engine's HTML fragment; called after each completed lookup.
     virtual void createHtmlReport(KeywordWindow& window) = 0;
+    // The same at the end of a lookup; done runs once the fragment is written, with the file
+    // that could not be, for the lookup's one box. Here that is at once; an implementation
+    // that writes it later runs done only while the window exists.
+    virtual void createHtmlReportAfterLookup(KeywordWindow& window,
+                                             std::function<void(QList<platform::FileFailure>)> done)
+    {
+        createHtmlReport(window);
+        done({});
+    }
     virtual void reportMenuItemClicked(KeywordWindow& window, int index) = 0;
     virtual void excelReport(KeywordWindow& window) = 0;
 };

@@ -85,7 +85,7 @@ QStringList LookupRun::finishedKeywords() const
     QStringList out;
     for (const Lookup& lookup : m_lookups) {
         if (lookup.finished)
-            out.append(lookup.search->keyword());
+            out.append(lookup.text);
     }
     return out;
 }
@@ -95,26 +95,46 @@ void LookupRun::prepare(const QStringList& keywords)
     try {
         if (!m_engines)
             throw platform::AppError(platform::err::ObjectNotSet);
-        const EngineTable& table = *m_engines;
-        const int i = table.indexOf(m_engineName);
-        for (const QString& text : keywords) {
-            const Engine& engine = table.engine(i);
-            auto k = std::make_shared<KeywordSearch>();
-            k->setKeywordList(m_keywords);
-            k->setProjectName(m_projectName);
-            k->setEngine(engine);
-            k->setKeyword(text);
-            // The engine table encodes the query text; a blank becomes "+" there.
-            const QString q = queryText(text);
-            k->setUrl(table.queryUrl(m_engineName, q));
-            k->setPostData(table.postBody(i, q));
-            k->setSubmitMethod(engine.submitMethod);
-            k->setTrackedAddresses(m_trackedAddresses);
-            m_lookups.push_back({k, k->url(), false});
-        }
+        m_engineIndex = m_engines->indexOf(m_engineName);
+        if (!keywords.isEmpty())
+            (void)m_engines->engine(m_engineIndex);
+        // Each keyword's search is made when its turn comes: a batch of thousands is
+        // ready at once.
+        m_lookups.reserve(m_lookups.size() + size_t(keywords.size()));
+        for (const QString& text : keywords)
+            m_lookups.push_back({text, nullptr, QString(), false});
     } catch (const std::exception& e) {
         ErrorLog::write(QStringLiteral("clsranking_SetVariable error:  ") + describe(e));
     }
+}
+
+KeywordSearch& LookupRun::searchOf(Lookup& lookup) const
+{
+    if (!lookup.search) {
+        const EngineTable& table = *m_engines;
+        const Engine& engine = table.engine(m_engineIndex);
+        auto k = std::make_shared<KeywordSearch>();
+        k->setKeywordList(m_keywords);
+        k->setProjectName(m_projectName);
+        k->setEngine(engine);
+        k->setKeyword(lookup.text);
+        // The engine table encodes the query text; a blank becomes "+" there.
+        const QString q = queryText(lookup.text);
+        k->setUrl(table.queryUrl(m_engineName, q));
+        k->setPostData(table.postBody(m_engineIndex, q));
+        k->setSubmitMethod(engine.submitMethod);
+        k->setTrackedAddresses(m_trackedAddresses);
+        if (m_folders)
+            k->setFolders(*m_folders);
+        lookup.firstUrl = k->url();
+        lookup.search = std::move(k);
+    }
+    return *lookup.search;
+}
+
+const KeywordSearch& LookupRun::search(int i) const
+{
+    return searchOf(m_lookups.at(size_t(i - 1)));
 }
 
 void LookupRun::start()
@@ -126,9 +146,11 @@ void LookupRun::start()
         if (m_keywords)
             m_keywords->beginRun();
         // So are the result folders, made here when missing.
-        const ResultFiles::Folders folders = ResultFiles::Folders::current();
-        for (Lookup& lookup : m_lookups)
-            lookup.search->setFolders(folders);
+        m_folders = ResultFiles::Folders::current();
+        for (Lookup& lookup : m_lookups) {
+            if (lookup.search)
+                lookup.search->setFolders(*m_folders);
+        }
         if (m_lookups.empty()) {
             m_completedEmitted = true;
             Q_EMIT completed();
@@ -145,8 +167,6 @@ void LookupRun::start()
         m_pool->open();
         m_nextKeyword = n + 1;
         for (int i = 1; i <= n; ++i) {
-            Lookup& lookup = m_lookups[i - 1];
-            lookup.search->setLinksLimit(m_linksLimit);
             startKeyword(i, i);
         }
     } catch (const std::exception& e) {
@@ -159,7 +179,7 @@ void LookupRun::start()
 void LookupRun::startKeyword(int index, int keywordIndex)
 {
     Lookup& lookup = m_lookups[keywordIndex - 1];
-    KeywordSearch& k = *lookup.search;
+    KeywordSearch& k = searchOf(lookup);
     k.setLinksLimit(m_linksLimit);
     k.setPages(0);
     k.setLinksCount(0);
@@ -172,7 +192,7 @@ void LookupRun::setStatus(const Lookup& lookup, const QString& value)
 {
     // The list holds the keyword under the very text the batch named.
     if (m_keywords)
-        m_keywords->updateResult(lookup.search->keyword(), QStringLiteral("Status"), value);
+        m_keywords->updateResult(lookup.text, QStringLiteral("Status"), value);
 }
 
 bool LookupRun::continueWithPage(int index, Lookup& lookup, const QString& data)
@@ -220,9 +240,8 @@ void LookupRun::onPoolCompleted(int index, qint32 status, const QString& data)
         return;
     try {
         if (status != ConnectionPool::StatusOk) {
-            ErrorLog::write(QStringLiteral("Look up '") + lookup.search->keyword() +
-                            QStringLiteral("' Fail. errorcode=") + QString::number(status) +
-                            QStringLiteral("Error description=") + data);
+            ErrorLog::write(QStringLiteral("Look up '") + lookup.text + QStringLiteral("' Fail. errorcode=") +
+                            QString::number(status) + QStringLiteral("Error description=") + data);
             setStatus(lookup, QStringLiteral("Failed"));
         } else if (data.isEmpty()) {
             setStatus(lookup, QStringLiteral("Failed"));
@@ -264,7 +283,8 @@ void LookupRun::failEveryUnfinishedKeyword()
     for (Lookup& lookup : m_lookups) {
         if (lookup.finished)
             continue;
-        lookup.search->closeFiles();
+        if (lookup.search)
+            lookup.search->closeFiles();
         setStatus(lookup, QStringLiteral("Failed"));
         lookup.finished = true;
         ++m_finishedCount;
@@ -289,8 +309,10 @@ void LookupRun::cancel()
 {
     m_cancel = true;
     // No page of a stopped keyword follows.
-    for (Lookup& lookup : m_lookups)
-        lookup.search->closeFiles();
+    for (Lookup& lookup : m_lookups) {
+        if (lookup.search)
+            lookup.search->closeFiles();
+    }
     if (m_pool)
         m_pool->cancel();
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/TrackedAddress.h"
 #include "lookup/ConnectionPool.h"
+#include "lookup/ResultFiles.h"
 #include "platform/SaveFailures.h"
 
 #include <QList>
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Project;
@@ -63,7 +65,7 @@ public:
 
     // For tests: the prepared lookups (1-based, in keyword order) and the pool.
     int searchCount() const { return int(m_lookups.size()); }
-    const KeywordSearch& search(int i) const { return *m_lookups.at(i - 1).search; }
+    const KeywordSearch& search(int i) const;
     ConnectionPool* pool() const { return m_pool; }
 
 Q_SIGNALS:
@@ -74,8 +76,9 @@ Q_SIGNALS:
 private:
     struct Lookup
     {
-        std::shared_ptr<KeywordSearch> search;
-        QString firstUrl; // the first page's address, the base of "espotting" next pages
+        QString text;                          // the batch's text
+        std::shared_ptr<KeywordSearch> search; // made when the keyword starts
+        QString firstUrl;                      // the first page's address, the base of "espotting" next pages
         bool finished = false;
     };
 
@@ -91,6 +94,7 @@ private:
     void finishKeyword(int index, Lookup& lookup);
     void failEveryUnfinishedKeyword();
     void startKeyword(int index, int keywordIndex);
+    KeywordSearch& searchOf(Lookup& lookup) const;
 
     std::shared_ptr<KeywordList> m_keywords;
     QString m_engineName;
@@ -100,7 +104,9 @@ private:
     int m_linksLimit = 0;
     int m_pages = 0;
     QString m_today; // the status of a keyword finished in this run
-    std::vector<Lookup> m_lookups;
+    mutable std::vector<Lookup> m_lookups;
+    int m_engineIndex = 0;
+    std::optional<ResultFiles::Folders> m_folders; // set at the start
     QPointer<ConnectionPool> m_pool;
     std::vector<int> m_keywordIndex; // connection i works on m_lookups[m_keywordIndex[i - 1] - 1]
     int m_nextKeyword = 0;

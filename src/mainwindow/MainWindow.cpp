@@ -206,6 +206,13 @@ void MainWindow::connectCommands()
         if (!m_settingNode && current)
             nodeClick(current);
     });
+    // A click on the engine that is still selected brings back the keyword window closed on it.
+    connect(tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) {
+        if (!m_settingNode && node && node == m_curNode && node->parent() && !hasKeywordWindow()) {
+            menuBid();
+            updateUi();
+        }
+    });
     connect(tree, &QTreeWidget::customContextMenuRequested, this, &MainWindow::onEngineTreeMenu);
     connect(tree, &QTreeWidget::itemDoubleClicked, this, &MainWindow::onEngineTreeDoubleClick);
     QTreeWidget* list = m_leftPanel->addressList();
@@ -229,6 +236,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         // The walk's lookup goes with its window: a later lookup must not take the walk up.
         endAllEngines();
         unloadKeywordWindow(m_menuBid);
+        keywordWindowClosed();
     } else if (watched == m_leftPanel->engineTree()->viewport() && isRightPress(event)) {
         // A right click opens the menu of the selected engine node: it neither selects
         // the node under the mouse nor switches the keyword window.
@@ -1266,6 +1274,22 @@ void MainWindow::unloadKeywordWindows()
     endAllEngines();
     unloadKeywordWindow(m_autoBid);
     unloadKeywordWindow(m_menuBid);
+}
+
+void MainWindow::keywordWindowClosed()
+{
+    // Commands and panels read as before the first window: nothing is there to act on, and
+    // what a lookup of the window held back (closed while it ran) is free again.
+    setStatusText(kKeywordCount, QString());
+    setProjectBoxEnabled(true);
+    const bool project = !projectBoxText().isEmpty();
+    for (int i : {1, 5})
+        m_commands->setItemEnabled(Menu::File, i, true);
+    for (int i : {2, 3})
+        m_commands->setItemEnabled(Menu::File, i, project);
+    m_progressBar->setValue(m_progressBar->minimum());
+    m_progressBar->setVisible(false);
+    updateUi();
 }
 
 void MainWindow::unloadKeywordWindow(QPointer<KeywordWindow>& slot)

@@ -199,6 +199,7 @@ private:
     void forwardReport(int index);
     void unloadKeywordWindows();
     void unloadKeywordWindow(QPointer<KeywordWindow>& slot);
+    void keywordWindowClosed();
 
     // Dialogs of the File and Help menus.
     void openProjectEditor(std::shared_ptr<Project> project, bool isNew,

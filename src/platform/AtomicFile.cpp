@@ -72,6 +72,12 @@ int syncFolder(const QString& folder)
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
                          QFileDevice::Permissions permissions)
 {
+    return writeFileAtomically(path, {QByteArrayView(bytes)}, error, permissions);
+}
+
+bool writeFileAtomically(const QString& path, std::initializer_list<QByteArrayView> parts, QString* error,
+                         QFileDevice::Permissions permissions)
+{
     // A link is followed, so that the file it names is the one replaced.
     QString target = QFileInfo(path).absoluteFilePath();
     if (QFileInfo(target).isSymLink())
@@ -105,7 +111,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     if (::fchmod(fd, mode) != 0)
         return abandon(errno);
     // The data must be on disk before the rename makes it the file.
-    if (const int code = writeParts(fd, {bytes}))
+    if (const int code = writeParts(fd, parts))
         return abandon(code);
     if (::fdatasync(fd) != 0)
         return abandon(errno);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QFileDevice>
 #include <QString>
+#include <initializer_list>
 
 namespace platform {
 
@@ -12,6 +14,10 @@ namespace platform {
 // given, a description of what went wrong.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr,
                          QFileDevice::Permissions permissions = {});
+// The same for a file written as parts one after the other, so that a big text is not
+// copied to be joined.
+bool writeFileAtomically(const QString& path, std::initializer_list<QByteArrayView> parts,
+                         QString* error = nullptr, QFileDevice::Permissions permissions = {});
 
 // The temporary file of an atomic write is named "<file name>.zo-partial-XXXXXX" beside
 // its file; one a crash left behind is recognised by this name.

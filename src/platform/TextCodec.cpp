@@ -110,6 +110,15 @@ QByteArray encodeText(const QString& text)
     return text.toUtf8();
 }
 
+QByteArray toProgramText(const QByteArray& bytes)
+{
+    if (!isValidUtf8(bytes))
+        return decodeWindows1252(bytes).toUtf8();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return bytes.sliced(3);
+    return bytes;
+}
+
 QStringList splitLines(const QString& text)
 {
     QStringList lines;

@@ -18,6 +18,10 @@ QString decodeWithCharset(const QByteArray& bytes, const QByteArray& charset);
 // Text written by the program: UTF-8 without a byte-order mark.
 QByteArray encodeText(const QString& text);
 
+// encodeText(decodeText(bytes)) without the detour through a QString: valid UTF-8 comes
+// back as it is (less a leading byte-order mark), anything else as Windows-1252 made UTF-8.
+QByteArray toProgramText(const QByteArray& bytes);
+
 // Splits text into lines at CR LF, LF or CR.
 QStringList splitLines(const QString& text);
 

@@ -33,6 +33,9 @@ public:
 
     // The fragment; nullopt (logged) when it could not be built.
     std::optional<QString> htmlReport() const;
+    // The fragment as htmlReport builds it, touching nothing but the source, so that it may
+    // be built away from the window's thread over a source of its own. Throws on failure.
+    QString buildHtml() const;
     // The text report; nullopt (logged) when it could not be built.
     std::optional<QString> textReport() const;
     // Builds and writes the engine's ".html" file. A report that could not be built or
@@ -49,7 +52,6 @@ public:
     bool isListed(const Keyword& keyword) const;
 
 private:
-    QString buildHtml() const;
     QString buildText() const;
 
     Source m_source;

@@ -4,6 +4,7 @@
 #include "foundation/KeywordList.h"
 #include "foundation/Project.h"
 #include "platform/AppError.h"
+#include "platform/TextCodec.h"
 #include "platform/UiServices.h"
 #include "reports/ReportFiles.h"
 #include "reports/ReportFrame.h"
@@ -100,22 +101,25 @@ bool RankingDetailsReport::create(const Project& project, const QStringList& key
                              QStringLiteral("\">") + ReportHtml::escape(engine) + QStringLiteral("</a><br>") +
                              kCrLf;
 
-            QString page = head + kCrLf;
+            // The page is built as the bytes it is written as: tens of megabytes with many
+            // keywords, so no step copies it whole.
+            QByteArray page = platform::encodeText(ReportFiles::charsetDeclaration + head + kCrLf);
             int position = 0;
             for (const QString& keyword : keywords) {
                 m_host.setProgressValue(++position);
                 fragmentPath = ReportFiles::keywordFragmentFile(projectName, engine, keyword);
                 if (ReportFiles::isPlainFile(fragmentPath)) {
-                    const std::optional<QString> fragment = ReportFiles::read(fragmentPath);
+                    const std::optional<QByteArray> fragment = ReportFiles::readAsWritten(fragmentPath);
                     if (!fragment) {
                         error = platform::err::PathFileAccess;
                         break;
                     }
                     page += *fragment;
                 }
-                page += kCrLf;
+                page += "\r\n";
             }
-            if (error == 0 && !ReportFiles::savePage(detailsPath, page + foot, unattended))
+            page += platform::encodeText(foot + kCrLf);
+            if (error == 0 && !ReportFiles::savePageBytes(detailsPath, page, unattended))
                 error = platform::err::PathFileAccess;
             if (error != 0)
                 break;

@@ -34,12 +34,12 @@ QString engineStem(const QString& engine)
     return engine;
 }
 
-bool save(const QString& path, const QByteArray& bytes, bool unattended)
+bool save(const QString& path, std::initializer_list<QByteArrayView> parts, bool unattended)
 {
     if (path.isEmpty())
         return false;
     QString error;
-    if (platform::writeFileAtomically(path, bytes, &error))
+    if (platform::writeFileAtomically(path, parts, &error))
         return true;
     if (!unattended)
         platform::reportSaveFailure(path, error);
@@ -140,14 +140,32 @@ std::optional<QString> read(const QString& path)
     return platform::decodeText(bytes);
 }
 
+std::optional<QByteArray> readAsWritten(const QString& path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return platform::toProgramText(bytes);
+}
+
+bool savePageBytes(const QString& path, const QByteArray& page, bool unattended)
+{
+    return save(path, {page}, unattended);
+}
+
 bool savePage(const QString& path, const QString& text, bool unattended)
 {
-    return save(path, platform::encodeText(charsetDeclaration + text + QStringLiteral("\r\n")), unattended);
+    // Encoded once and written in parts: a page of many keywords is not copied to be joined.
+    static const QByteArray declaration = platform::encodeText(charsetDeclaration);
+    return save(path, {declaration, platform::encodeText(text), "\r\n"}, unattended);
 }
 
 bool saveText(const QString& path, const QString& text, bool unattended)
 {
-    return save(path, platform::encodeText(text + QStringLiteral("\r\n")), unattended);
+    return save(path, {platform::encodeText(text), "\r\n"}, unattended);
 }
 
 } // namespace ReportFiles

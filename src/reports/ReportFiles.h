@@ -47,11 +47,17 @@ bool isPlainFile(const QString& path);
 // opened or read.
 std::optional<QString> read(const QString& path);
 
+// The whole file as the UTF-8 bytes that writing read(path) would give; nullopt as read.
+std::optional<QByteArray> readAsWritten(const QString& path);
+
 // Replaces the file atomically: the page starts with a UTF-8 charset declaration, then
 // text and one CR LF. On failure the previous file stays whole, the "Save File" message
 // naming the file is shown unless unattended (platform::reportSaveFailure), and false is
 // returned.
 bool savePage(const QString& path, const QString& text, bool unattended);
+// savePage for a page already encoded, with the charset declaration and the closing CR LF
+// in it; a big page is written without a copy.
+bool savePageBytes(const QString& path, const QByteArray& page, bool unattended);
 // The same without the charset declaration (fragments and plain text).
 bool saveText(const QString& path, const QString& text, bool unattended);
 

@@ -5,6 +5,7 @@
 #include "foundation/ProjectFiles.h"
 #include "foundation/Registry.h"
 #include "foundation/Startup.h"
+#include "keywordwindow/EngineReports.h"
 #include "keywordwindow/KeywordGrid.h"
 #include "keywordwindow/KeywordWindow.h"
 #include "keywordwindow/KeywordWindowHost.h"
@@ -14,6 +15,8 @@
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
 #include "platform/UiServices.h"
+#include "platform/WriteQueue.h"
+#include "reports/ReportFiles.h"
 #include "support/FakeSearchEngine.h"
 #include "support/ResultPages.h"
 #include "support/TestEngines.h"
@@ -25,6 +28,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
@@ -80,6 +84,8 @@ class TestKeywordWindow : public QObject
 
 private Q_SLOTS:
     void columnsByDefault();
+    void columnsFitTheGrid_data();
+    void columnsFitTheGrid();
     void movedColumnIsStored();
     void badColumnOrder_data();
     void badColumnOrder();
@@ -111,6 +117,8 @@ private Q_SLOTS:
     void resetDuringRunIsDeferred();
     void unloadMidRun();
     void unloadInsideCompleted();
+    void filesWrittenAfterTheRun_data();
+    void filesWrittenAfterTheRun();
     void updateUi_data();
     void updateUi();
     void otherProjectInBox();
@@ -151,6 +159,52 @@ void TestKeywordWindow::columnsByDefault()
     // The grid takes four fifths of the window's height at load.
     const QList<int> sizes = w.splitter()->sizes();
     QVERIFY(sizes.at(0) > 3 * sizes.at(1));
+}
+
+void TestKeywordWindow::columnsFitTheGrid_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("keywords");
+    QTest::addColumn<bool>("scrolls");
+    // The first widths are those a maximised window gets beside the left panel; with enough
+    // keywords the vertical scroll bar takes its part.
+    QTest::newRow("1280 px screen") << 1030 << 3 << false;
+    QTest::newRow("1280 px screen, scroll bar") << 1030 << 80 << false;
+    QTest::newRow("1024 px screen") << 780 << 3 << false;
+    QTest::newRow("1024 px screen, scroll bar") << 780 << 80 << false;
+    QTest::newRow("narrower than the headers") << 380 << 3 << true;
+}
+
+// The shares give way to the header texts, and what the raised columns add is taken from
+// the wide ones, so that every column shows without a horizontal scroll bar.
+void TestKeywordWindow::columnsFitTheGrid()
+{
+    QFETCH(int, width);
+    QFETCH(int, keywords);
+    QFETCH(bool, scrolls);
+    Fixture f;
+    f.writeKeywords(numbered(keywords));
+    KeywordWindow& w = f.open();
+    w.resize(width, 600);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    KeywordGrid& g = f.grid();
+    QHeaderView* header = g.horizontalHeader();
+    QCOMPARE(g.verticalScrollBar()->isVisible(), keywords > 20);
+    int total = 0;
+    for (int p = 0; p < KeywordWindow::ColumnCount; ++p) {
+        const int logical = header->logicalIndex(p);
+        QVERIFY2(header->sectionSize(logical) >= header->sectionSizeHint(logical), qPrintable(g.text(0, p)));
+        total += header->sectionSize(logical);
+    }
+    QCOMPARE(g.horizontalScrollBar()->isVisible(), scrolls);
+    if (scrolls) {
+        QVERIFY(total > g.viewport()->width());
+        return;
+    }
+    QVERIFY(total <= g.viewport()->width());
+    // Little is left unused: the wide columns only gave what the others took.
+    QVERIFY(total > g.viewport()->width() * 9 / 10);
 }
 
 void TestKeywordWindow::movedColumnIsStored()
@@ -946,6 +1000,70 @@ void TestKeywordWindow::unloadInsideCompleted()
     // The steps after completed were skipped: no status text after it.
     QCOMPARE(f.host.status.value("Description"),
              QStringLiteral("Please wait while retrieving search results from the internet ..."));
+}
+
+void TestKeywordWindow::filesWrittenAfterTheRun_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("completes");
+    QTest::newRow("nothing") << "" << true;
+    QTest::newRow("stop") << "stop" << true;
+    QTest::newRow("unload") << "unload" << false;
+    QTest::newRow("delete") << "delete" << false;
+}
+
+// The end of a run writes the results file and then the engine's fragment away from the
+// window's thread. The run stays online until both are in place, so that whoever waits on
+// completed finds them; what the user does meanwhile neither loses the results nor reaches
+// a window that is gone.
+void TestKeywordWindow::filesWrittenAfterTheRun()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, completes);
+    Fixture f;
+    testsupport::serveResults(f.server, "get", 10, 1, ownAtNumber);
+    f.writeKeywords(numbered(3));
+    f.writeResults({QStringLiteral("k1;5;9;1;;;http://www.myshop.com/old;01/02/2024")});
+    KeywordWindow& w = f.open();
+    EngineReports reports(&f.host);
+    w.setReports(&reports);
+    const QString fragment = ReportFiles::engineFragmentFile(QStringLiteral("Shop"), f.engine());
+    bool filesAtCompleted = false;
+    QObject::connect(&w, &KeywordWindow::completed, [&] {
+        filesAtCompleted = TestEnv::readFile(f.resultsFile()).contains("k3;1234;3;") &&
+                           TestEnv::readFile(fragment).contains("http://www.myshop.com/k3");
+    });
+    // The write queue is held until the run's end has handed over its files.
+    QSemaphore gate;
+    platform::writequeue::run([&gate] {
+        gate.acquire();
+        return QString();
+    });
+    w.runMenuItemClicked(2);
+    QVERIFY(QTest::qWaitFor([&] { return f.cell(f.rowOf("k3"), Col::PositionsColumn) == "3"; }, 20000));
+    QVERIFY(w.isOnline());
+    QVERIFY(!TestEnv::readFile(f.resultsFile()).contains("k3;"));
+    if (meanwhile == "stop") {
+        w.disconnectLookup();
+    } else if (meanwhile == "unload") {
+        w.unload();
+    } else if (meanwhile == "delete") {
+        f.window.reset();
+    }
+    gate.release();
+    if (completes) {
+        QVERIFY(f.waitIdle());
+        QVERIFY(filesAtCompleted);
+        QCOMPARE(f.host.status.value("Description"), QStringLiteral("Look up completed"));
+    } else {
+        platform::writequeue::waitForDone();
+        QTest::qWait(50);
+        platform::writequeue::waitForDone();
+        QTest::qWait(50);
+    }
+    QCOMPARE(f.completed, completes ? 1 : 0);
+    // The looked-up results are kept whatever happened to the window.
+    QVERIFY(TestEnv::readFile(f.resultsFile()).contains("k3;1234;3;"));
 }
 
 void TestKeywordWindow::updateUi_data()

@@ -336,6 +336,8 @@ private Q_SLOTS:
     void editProject();
     void projectCommandsRefusedWhileOnline();
     void menuBidCreateSameRetarget();
+    void closedKeywordWindowComesBack();
+    void closingDuringLookupFreesProjectCommands();
     void showCheckMark();
     void showPosition();
     void reportsEndWithDefaultPointer();
@@ -1305,6 +1307,27 @@ struct HangingLookup
     }
 };
 
+// A keyword window closed while its lookup runs leaves the project box and the project
+// commands free, as an idle one would.
+void TestMainWindow::closingDuringLookupFreesProjectCommands()
+{
+    Program p;
+    HangingLookup lookup;
+    lookup.setUp(p, {"k1", "k2"});
+    p.commands()->item(Menu::LookUp, 2)->trigger();
+    QTRY_VERIFY(lookup.server.hangingCount() > 0);
+    QVERIFY(!p.box()->isEnabled());
+    QVERIFY(!p.commands()->isItemEnabled(Menu::File, 2));
+    p.window().mdiArea()->subWindowList().first()->close();
+    QCoreApplication::processEvents();
+    QVERIFY(!p.window().keywordWindow());
+    QVERIFY(p.box()->isEnabled());
+    for (int i : {1, 2, 3, 5})
+        QVERIFY2(p.commands()->isItemEnabled(Menu::File, i), qPrintable(QString::number(i)));
+    QVERIFY(!p.commands()->isItemEnabled(Menu::LookUp, 5));
+    lookup.server.release();
+}
+
 void TestMainWindow::projectCommandsRefusedWhileOnline()
 {
     Program p;
@@ -1363,6 +1386,50 @@ void TestMainWindow::menuBidCreateSameRetarget()
     QCOMPARE(p.window().keywordWindow(), window);
     QCOMPARE(window->projectName(), QStringLiteral("Beta"));
     QCOMPARE(window->engineName(), QStringLiteral("E1"));
+    QCOMPARE(p.window().mdiArea()->subWindowList().size(), 1);
+}
+
+// Closing the keyword window leaves nothing to act on; a click on the engine still selected
+// opens it again, and the commands and the keyword count follow it both ways.
+void TestMainWindow::closedKeywordWindowComesBack()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Alpha", {"E1", "E2"}, {{"a.example", false}}}});
+    TestEnv::writeFile(ProjectFiles::keywordListFile("Alpha"), "one;-1\r\ntwo;-1\r\n");
+    QCOMPARE(p.start(), 0);
+    p.window().show();
+    CommandBar* c = p.commands();
+    const auto commandsOn = [c] {
+        return QList<bool>{c->buttonAction("AddKW")->isEnabled(),  c->buttonAction("Show")->isEnabled(),
+                           c->buttonAction("LookUp")->isEnabled(), c->isItemEnabled(Menu::Keywords, 1),
+                           c->isItemEnabled(Menu::LookUp, 2),      c->isItemEnabled(Menu::Report, 2)};
+    };
+    const QList<bool> allOn(6, true);
+    const QList<bool> allOff(6, false);
+    QCOMPARE(commandsOn(), allOn);
+    QCOMPARE(p.window().panelText("KeywordCount"), QStringLiteral("2 keywords"));
+    QTreeWidgetItem* e1 = findNode(p.tree(), "E1");
+    QCOMPARE(p.tree()->currentItem(), e1);
+
+    p.window().mdiArea()->subWindowList().first()->close();
+    QCoreApplication::processEvents();
+    QVERIFY(!p.window().keywordWindow());
+    QCOMPARE(commandsOn(), allOff);
+    QCOMPARE(p.window().panelText("KeywordCount"), QString());
+
+    // The engine is still the selected node: a click on it is all it takes.
+    const QRect rect = p.tree()->visualItemRect(e1);
+    QTest::mouseClick(p.tree()->viewport(), Qt::LeftButton, {}, rect.center());
+    KeywordWindow* window = p.window().keywordWindow();
+    QVERIFY(window);
+    QCOMPARE(window->engineName(), QStringLiteral("E1"));
+    QCOMPARE(p.window().mdiArea()->subWindowList().size(), 1);
+    QCOMPARE(commandsOn(), allOn);
+    QCOMPARE(p.window().panelText("KeywordCount"), QStringLiteral("2 keywords"));
+    // A second click on the open window's engine changes nothing.
+    QTest::mouseClick(p.tree()->viewport(), Qt::LeftButton, {}, rect.center());
+    QCOMPARE(p.window().keywordWindow(), window);
     QCOMPARE(p.window().mdiArea()->subWindowList().size(), 1);
 }
 

@@ -163,6 +163,11 @@ void TestPlatform::textDecoding()
     QVERIFY(!platform::isValidUtf8(QByteArray("\xc0\xaf")));
     QCOMPARE(platform::splitLines("a\r\nb\nc\rd"), (QStringList{"a", "b", "c", "d"}));
     QCOMPARE(platform::decodeWithCharset(QByteArray("\xe9"), "ISO-8859-1"), QStringLiteral("\u00e9"));
+    // The byte path that big pages take writes what the text path writes.
+    for (const QByteArray& bytes :
+         {QByteArray("plain"), QByteArray("caf\xc3\xa9 \xf0\x9f\x98\x80"), QByteArray("caf\xe9 \x80\x93"),
+          QByteArray("\xef\xbb\xbfx"), QByteArray("\xc0\xaf"), QByteArray("a\0b", 3), QByteArray()})
+        QCOMPARE(platform::toProgramText(bytes), platform::encodeText(platform::decodeText(bytes)));
 }
 
 void TestPlatform::iniReadRules()

@@ -1,0 +1,227 @@
+// How long the window's thread stops answering during a lookup of every keyword of a large
+// project: a 10 ms timer runs on it from before the lookup's start to after its end, and the
+// longest gaps between its ticks are printed for the start (up to the first keyword's
+// progress), the run and the end (from the last progress on: results save, grid refill and
+// the engine's HTML report). The fake engine answers from a thread of its own, so that its
+// serving never counts. Goal: no gap above 100 ms.
+#include "foundation/Project.h"
+#include "foundation/ProjectFiles.h"
+#include "keywordwindow/EngineReports.h"
+#include "keywordwindow/KeywordWindow.h"
+#include "keywordwindow/KeywordWindowHost.h"
+#include "lookup/EngineTable.h"
+#include "support/FakeSearchEngine.h"
+#include "support/ResultPages.h"
+#include "support/TestEngines.h"
+#include "support/TestEnv.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+using testsupport::FakeSearchEngine;
+using testsupport::TestEnv;
+
+namespace {
+
+// The fake engine in its own thread.
+class EngineThread
+{
+public:
+    explicit EngineThread(const std::function<void(FakeSearchEngine&)>& setup)
+    {
+        m_context.moveToThread(&m_thread);
+        m_thread.start();
+        call([&] {
+            m_engine = new FakeSearchEngine;
+            setup(*m_engine);
+        });
+    }
+    ~EngineThread()
+    {
+        call([&] { delete m_engine; });
+        m_thread.quit();
+        m_thread.wait();
+    }
+    void call(const std::function<void()>& f)
+    {
+        QMetaObject::invokeMethod(&m_context, f, Qt::BlockingQueuedConnection);
+    }
+    quint16 port()
+    {
+        quint16 p = 0;
+        call([&] { p = m_engine->port(); });
+        return p;
+    }
+
+private:
+    QThread m_thread;
+    QObject m_context;
+    FakeSearchEngine* m_engine = nullptr;
+};
+
+// A status bar and progress bar that paint as the main window's do.
+class BarHost : public KeywordWindowHost
+{
+public:
+    BarHost()
+    {
+        m_bar.addPermanentWidget(&m_progress);
+        m_bar.resize(1000, 24);
+        m_bar.show();
+    }
+    QString projectBoxText() const override { return QStringLiteral("Bench"); }
+    void setProjectBoxEnabled(bool) override {}
+    void setMenuItemEnabled(Menu, int, bool) override {}
+    void setViewItemChecked(int, bool) override {}
+    void setStatusText(const QString&, const QString& text) override { m_bar.showMessage(text); }
+    void setStatusVisible(const QString&, bool) override {}
+    void setProgressRange(int minimum, int maximum) override { m_progress.setRange(minimum, maximum); }
+    int progressMinimum() const override { return m_progress.minimum(); }
+    int progressMaximum() const override { return m_progress.maximum(); }
+    int progressValue() const override { return m_progress.value(); }
+    void setProgressValue(int value) override { m_progress.setValue(value); }
+    void setProgressVisible(bool visible) override { m_progress.setVisible(visible); }
+    void popUpKeywordsMenu(const QPoint&) override {}
+
+private:
+    QStatusBar m_bar;
+    QProgressBar m_progress;
+};
+
+// n keywords, each with a stored result, every fifth with an extra-hit row.
+void writeProject(const QString& name, const QString& engine, int n)
+{
+    QByteArray list;
+    QByteArray results;
+    for (int i = 0; i < n; ++i) {
+        const QByteArray kw = "keyword number " + QByteArray::number(i);
+        list += kw + ";-1\r\n";
+        results += kw + ";12345;" + QByteArray::number(i % 50 + 1) + ";1;7;+3;http://www.myshop.com/" +
+                   QByteArray::number(i) + ";01/02/2024\r\n";
+        if (i % 5 == 0)
+            results += kw + "(2);;61;7;;;http://www.myshop.com/x;01/02/2024\r\n";
+    }
+    TestEnv::writeFile(ProjectFiles::keywordListFile(name), list);
+    TestEnv::writeFile(ProjectFiles::resultsFile(name, engine), results);
+}
+
+struct Gaps
+{
+    double start = 0;
+    double run = 0;
+    double end = 0;
+    double total = 0;
+};
+
+Gaps measure(int n, quint16 port)
+{
+    const QString name = QStringLiteral("Bench");
+    const QString engine = testsupport::engines::Get;
+    writeProject(name, engine, n);
+    testsupport::writeTestEngineFile(port);
+    auto engines = std::make_shared<EngineTable>();
+    engines->load();
+    auto project = std::make_shared<Project>();
+    project->setName(name);
+    TrackedAddress own;
+    own.setUrl(QStringLiteral("www.myshop.com"));
+    project->setAddresses(QList<TrackedAddress>{own});
+    project->setLinksLimit(10);
+
+    BarHost host;
+    EngineReports reports(&host);
+    KeywordWindow window;
+    window.setHost(&host);
+    window.setReports(&reports);
+    window.setEngineTable(engines);
+    window.setProject(project);
+    window.setEngineName(engine);
+    window.resize(1000, 700);
+    window.load();
+    window.show();
+    QTest::qWait(50);
+
+    QElapsedTimer clock;
+    clock.start();
+    // Tick times in ms; the lookup's start, first and last progress and its end.
+    QList<double> ticks;
+    double started = -1;
+    double firstProgress = -1;
+    double lastProgress = -1;
+    double ended = -1;
+    const auto now = [&] { return clock.nsecsElapsed() / 1e6; };
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ticks.append(now()); });
+    QObject::connect(&window, &KeywordWindow::lookupProgressed, [&] {
+        if (firstProgress < 0)
+            firstProgress = now();
+        lastProgress = now();
+    });
+    QObject::connect(&window, &KeywordWindow::completed, [&] { ended = now(); });
+    timer.start();
+    QTest::qWait(100);
+    QTimer::singleShot(0, &window, [&] {
+        started = now();
+        window.runMenuItemClicked(2);
+    });
+    (void)QTest::qWaitFor([&] { return ended >= 0 && !window.isOnline(); }, 600000);
+    // The end's work may go on after the signal.
+    QTest::qWait(1000);
+    timer.stop();
+    window.unload();
+
+    Gaps g;
+    for (int i = 1; i < ticks.size(); ++i) {
+        const double from = ticks[i - 1];
+        const double gap = ticks[i] - from;
+        if (ticks[i] < started)
+            continue;
+        g.total = std::max(g.total, gap);
+        if (from <= firstProgress)
+            g.start = std::max(g.start, gap);
+        else if (ticks[i] > lastProgress)
+            g.end = std::max(g.end, gap);
+        else
+            g.run = std::max(g.run, gap);
+    }
+    std::printf("%d keywords: lookup %.1f s\n", n, (ended - started) / 1000.0);
+    return g;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TestEnv env;
+    EngineThread server([](FakeSearchEngine& e) {
+        testsupport::serveResults(e, QStringLiteral("get"), 10, 1, [](const QString& keyword, int position) {
+            return position == 7 ? QStringLiteral("http://www.myshop.com/%1").arg(keyword)
+                                 : QStringLiteral("http://www.site%1.org/").arg(position);
+        });
+    });
+    const quint16 port = server.port();
+    const Gaps small = measure(1000, port);
+    const Gaps large = measure(10000, port);
+    std::printf("%-46s %10s %10s\n", "longest gap of a 10 ms timer (ms)", "1,000", "10,000");
+    const auto row = [](const char* label, double a, double b) {
+        std::printf("%-46s %10.1f %10.1f\n", label, a, b);
+    };
+    row("start (until the first keyword's progress)", small.start, large.start);
+    row("run", small.run, large.run);
+    row("end (results save, refill, HTML report)", small.end, large.end);
+    row("whole lookup", small.total, large.total);
+    std::printf("goal: at most 100 ms at 10,000 keywords\n");
+    return 0;
+}
