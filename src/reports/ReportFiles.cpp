@@ -46,6 +46,17 @@ bool save(const QString& path, std::initializer_list<QByteArrayView> parts, bool
     return false;
 }
 
+std::optional<QByteArray> readBytes(const QString& path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
 } // namespace
 
 QString reportsFolder()
@@ -131,24 +142,18 @@ bool isPlainFile(const QString& path)
 
 std::optional<QString> read(const QString& path)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = readBytes(path);
+    if (!bytes)
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return platform::decodeText(bytes);
+    return platform::decodeText(*bytes);
 }
 
 std::optional<QByteArray> readAsWritten(const QString& path)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = readBytes(path);
+    if (!bytes)
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return platform::toProgramText(bytes);
+    return platform::toProgramText(*bytes);
 }
 
 bool savePageBytes(const QString& path, const QByteArray& page, bool unattended)
