@@ -17,7 +17,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
@@ -25,9 +24,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <spawn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -141,7 +143,7 @@ private Q_SLOTS:
 void TestX11Windows::initTestCase()
 {
     if (!connection())
-        QSKIP("Xvfb is not installed: these checks need a real X server");
+        QSKIP("Xvfb is not installed or did not start: these checks need a real X server");
     ApplicationSetup::configure();
 }
 
@@ -195,54 +197,75 @@ void TestX11Windows::minimisedToTrayIsHidden()
     QCOMPARE(p.window().geometry(), before);
 }
 
-// Starts Xvfb on a free display for this process and runs the tests on it.
-int main(int argc, char* argv[])
+// Starts Xvfb on a display it picks itself, tied to this process: it reads nothing from and
+// writes nothing to the test's streams (so a crashed test never leaves CTest waiting on a pipe
+// the server holds), and it ends when the test ends, however the test ends. Returns the
+// server's process id and sets DISPLAY, or returns 0 when there is no Xvfb or it did not start.
+pid_t startXvfb()
 {
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    pid_t server = 0;
-    if (!xvfb.isEmpty()) {
-        for (int display = 140; display < 200 && !server; ++display) {
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(display);
-            if (QFileInfo::exists(socket) || QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
-                continue;
-            const QByteArray name = ":" + QByteArray::number(display);
-            QByteArray path = xvfb.toLocal8Bit();
-            char* args[] = {path.data(),
-                            const_cast<char*>(name.constData()),
-                            const_cast<char*>("-screen"),
-                            const_cast<char*>("0"),
-                            const_cast<char*>("1280x800x24"),
-                            const_cast<char*>("-nolisten"),
-                            const_cast<char*>("tcp"),
-                            nullptr};
-            if (posix_spawn(&server, path.constData(), nullptr, nullptr, args, environ) != 0) {
-                server = 0;
-                break;
-            }
-            // Ready once its socket is there; a server that ends took a display in use.
-            bool ready = false;
-            for (int i = 0; i < 500 && !ready; ++i) {
-                int status = 0;
-                if (waitpid(server, &status, WNOHANG) == server) {
-                    server = 0;
-                    break;
-                }
-                ready = QFileInfo::exists(socket);
-                if (!ready)
-                    usleep(20000);
-            }
-            if (server && ready) {
-                qputenv("DISPLAY", name);
-                qputenv("QT_QPA_PLATFORM", "xcb");
-            } else if (server) {
-                kill(server, SIGTERM);
-                waitpid(server, nullptr, 0);
-                server = 0;
-            }
-        }
+    if (xvfb.isEmpty())
+        return 0;
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0)
+        return 0;
+    // Everything the child needs is prepared before fork: after it, only exec-safe calls.
+    const QByteArray path = xvfb.toLocal8Bit();
+    const QByteArray fd = QByteArray::number(ready[1]);
+    const char* args[] = {path.constData(), "-displayfd", fd.constData(), "-screen",    "0",
+                          "1280x800x24",    "-nolisten",  "tcp",          "-terminate", nullptr};
+    const pid_t parent = getpid();
+    const pid_t server = fork();
+    if (server < 0) {
+        close(ready[0]);
+        close(ready[1]);
+        return 0;
     }
-    if (!server)
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (server == 0) {
+        // Dies with the test, even one killed by a signal; the check covers a parent that died
+        // before the request was made.
+        if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent)
+            _exit(127);
+        const int null = open("/dev/null", O_RDWR);
+        if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0)
+            _exit(127);
+        // The write end alone stays open across exec: the server reports its display there.
+        if (fcntl(ready[1], F_SETFD, 0) != 0)
+            _exit(127);
+        execv(path.constData(), const_cast<char* const*>(args));
+        _exit(127);
+    }
+    close(ready[1]);
+    // The display number and a newline, once the server accepts clients; end of file if it
+    // ended first.
+    QByteArray display;
+    char c = 0;
+    pollfd wait{ready[0], POLLIN, 0};
+    while (poll(&wait, 1, 30000) > 0) {
+        const ssize_t n = read(ready[0], &c, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || c == '\n')
+            break;
+        display += c;
+    }
+    close(ready[0]);
+    bool numbered = false;
+    display.toInt(&numbered);
+    if (c != '\n' || !numbered) {
+        kill(server, SIGTERM);
+        waitpid(server, nullptr, 0);
+        return 0;
+    }
+    qputenv("DISPLAY", ":" + display);
+    return server;
+}
+
+// Runs the tests on a private Xvfb, or offscreen (where they skip) when there is none.
+int main(int argc, char* argv[])
+{
+    const pid_t server = startXvfb();
+    qputenv("QT_QPA_PLATFORM", server ? "xcb" : "offscreen");
     int result = 0;
     {
         QApplication app(argc, argv);
