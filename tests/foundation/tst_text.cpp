@@ -228,8 +228,9 @@ void TestText::bodyText_data()
         << "Hello big worldend";
     QTest::newRow("unclosed script skips only its opener") << "<p>a<script type=x>b<i>c</i>"
                                                            << "ac";
-    QTest::newRow("closed script, then unclosed ones") << "a<script>x</script>b<script c>d<script>e<i>f</i>"
-                                                       << "af";
+    QTest::newRow("closed script, then unclosed ones")
+        << "<p>a<script>x</script>b<script c>d<script>e<i>f</i>"
+        << "af";
     QTest::newRow("title and option texts left out") << "<title>T</title><p>x<option>o</option>y<br>"
                                                      << "x";
     QTest::newRow("whitespace cleaned") << "<p>\r\n a\r\n\tb </p><br>"
