@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPair>
 #include <QStringList>
+#include <algorithm>
 #include <exception>
 
 namespace HtmlText {
@@ -204,10 +205,17 @@ void readMetaTags(const QString& html, QString& keywords, QString& description, 
     try {
         const QStringView t(html);
         QString text;
+        // Once no "</script>" follows some point, none follows any later opener either:
+        // remembering that keeps a page of unclosed openers from being searched once per opener.
+        qsizetype noScriptEndFrom = t.size();
         qsizetype p = t.indexOf(u'<');
         while (p >= 0) {
             if (t.mid(p + 1, 6).compare(QLatin1String("script"), Qt::CaseInsensitive) == 0) {
-                const qsizetype end = t.indexOf(QLatin1String("</script>"), p + 7, Qt::CaseInsensitive);
+                const qsizetype end = p + 7 >= noScriptEndFrom
+                                          ? -1
+                                          : t.indexOf(QLatin1String("</script>"), p + 7, Qt::CaseInsensitive);
+                if (end < 0)
+                    noScriptEndFrom = std::min(noScriptEndFrom, p + 7);
                 // Without an end the opener alone is skipped.
                 const qsizetype next = end < 0 ? p + 8 : end + 9;
                 p = next < t.size() ? t.indexOf(u'<', next) : -1;

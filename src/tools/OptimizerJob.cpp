@@ -3,6 +3,8 @@
 #include "platform/AppError.h"
 #include "tools/AdviceReport.h"
 
+#include <QCoreApplication>
+#include <QSet>
 #include <QThread>
 
 namespace {
@@ -11,6 +13,13 @@ std::function<void()>& checkHook()
 {
     static std::function<void()> hook;
     return hook;
+}
+
+// Only touched on the thread the jobs belong to.
+QSet<OptimizerJob*>& abandonedJobs()
+{
+    static QSet<OptimizerJob*> jobs;
+    return jobs;
 }
 
 } // namespace
@@ -24,6 +33,7 @@ OptimizerJob::OptimizerJob(QString page, QString typedAddress, QDate today, Opti
 
 OptimizerJob::~OptimizerJob()
 {
+    abandonedJobs().remove(this);
     if (m_thread) {
         cancel();
         m_thread->wait();
@@ -52,6 +62,30 @@ void OptimizerJob::cancel()
     m_cancelled.store(true);
 }
 
+void OptimizerJob::abandon()
+{
+    cancel();
+    setParent(nullptr);
+    if (!m_thread || m_ended) {
+        deleteLater();
+        return;
+    }
+    static const bool waitAtExit = [] {
+        qAddPostRoutine(&OptimizerJob::waitForAbandoned);
+        return true;
+    }();
+    Q_UNUSED(waitAtExit);
+    abandonedJobs().insert(this);
+    connect(this, &OptimizerJob::ended, this, &QObject::deleteLater, Qt::UniqueConnection);
+}
+
+void OptimizerJob::waitForAbandoned()
+{
+    const QSet<OptimizerJob*> jobs = abandonedJobs();
+    for (OptimizerJob* job : jobs)
+        delete job;
+}
+
 void OptimizerJob::run()
 {
     const std::function<void()> hook = checkHook();
@@ -78,6 +112,7 @@ void OptimizerJob::run()
 
 void OptimizerJob::onThreadFinished()
 {
+    m_ended = true;
     if (!m_cancelled.load()) {
         if (m_ok)
             Q_EMIT finished(m_result);

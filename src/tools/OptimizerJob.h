@@ -26,6 +26,12 @@ public:
     void start();
     // The analysis stops at its next check, and neither finished nor failed is emitted.
     void cancel();
+    // Cancels, leaves the parent and deletes itself once its thread has ended, so that whoever
+    // made it (a closing window) need not wait for the analysis's next check.
+    void abandon();
+    // Waits for the threads of the abandoned jobs still running and deletes them. Runs by
+    // itself when the application object goes, so that no analysis outlives it.
+    static void waitForAbandoned();
     bool isCancelled() const { return m_cancelled.load(); }
 
     // For tests: called on the job's thread each time the analysis asks whether it is
@@ -48,6 +54,7 @@ private:
     OptimizerSettings m_settings;
     QThread* m_thread = nullptr;
     std::atomic<bool> m_cancelled{false};
+    bool m_ended = false;
     // Set on the job's thread; read after it has ended.
     bool m_ok = false;
     QString m_result; // the report, or the failure's description

@@ -184,7 +184,7 @@ OptimizerWindow::~OptimizerWindow()
         platform::setBusyCursor(false);
     if (m_fetcher)
         m_fetcher->release();
-    // A running analysis stops; the job, a child, waits for its thread as it goes.
+    // A running analysis stops at its next check; the window does not wait for it.
     cancelAnalysis();
 }
 
@@ -420,9 +420,10 @@ void OptimizerWindow::cancelAnalysis()
 {
     if (!m_job)
         return;
-    // The job ends on its own and then goes; nothing of it reaches the window any more.
-    m_job->cancel();
+    // The job ends on its own and then goes; nothing of it reaches the window any more, and
+    // the window may go first.
     m_job->disconnect(this);
+    m_job->abandon();
     m_job = nullptr;
 }
 

@@ -3,7 +3,10 @@
 #include "foundation/UrlParts.h"
 #include "support/TestEnv.h"
 
+#include <QElapsedTimer>
 #include <QTest>
+#include <algorithm>
+#include <limits>
 
 using testsupport::TestEnv;
 
@@ -22,6 +25,7 @@ private Q_SLOTS:
     void metaTags();
     void bodyText_data();
     void bodyText();
+    void unclosedScriptsReadLikePlainTags();
     void references_data();
     void references();
     void escapeThenDecodeGivesTheText_data();
@@ -224,6 +228,9 @@ void TestText::bodyText_data()
         << "Hello big worldend";
     QTest::newRow("unclosed script skips only its opener") << "<p>a<script type=x>b<i>c</i>"
                                                            << "ac";
+    QTest::newRow("closed script, then unclosed ones")
+        << "<p>a<script>x</script>b<script c>d<script>e<i>f</i>"
+        << "af";
     QTest::newRow("title and option texts left out") << "<title>T</title><p>x<option>o</option>y<br>"
                                                      << "x";
     QTest::newRow("whitespace cleaned") << "<p>\r\n a\r\n\tb </p><br>"
@@ -241,6 +248,37 @@ void TestText::bodyText()
     QString k, d, t, b = "stale";
     HtmlText::readMetaTags(html, k, d, t, b);
     QCOMPARE(b, body);
+}
+
+// Each "<script" opener without an end must not cost a search of the rest of the page: such a
+// page is read in the time of a page of plain tags of the same size (it was thousands of times
+// slower).
+void TestText::unclosedScriptsReadLikePlainTags()
+{
+    constexpr qsizetype size = 256 * 1024;
+    const auto pageOf = [](const QString& unit) {
+        QString page;
+        while (page.size() < size)
+            page += unit;
+        return page;
+    };
+    const auto fastestRead = [](const QString& html, int runs) {
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int i = 0; i < runs; ++i) {
+            QString k, d, t, b;
+            QElapsedTimer timer;
+            timer.start();
+            HtmlText::readMetaTags(html, k, d, t, b);
+            best = std::min(best, timer.nsecsElapsed());
+        }
+        return best;
+    };
+    const qint64 plain = fastestRead(pageOf(QStringLiteral("<b>word</b> ")), 5);
+    const qint64 scripts = fastestRead(pageOf(QStringLiteral("<script ")), 3);
+    QVERIFY2(scripts < 20 * std::max<qint64>(plain, 1),
+             qPrintable(QStringLiteral("plain tags %1 us, unclosed scripts %2 us")
+                            .arg(plain / 1000)
+                            .arg(scripts / 1000)));
 }
 
 void TestText::references_data()

@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <atomic>
+#include <thread>
 
 using testsupport::FakeReply;
 using testsupport::FakeSearchEngine;
@@ -116,6 +117,7 @@ private Q_SLOTS:
     void failedAnalysis();
     void cancelDuringAnalysis_data();
     void cancelDuringAnalysis();
+    void deletingWindowDoesNotWaitForAnalysis();
     void hiddenWindowClosesAfterReport();
     void oneWindowAtATime();
 
@@ -538,6 +540,53 @@ void TestOptimizerWindow::cancelDuringAnalysis()
     w.run(file);
     QTRY_COMPARE_WITH_TIMEOUT(m_env->desktop().files.size(), 1, 10000);
     QVERIFY(w.idle());
+}
+
+// The window goes at once while its analysis is held at a check: the analysis goes on alone
+// to that check, ends there, and nothing of it is delivered. Leaving the program waits for it.
+void TestOptimizerWindow::deletingWindowDoesNotWaitForAnalysis()
+{
+    const QString file = m_env->path(QStringLiteral("site/page.htm"));
+    TestEnv::writeFile(file, kPage);
+    QSemaphore atCheck;
+    QSemaphore goOn;
+    std::atomic<int> checks{0};
+    OptimizerJob::setCheckHookForTest([&] {
+        if (checks.fetch_add(1) == 0) {
+            atCheck.release();
+            goOn.acquire();
+        }
+    });
+    Window w;
+    w.run(file);
+    QVERIFY(atCheck.tryAcquire(1, 60000));
+    QPointer<OptimizerJob> job = w.window->findChild<OptimizerJob*>();
+    QVERIFY(job);
+    QSignalSpy finished(job.data(), &OptimizerJob::finished);
+
+    // Should the window wait after all, the analysis is let go later so that the test ends.
+    QSemaphore deleted;
+    std::atomic<bool> windowWaited{false};
+    std::thread releaser([&] {
+        windowWaited = !deleted.tryAcquire(1, 30000);
+        goOn.release();
+    });
+    delete w.window.data();
+    const bool heldAfterDelete = checks.load() == 1 && goOn.available() == 0 && !windowWaited;
+    deleted.release();
+    releaser.join();
+    QVERIFY(heldAfterDelete);
+    QVERIFY(job);
+    QCOMPARE(job->parent(), nullptr);
+
+    OptimizerJob::waitForAbandoned();
+    QVERIFY(job.isNull());
+    QCOMPARE(checks.load(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(m_env->desktop().files.isEmpty());
+    QVERIFY(m_env->messages().shown.isEmpty());
+    QVERIFY(!m_env->cursor().busy);
 }
 
 void TestOptimizerWindow::hiddenWindowClosesAfterReport()
