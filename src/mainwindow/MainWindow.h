@@ -9,6 +9,7 @@
 #include "mainwindow/CommandBar.h"
 #include "mainwindow/StatusBarReportHost.h"
 #include "mainwindow/TrayHost.h"
+#include "platform/SaveFailures.h"
 #include "reports/ProjectReports.h"
 #include "reports/SmtpSender.h"
 
@@ -213,6 +214,8 @@ private:
     // Ends the all-engines walk where it stands: no reports, and no later Completed goes on.
     void endAllEngines();
     void lookupAllKeywordForAllEngine();
+    // Takes what the walk's current engine could not write, for the walk's one box.
+    void gatherWalkFailures();
     void onMenuBidCompleted();
     void showAutoRunState();
     void onSchedulerTick();
@@ -285,6 +288,10 @@ private:
     int m_allEngineNode = 0;
     bool m_allEngines = false;
     bool m_stopAll = false;
+    // The files the walk's engines could not write, told in its one box at its end.
+    QList<platform::FileFailure> m_walkFailures;
+    int m_walkUnlisted = 0;
+    QString m_walkNote;
     // The project (as loaded for that run) whose reports the last all-engines run made.
     std::weak_ptr<Project> m_reportsFreshFor;
 
