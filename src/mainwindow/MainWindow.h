@@ -212,7 +212,8 @@ private:
     void startAllEngines();
     void stopAllEngines();
     // Ends the all-engines walk where it stands: no reports, and no later Completed goes on.
-    void endAllEngines();
+    // What the walk could not write is told at once, or else with the keyword window's next box.
+    void endAllEngines(bool tellNow = true);
     void lookupAllKeywordForAllEngine();
     // Takes what the walk's current engine could not write, for the walk's one box.
     void gatherWalkFailures();

@@ -102,15 +102,8 @@ void MainWindow::startAllEngines()
 void MainWindow::stopAllEngines()
 {
     m_stopAll = true;
-    // What the walk could not write so far is told with the stopped lookup's own box.
-    if (m_allEngines && m_menuBid) {
-        gatherWalkFailures();
-        m_menuBid->setHoldSaveFailures(false);
-        m_menuBid->tellSaveFailures(std::exchange(m_walkFailures, {}), std::exchange(m_walkUnlisted, 0),
-                                    std::exchange(m_walkNote, {}));
-    }
     // Stop ends the walk outright: no later Completed takes it up again.
-    endAllEngines();
+    endAllEngines(false);
 }
 
 void MainWindow::gatherWalkFailures()
@@ -125,7 +118,7 @@ void MainWindow::gatherWalkFailures()
         m_walkNote = note;
 }
 
-void MainWindow::endAllEngines()
+void MainWindow::endAllEngines(bool tellNow)
 {
     if (!m_allEngines)
         return;
@@ -136,11 +129,19 @@ void MainWindow::endAllEngines()
         gatherWalkFailures();
         m_menuBid->setHoldSaveFailures(false);
     }
-    // A walk that ends early still tells, once, what it could not write.
+    // A walk that ends early still tells, once, what it could not write: a stopped one with
+    // its lookup's own box.
+    QList<platform::FileFailure> files = std::exchange(m_walkFailures, {});
+    const int unlisted = std::exchange(m_walkUnlisted, 0);
+    const QString note = std::exchange(m_walkNote, {});
+    if (!tellNow && m_menuBid) {
+        m_menuBid->tellSaveFailures(files, unlisted, note);
+        return;
+    }
     platform::SaveFailureScope failures;
-    failures.add(std::exchange(m_walkFailures, {}));
-    failures.addUnlisted(std::exchange(m_walkUnlisted, 0));
-    if (const QString note = std::exchange(m_walkNote, {}); !note.isEmpty())
+    failures.add(files);
+    failures.addUnlisted(unlisted);
+    if (!note.isEmpty())
         failures.setNote(note);
     failures.finish();
 }

@@ -908,6 +908,7 @@ void TestAutoRun::allEnginesUnwritableGiveOneBox()
     // The first engine's pages and results file.
     QVERIFY2(box.text.contains(reports + QStringLiteral(" (")), qPrintable(box.text));
     QVERIFY2(box.text.contains(results + QStringLiteral("/")), qPrintable(box.text));
+    QCOMPARE(box.text.contains(QStringLiteral("N Two")), !stopped);
     QVERIFY(!w.allEnginesRunning());
 }
 
