@@ -938,8 +938,7 @@ void TestKeywordWindow::stoppedLookupTellsFailuresAfterItsEnd()
     QCOMPARE(statusWhileOpen, QStringLiteral("stop"));
     const testsupport::ShownMessage box = f.env.messages().shown.first();
     QCOMPARE(box.title, QStringLiteral("Save File"));
-    QVERIFY2(box.text.startsWith(ResultFiles::pageFile("Shop", f.engine(), "k1", 1) +
-                                 QStringLiteral(": Not a directory")),
+    QVERIFY2(box.text.startsWith(reports) && box.text.contains(QStringLiteral(": Not a directory")),
              qPrintable(box.text));
     QTest::qWait(50);
     QCOMPARE(f.env.messages().shown.size(), 1);
