@@ -1091,8 +1091,7 @@ void KeywordWindow::finishRun(int serial)
         addRunFailures(failures);
         failures.add(m_endFailures);
         m_endFailures.clear();
-        const bool filesFailed = failures.hasFailures();
-        failures.finish();
+        const bool filesFailed = endRunFailures(failures, false);
         if (!alive || !m_loaded)
             return;
         if (m_lookupMode == 2) {
@@ -1122,9 +1121,11 @@ void KeywordWindow::onRunCancelled()
         m_snapshot.clear();
         m_snapshotOrder.clear();
         populateKeywords();
+        // The box comes once the run's cancel has returned: whatever its event loop does
+        // then cannot pull the window or the run away under this handler.
         platform::SaveFailureScope failures;
         addRunFailures(failures);
-        failures.finish();
+        endRunFailures(failures, true);
         if (!m_unattended) {
             setStatus(kDescription, QStringLiteral("stop"));
             updateUi();
@@ -1138,11 +1139,62 @@ void KeywordWindow::onRunCancelled()
 void KeywordWindow::addRunFailures(platform::SaveFailureScope& failures) const
 {
     // A scheduled run has nobody to answer a box; the error log names every file.
-    if (!m_run || m_run->fileFailures().isEmpty() || m_unattended)
+    if (!m_run || (m_run->fileFailures().isEmpty() && m_run->moreFileFailures() == 0) || m_unattended)
         return;
     failures.add(m_run->fileFailures());
+    failures.addUnlisted(m_run->moreFileFailures());
     failures.setNote(QStringLiteral("The positions found are kept. Error.log names every result file "
                                     "that could not be written."));
+}
+
+bool KeywordWindow::endRunFailures(platform::SaveFailureScope& failures, bool later)
+{
+    failures.add(std::exchange(m_pendingFailures, {}));
+    failures.addUnlisted(std::exchange(m_pendingUnlisted, 0));
+    if (const QString note = std::exchange(m_pendingNote, {}); !note.isEmpty())
+        failures.setNote(note);
+    const bool failed = failures.hasFailures();
+    if (!m_holdFailures && !later) {
+        failures.finish();
+        return failed;
+    }
+    int unlisted = 0;
+    QString note;
+    QList<platform::FileFailure> files = failures.take(&unlisted, &note);
+    if (m_holdFailures) {
+        m_pendingFailures = std::move(files);
+        m_pendingUnlisted = unlisted;
+        m_pendingNote = note;
+    } else if (failed) {
+        QTimer::singleShot(0, QCoreApplication::instance(), [files, unlisted, note] {
+            platform::SaveFailureScope box;
+            box.add(files);
+            box.addUnlisted(unlisted);
+            box.setNote(note);
+            box.finish();
+        });
+    }
+    return failed;
+}
+
+QList<platform::FileFailure> KeywordWindow::takeHeldSaveFailures(int* unlisted, QString* note)
+{
+    *unlisted = std::exchange(m_pendingUnlisted, 0);
+    *note = std::exchange(m_pendingNote, {});
+    return std::exchange(m_pendingFailures, {});
+}
+
+void KeywordWindow::tellSaveFailures(const QList<platform::FileFailure>& failures, int unlisted,
+                                     const QString& note)
+{
+    m_pendingFailures += failures;
+    m_pendingUnlisted += unlisted;
+    if (!note.isEmpty())
+        m_pendingNote = note;
+    if (m_inSearch != 0 || m_finishing || m_holdFailures)
+        return;
+    platform::SaveFailureScope box;
+    endRunFailures(box, false);
 }
 
 void KeywordWindow::runPendingReset()

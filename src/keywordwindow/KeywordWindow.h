@@ -70,6 +70,13 @@ public:
     void setEngineName(const QString& name) { m_engineName = name; }
     bool isUnattended() const { return m_unattended; }
     void setUnattended(bool unattended) { m_unattended = unattended; }
+    // While held, a run's end keeps the files it could not write for whoever drives several
+    // runs as one command, rather than showing its own box.
+    void setHoldSaveFailures(bool hold) { m_holdFailures = hold; }
+    QList<platform::FileFailure> takeHeldSaveFailures(int* unlisted, QString* note);
+    // Failures of earlier runs of one command: told in this window's next box, at once when
+    // no run is under way.
+    void tellSaveFailures(const QList<platform::FileFailure>& failures, int unlisted, const QString& note);
 
     // A lookup runs in this window.
     bool isOnline() const { return m_inSearch > 0; }
@@ -208,6 +215,9 @@ private:
     void runPendingReset();
     // Adds the run's result files that could not be written to the lookup's one box.
     void addRunFailures(platform::SaveFailureScope& failures) const;
+    // Ends the run's scope: shows its one box with what is pending, or keeps it all while held.
+    // Returns whether anything failed.
+    bool endRunFailures(platform::SaveFailureScope& failures, bool later);
 
     KeywordWindowHost* m_host = nullptr;
     KeywordWindowReports* m_reports = nullptr;
@@ -238,6 +248,11 @@ private:
     // The list's order when the run started.
     QList<KeywordList::KeywordPtr> m_snapshotOrder;
     QList<platform::FileFailure> m_endFailures; // what the run's end could not write, for its box
+    bool m_holdFailures = false;
+    // Failures held for, or handed from, the command's other runs.
+    QList<platform::FileFailure> m_pendingFailures;
+    int m_pendingUnlisted = 0;
+    QString m_pendingNote;
 
     KeywordGrid* m_grid;
     QTreeWidget* m_resultList;

@@ -195,13 +195,26 @@ void LookupRun::setStatus(const Lookup& lookup, const QString& value)
         m_keywords->updateResult(lookup.text, QStringLiteral("Status"), value);
 }
 
+void LookupRun::keepFileFailures(const QList<platform::FileFailure>& failures)
+{
+    // A full disk fails every page of a long run; the box names a few and the error log
+    // names them all, so the rest are counted, not kept.
+    constexpr qsizetype kMostKept = 1000;
+    for (const platform::FileFailure& f : failures) {
+        if (m_fileFailures.size() < kMostKept)
+            m_fileFailures.append(f);
+        else
+            ++m_moreFileFailures;
+    }
+}
+
 bool LookupRun::continueWithPage(int index, Lookup& lookup, const QString& data)
 {
     KeywordSearch& k = *lookup.search;
     // Folded once for the parse and the next-page search.
     const FoldedText page(data);
     k.parsePage(page, m_pool ? m_pool->replyBytes(index) : QByteArray());
-    m_fileFailures.append(k.takeFileFailures());
+    keepFileFailures(k.takeFileFailures());
     if (m_cancel || !(k.linksCount() < m_linksLimit && k.linksCount() > k.lastLinksCount()))
         return false;
     k.setLastLinksCount(k.linksCount());

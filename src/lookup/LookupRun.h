@@ -58,7 +58,9 @@ public:
 
     // The result files of the run that could not be written (each is in the error log);
     // the pages were counted all the same.
+    // The first few thousand are kept; the rest are only counted.
     const QList<platform::FileFailure>& fileFailures() const { return m_fileFailures; }
+    int moreFileFailures() const { return m_moreFileFailures; }
 
     // The query text of a keyword: "seo (seo tools)" asks for "seo ", "car (2)" stays.
     static QString queryText(const QString& keyword);
@@ -85,6 +87,7 @@ private:
     void onPoolCompleted(int index, qint32 status, const QString& data);
     void onPoolCancelled();
 
+    void keepFileFailures(const QList<platform::FileFailure>& failures);
     // Handles one page of the connection's keyword; true when the keyword goes on with a
     // next page on the same connection.
     bool continueWithPage(int index, Lookup& lookup, const QString& data);
@@ -114,4 +117,5 @@ private:
     bool m_cancel = false;
     bool m_completedEmitted = false;
     QList<platform::FileFailure> m_fileFailures;
+    int m_moreFileFailures = 0;
 };

@@ -9,6 +9,7 @@
 #include "mainwindow/CommandBar.h"
 #include "mainwindow/StatusBarReportHost.h"
 #include "mainwindow/TrayHost.h"
+#include "platform/SaveFailures.h"
 #include "reports/ProjectReports.h"
 #include "reports/SmtpSender.h"
 
@@ -211,8 +212,11 @@ private:
     void startAllEngines();
     void stopAllEngines();
     // Ends the all-engines walk where it stands: no reports, and no later Completed goes on.
-    void endAllEngines();
+    // What the walk could not write is told at once, or else with the keyword window's next box.
+    void endAllEngines(bool tellNow = true);
     void lookupAllKeywordForAllEngine();
+    // Takes what the walk's current engine could not write, for the walk's one box.
+    void gatherWalkFailures();
     void onMenuBidCompleted();
     void showAutoRunState();
     void onSchedulerTick();
@@ -285,6 +289,10 @@ private:
     int m_allEngineNode = 0;
     bool m_allEngines = false;
     bool m_stopAll = false;
+    // The files the walk's engines could not write, told in its one box at its end.
+    QList<platform::FileFailure> m_walkFailures;
+    int m_walkUnlisted = 0;
+    QString m_walkNote;
     // The project (as loaded for that run) whose reports the last all-engines run made.
     std::weak_ptr<Project> m_reportsFreshFor;
 

@@ -93,6 +93,9 @@ void MainWindow::startAllEngines()
     // A Stop of an earlier lookup must not end this walk at its first engine.
     m_stopAll = false;
     m_allEnginesProject = m_project;
+    m_walkFailures.clear();
+    m_walkUnlisted = 0;
+    m_walkNote.clear();
     lookupAllKeywordForAllEngine();
 }
 
@@ -100,17 +103,47 @@ void MainWindow::stopAllEngines()
 {
     m_stopAll = true;
     // Stop ends the walk outright: no later Completed takes it up again.
-    endAllEngines();
+    endAllEngines(false);
 }
 
-void MainWindow::endAllEngines()
+void MainWindow::gatherWalkFailures()
+{
+    if (!m_menuBid)
+        return;
+    int unlisted = 0;
+    QString note;
+    m_walkFailures += m_menuBid->takeHeldSaveFailures(&unlisted, &note);
+    m_walkUnlisted += unlisted;
+    if (!note.isEmpty())
+        m_walkNote = note;
+}
+
+void MainWindow::endAllEngines(bool tellNow)
 {
     if (!m_allEngines)
         return;
     m_allEngines = false;
     m_allEnginesProject.reset();
-    if (m_menuBid)
+    if (m_menuBid) {
         m_menuBid->lookupStartTimer()->stop();
+        gatherWalkFailures();
+        m_menuBid->setHoldSaveFailures(false);
+    }
+    // A walk that ends early still tells, once, what it could not write: a stopped one with
+    // its lookup's own box.
+    QList<platform::FileFailure> files = std::exchange(m_walkFailures, {});
+    const int unlisted = std::exchange(m_walkUnlisted, 0);
+    const QString note = std::exchange(m_walkNote, {});
+    if (!tellNow && m_menuBid) {
+        m_menuBid->tellSaveFailures(files, unlisted, note);
+        return;
+    }
+    platform::SaveFailureScope failures;
+    failures.add(files);
+    failures.addUnlisted(unlisted);
+    if (!note.isEmpty())
+        failures.setNote(note);
+    failures.finish();
 }
 
 void MainWindow::lookupAllKeywordForAllEngine()
@@ -125,6 +158,8 @@ void MainWindow::lookupAllKeywordForAllEngine()
             if (node->parent()) {
                 nodeClick(node);
                 if (m_menuBid) {
+                    // The engines' failures are told with the reports', in one box.
+                    m_menuBid->setHoldSaveFailures(true);
                     QTimer* start = m_menuBid->lookupStartTimer();
                     start->setInterval(m_autoRunTiming.startDelayMs);
                     start->start();
@@ -134,16 +169,29 @@ void MainWindow::lookupAllKeywordForAllEngine()
             ++m_allEngineNode;
         }
         m_allEngines = false;
+        if (m_menuBid) {
+            gatherWalkFailures();
+            m_menuBid->setHoldSaveFailures(false);
+        }
         const std::shared_ptr<Project> project = m_allEnginesProject ? m_allEnginesProject : m_project;
         m_allEnginesProject.reset();
         m_reportsFreshFor = project;
-        if (project) {
-            platform::SaveFailureScope failures; // one box for the four reports
-            createEngineSummaryReport(*project);
-            createKeywordSummaryReport(*project);
-            createRankingDetailsReport(*project);
-            createHtmlReportIndex(project->name());
+        {
+            // One box for the engines' files and the four reports.
+            platform::SaveFailureScope failures;
+            failures.add(std::exchange(m_walkFailures, {}));
+            failures.addUnlisted(std::exchange(m_walkUnlisted, 0));
+            if (const QString note = std::exchange(m_walkNote, {}); !note.isEmpty())
+                failures.setNote(note);
+            if (project) {
+                createEngineSummaryReport(*project);
+                createKeywordSummaryReport(*project);
+                createRankingDetailsReport(*project);
+                createHtmlReportIndex(project->name());
+            }
             failures.finish();
+        }
+        if (project) {
             if (project->sendReport())
                 sentReport(*project);
         }
@@ -156,10 +204,12 @@ void MainWindow::lookupAllKeywordForAllEngine()
 void MainWindow::onMenuBidCompleted()
 {
     try {
-        if (m_allEngines && !m_stopAll)
+        if (m_allEngines && !m_stopAll) {
+            gatherWalkFailures();
             lookupAllKeywordForAllEngine();
-        else if (m_stopAll)
+        } else if (m_stopAll) {
             m_stopAll = false;
+        }
     } catch (const std::exception& e) {
         logError(QStringLiteral("m_frmMenuBid_Completed error: "), e);
     }

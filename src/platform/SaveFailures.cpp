@@ -3,8 +3,12 @@
 #include "platform/UiServices.h"
 
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QtDebug>
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <utility>
 
 namespace platform {
@@ -38,13 +42,23 @@ void reportSaveFailure(const QString& path, const QString& reason)
         showMessage(fileErrorText(path, reason), mb::Exclamation, kTitle);
 }
 
-SaveFailureScope::SaveFailureScope() : m_outer(s_current)
+SaveFailureScope::SaveFailureScope() : m_outer(s_current), m_uncaught(std::uncaught_exceptions())
 {
     s_current = this;
 }
 
 SaveFailureScope::~SaveFailureScope()
 {
+    // No box while an exception unwinds the operation: a box's event loop could run code
+    // that relies on what is being torn down. The failures are still told on the console.
+    if (std::uncaught_exceptions() > m_uncaught) {
+        int unlisted = 0;
+        QString note;
+        const QList<FileFailure> failures = take(&unlisted, &note);
+        if (!failures.isEmpty() || unlisted > 0)
+            qWarning().noquote() << messageText(failures, note, unlisted);
+        return;
+    }
     finish();
 }
 
@@ -68,6 +82,12 @@ void SaveFailureScope::add(const QList<FileFailure>& failures)
         add(f.path, f.reason);
 }
 
+void SaveFailureScope::addUnlisted(int count)
+{
+    SaveFailureScope& target = m_finished ? *this : outermost();
+    target.m_unlisted += count;
+}
+
 void SaveFailureScope::setNote(const QString& note)
 {
     SaveFailureScope& target = m_finished ? *this : outermost();
@@ -79,7 +99,7 @@ bool SaveFailureScope::hasFailures() const
     const SaveFailureScope* scope = this;
     while (!scope->m_finished && scope->m_outer)
         scope = scope->m_outer;
-    return !scope->m_failures.isEmpty();
+    return !scope->m_failures.isEmpty() || scope->m_unlisted > 0;
 }
 
 void SaveFailureScope::finish()
@@ -91,29 +111,53 @@ void SaveFailureScope::finish()
     // close others meanwhile, which then see no scope of this one.
     if (s_current == this)
         s_current = m_outer;
-    if (m_outer || m_failures.isEmpty())
+    if (m_outer || (m_failures.isEmpty() && m_unlisted == 0))
         return;
     const QList<FileFailure> failures = std::exchange(m_failures, {});
-    showMessage(messageText(failures, m_note), mb::Exclamation, kTitle);
+    showMessage(messageText(failures, m_note, std::exchange(m_unlisted, 0)), mb::Exclamation, kTitle);
 }
 
-QString SaveFailureScope::messageText(const QList<FileFailure>& failures, const QString& note)
+QList<FileFailure> SaveFailureScope::take(int* unlisted, QString* note)
+{
+    if (!m_finished) {
+        m_finished = true;
+        if (s_current == this)
+            s_current = m_outer;
+    }
+    if (unlisted)
+        *unlisted = std::exchange(m_unlisted, 0);
+    if (note)
+        *note = m_note;
+    return std::exchange(m_failures, {});
+}
+
+QString SaveFailureScope::messageText(const QList<FileFailure>& failures, const QString& note,
+                                     int unlisted)
 {
     struct Group
     {
         QString folder;
         QString reason;
         QStringList paths;
+        QSet<QString> seen;
     };
     QList<Group> groups;
+    // Groups by folder and reason; a file failing twice counts once.
+    QHash<QPair<QString, QString>, qsizetype> groupOf;
     for (const FileFailure& f : failures) {
         const QString folder = QFileInfo(f.path).path();
-        auto it = std::find_if(groups.begin(), groups.end(),
-                               [&](const Group& g) { return g.folder == folder && g.reason == f.reason; });
-        if (it == groups.end())
-            groups.append(Group{folder, f.reason, {f.path}});
-        else if (!it->paths.contains(f.path))
-            it->paths.append(f.path);
+        const auto key = qMakePair(folder, f.reason);
+        auto it = groupOf.constFind(key);
+        if (it == groupOf.cend()) {
+            groupOf.insert(key, groups.size());
+            groups.append(Group{folder, f.reason, {f.path}, {f.path}});
+            continue;
+        }
+        Group& g = groups[*it];
+        if (!g.seen.contains(f.path)) {
+            g.seen.insert(f.path);
+            g.paths.append(f.path);
+        }
     }
     QStringList lines;
     for (const Group& g : std::as_const(groups)) {
@@ -126,7 +170,9 @@ QString SaveFailureScope::messageText(const QList<FileFailure>& failures, const 
                 ? fileErrorText(g.paths.first(), g.reason)
                 : fileErrorText(g.folder + QStringLiteral(" (%1 files)").arg(g.paths.size()), g.reason));
     }
-    QString text = lines.size() == 1
+    if (unlisted > 0)
+        lines.append(QStringLiteral("... and %1 more files").arg(unlisted));
+    QString text = lines.size() == 1 && unlisted == 0
                        ? lines.first()
                        : QStringLiteral("These files could not be written:\n") + lines.join(u'\n');
     if (!note.isEmpty())

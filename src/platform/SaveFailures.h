@@ -37,16 +37,21 @@ public:
 
     void add(const QString& path, const QString& reason);
     void add(const QList<FileFailure>& failures);
+    // Files that failed as well but are not named (the log names them): counted in the box.
+    void addUnlisted(int count);
     // A line shown under the files, once, when any failed.
     void setNote(const QString& note);
     // Whether a failure has reached this operation's box so far.
     bool hasFailures() const;
     // Closes the scope; the outermost one shows the box when anything failed.
     void finish();
+    // Closes the scope without a box: what it gathered is handed over, for a box elsewhere.
+    QList<FileFailure> take(int* unlisted = nullptr, QString* note = nullptr);
 
     // The box's text for these failures: "path: reason" for one file; files of one folder
     // that failed for one reason share a line.
-    static QString messageText(const QList<FileFailure>& failures, const QString& note = QString());
+    static QString messageText(const QList<FileFailure>& failures, const QString& note = QString(),
+                               int unlisted = 0);
 
 private:
     SaveFailureScope& outermost();
@@ -54,7 +59,9 @@ private:
     SaveFailureScope* m_outer = nullptr;
     bool m_finished = false;
     QList<FileFailure> m_failures;
+    int m_unlisted = 0;
     QString m_note;
+    int m_uncaught = 0; // exceptions in flight when the scope opened
 };
 
 } // namespace platform

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <stdexcept>
 
 using testsupport::TestEnv;
 
@@ -20,6 +21,7 @@ private Q_SLOTS:
     void saveFailureText_data();
     void saveFailureText();
     void oneBoxPerOperation();
+    void noBoxWhileUnwinding();
     void openDialog();
     void saveDialog();
     void callersDialog();
@@ -92,22 +94,23 @@ void TestTextFiles::saveFailureText_data()
 {
     QTest::addColumn<QStringList>("failures"); // "path|reason"
     QTest::addColumn<QString>("note");
+    QTest::addColumn<int>("unlisted"); // failed files counted but not named
     QTest::addColumn<QString>("text");
     const QString full = QStringLiteral("No space left on device");
-    QTest::newRow("one file") << QStringList{"/d/a.txt|" + full} << ""
+    QTest::newRow("one file") << QStringList{"/d/a.txt|" + full} << "" << 0
                               << "/d/a.txt: No space left on device";
-    QTest::newRow("one file failing twice") << QStringList{"/d/a.txt|" + full, "/d/a.txt|" + full} << ""
+    QTest::newRow("one file failing twice") << QStringList{"/d/a.txt|" + full, "/d/a.txt|" + full} << "" << 0
                                             << "/d/a.txt: No space left on device";
     QTest::newRow("files of one folder share a line")
-        << QStringList{"/d/a.txt|" + full, "/d/b.txt|" + full, "/d/c.txt|" + full} << ""
+        << QStringList{"/d/a.txt|" + full, "/d/b.txt|" + full, "/d/c.txt|" + full} << "" << 0
         << "/d (3 files): No space left on device";
     QTest::newRow("folders and reasons apart")
         << QStringList{"/d/a.txt|" + full, "/e/x.html|Not a directory", "/e/y.html|Not a directory",
                        "/d/b.txt|Is a directory"}
-        << ""
+        << "" << 0
         << "These files could not be written:\n/d/a.txt: No space left on device\n"
            "/e (2 files): Not a directory\n/d/b.txt: Is a directory";
-    QTest::newRow("note under the files") << QStringList{"/d/a.txt|" + full} << "See the log."
+    QTest::newRow("note under the files") << QStringList{"/d/a.txt|" + full} << "See the log." << 0
                                           << "/d/a.txt: No space left on device\n\nSee the log.";
     QStringList twelve;
     QString lines;
@@ -116,19 +119,43 @@ void TestTextFiles::saveFailureText_data()
         if (i <= 10)
             lines += QStringLiteral("\n/f%1/a: x").arg(i);
     }
-    QTest::newRow("a long list is cut") << twelve << ""
+    QTest::newRow("a long list is cut") << twelve << "" << 0
                                         << "These files could not be written:" + lines + "\n... and 2 more";
+    // A full disk fails every page of a long run: one line, every file counted once.
+    QStringList many;
+    for (int i = 0; i < 30000; ++i)
+        many << QStringLiteral("/r/p%1.html|").arg(i) + full;
+    many << many.first() << many.last();
+    QTest::newRow("thousands in one folder") << many << "" << 0 << "/r (30000 files): " + full;
+    // What a run kept of them, and the count of the rest.
+    QTest::newRow("files counted beyond the kept ones")
+        << many.mid(0, 1000) << "See the log." << 29000
+        << "These files could not be written:\n/r (1000 files): " + full +
+               "\n... and 29000 more files\n\nSee the log.";
+    QTest::newRow("only counted files") << QStringList{} << "" << 3
+                                        << "These files could not be written:\n... and 3 more files";
 }
 
 void TestTextFiles::saveFailureText()
 {
     QFETCH(QStringList, failures);
     QFETCH(QString, note);
+    QFETCH(int, unlisted);
     QFETCH(QString, text);
     QList<platform::FileFailure> list;
     for (const QString& f : failures)
         list.append({f.section(u'|', 0, 0), f.section(u'|', 1)});
-    QCOMPARE(platform::SaveFailureScope::messageText(list, note), text);
+    QCOMPARE(platform::SaveFailureScope::messageText(list, note, unlisted), text);
+    // The one box of an operation says the same.
+    TestEnv env;
+    {
+        platform::SaveFailureScope operation;
+        operation.add(list);
+        operation.addUnlisted(unlisted);
+        operation.setNote(note);
+    }
+    QCOMPARE(env.messages().shown.size(), 1);
+    QCOMPARE(env.messages().shown.first().text, text);
 }
 
 // Saves that fail within one operation, also from a nested one, give one box at its end.
@@ -167,6 +194,31 @@ void TestTextFiles::oneBoxPerOperation()
     QVERIFY(!TextFiles::save(first, "a"));
     QCOMPARE(env.messages().shown.size(), 2);
     QCOMPARE(env.messages().shown.last().text, first + QStringLiteral(": Is a directory"));
+}
+
+// An operation cut short by an exception shows no box on its way out: the box's event loop
+// would run amid the unwinding. The next operation has its box as usual.
+void TestTextFiles::noBoxWhileUnwinding()
+{
+    TestEnv env;
+    const QString blocked = env.path("a.txt");
+    QVERIFY(QDir().mkpath(blocked));
+    bool caught = false;
+    try {
+        platform::SaveFailureScope operation;
+        QVERIFY(!TextFiles::save(blocked, "a"));
+        throw std::runtime_error("cut short");
+    } catch (const std::runtime_error&) {
+        caught = true;
+    }
+    QVERIFY(caught);
+    QVERIFY(env.messages().shown.isEmpty());
+    {
+        platform::SaveFailureScope operation;
+        QVERIFY(!TextFiles::save(blocked, "a"));
+    }
+    QCOMPARE(env.messages().shown.size(), 1);
+    QCOMPARE(env.messages().shown.first().text, blocked + QStringLiteral(": Is a directory"));
 }
 
 void TestTextFiles::openDialog()

@@ -113,6 +113,7 @@ private Q_SLOTS:
     void nothingToLookUp();
     void startTimer();
     void stopRestoresUnfinished();
+    void stoppedLookupTellsFailuresAfterItsEnd();
     void stopKeepsRowOrder();
     void resetDuringRunIsDeferred();
     void unloadMidRun();
@@ -907,6 +908,40 @@ void TestKeywordWindow::stopRestoresUnfinished()
     QVERIFY(saved.contains("k2;200;6;1;;6+;http://www.myshop.com/old2;01/02/2024\r\n"));
     QVERIFY(saved.contains("k2(2);;8;1;;;http://www.myshop.com/old3;01/02/2024\r\n"));
     QVERIFY(saved.contains("k1;10;1;1;5;"));
+}
+
+// A stopped lookup's box comes once the stop has been handled: what the user does while it
+// is open (here: the window goes) cannot pull the window away under the handler.
+void TestKeywordWindow::stoppedLookupTellsFailuresAfterItsEnd()
+{
+    Fixture f;
+    f.server.route("/get/search", [&](const RecordedRequest& r) {
+        if (testsupport::requestedKeyword(r.target, r.body) == "k1")
+            return FakeReply::page(testsupport::resultPage("get", {"http://www.myshop.com/k1"}, 1, 10));
+        return FakeReply::hang();
+    });
+    f.writeKeywords(numbered(3));
+    // A plain file where the project's reports folder must be: k1's page cannot be kept.
+    const QString reports = f.env.path(QStringLiteral("reports/Shop"));
+    TestEnv::writeFile(reports, "a file where a folder must be");
+    KeywordWindow& w = f.open();
+    QString statusWhileOpen;
+    f.env.messages().whileOpen = [&](const testsupport::ShownMessage&) {
+        statusWhileOpen = f.host.status.value("Description");
+        f.window.reset();
+    };
+    w.runMenuItemClicked(2);
+    QVERIFY(QTest::qWaitFor([&] { return f.env.log().contains(QStringLiteral(": Not a directory")); }, 10000));
+    w.runMenuItemClicked(5);
+    QTRY_COMPARE(f.env.messages().shown.size(), 1);
+    QVERIFY(!f.window);
+    QCOMPARE(statusWhileOpen, QStringLiteral("stop"));
+    const testsupport::ShownMessage box = f.env.messages().shown.first();
+    QCOMPARE(box.title, QStringLiteral("Save File"));
+    QVERIFY2(box.text.startsWith(reports) && box.text.contains(QStringLiteral(": Not a directory")),
+             qPrintable(box.text));
+    QTest::qWait(50);
+    QCOMPARE(f.env.messages().shown.size(), 1);
 }
 
 void TestKeywordWindow::stopKeepsRowOrder()

@@ -4,6 +4,7 @@
 #include "foundation/ProjectFiles.h"
 #include "foundation/Startup.h"
 #include "keywordwindow/KeywordWindow.h"
+#include "lookup/ResultFiles.h"
 #include "mainwindow/CommandBar.h"
 #include "mainwindow/LeftPanel.h"
 #include "mainwindow/MainWindow.h"
@@ -307,6 +308,8 @@ private Q_SLOTS:
     void allEnginesStop();
     void freshReportsStayWithTheirProject();
     void allEnginesWindowClosed();
+    void allEnginesUnwritableGiveOneBox_data();
+    void allEnginesUnwritableGiveOneBox();
 
     void watchdogStopsHungRun();
     void failingStep_data();
@@ -859,6 +862,54 @@ void TestAutoRun::allEnginesWindowClosed()
     QCOMPARE(p.env.bell().beeps, 0);
     QVERIFY(!QFileInfo::exists(reportFile("Shop", "menu.html")));
     QVERIFY(!w.reportMailSender());
+}
+
+void TestAutoRun::allEnginesUnwritableGiveOneBox_data()
+{
+    QTest::addColumn<bool>("stopped");
+    QTest::newRow("whole walk") << false;
+    QTest::newRow("stopped at the second engine") << true;
+}
+
+// One command, one box: the walk's engines that could not write their files are told with
+// the reports at its end, or where it is stopped.
+void TestAutoRun::allEnginesUnwritableGiveOneBox()
+{
+    QFETCH(bool, stopped);
+    Program p;
+    writeProjects({{"Shop", {"N One", "N Two"}, false, 0}});
+    if (stopped)
+        p.held.insert("n2");
+    QCOMPARE(p.start(), 0);
+    MainWindow& w = p.window();
+    // Plain files where the results and the project's reports folders must be.
+    const QString results = ResultFiles::resultsFolder();
+    const QString reports = ReportFiles::projectFolder("Shop");
+    for (const QString& path : {results, reports}) {
+        QDir(path).removeRecursively();
+        TestEnv::writeFile(path, "a file where a folder must be");
+    }
+    QVERIFY(p.env.messages().shown.isEmpty());
+    w.commands()->item(Menu::LookUp, 3)->trigger();
+    if (stopped) {
+        QTRY_VERIFY_WITH_TIMEOUT(p.server.hangingCount() > 0, 20000);
+        QCOMPARE(w.engineName(), QStringLiteral("N Two"));
+        w.commands()->item(Menu::LookUp, 5)->trigger();
+        QTRY_COMPARE(w.panelText("Description"), QStringLiteral("stop"));
+        QTRY_COMPARE(p.env.messages().shown.size(), 1);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(p.env.bell().beeps, 1, 20000);
+    }
+    p.waitTicks(2);
+    QCOMPARE(p.env.messages().shown.size(), 1);
+    const testsupport::ShownMessage box = p.env.messages().shown.first();
+    QCOMPARE(box.title, QStringLiteral("Save File"));
+    QVERIFY2(box.text.startsWith(QStringLiteral("These files could not be written:\n")), qPrintable(box.text));
+    // The first engine's pages and results file.
+    QVERIFY2(box.text.contains(reports + QStringLiteral(" (")), qPrintable(box.text));
+    QVERIFY2(box.text.contains(results + QStringLiteral("/")), qPrintable(box.text));
+    QCOMPARE(box.text.contains(QStringLiteral("N Two")), !stopped);
+    QVERIFY(!w.allEnginesRunning());
 }
 
 // --- recovery -------------------------------------------------------------------------------
