@@ -12,6 +12,7 @@
 #include "lookup/EngineTable.h"
 #include "lookup/LookupRun.h"
 #include "platform/PageMemory.h"
+#include "EngineThread.h"
 #include "support/FakeSearchEngine.h"
 #include "support/ResultPages.h"
 #include "support/TestEngines.h"
@@ -39,53 +40,6 @@ namespace {
 constexpr int kKeywords = 100;
 constexpr int kPages = 3;
 constexpr int kConnections = 10;
-
-// The fake engine in its own thread, so that serving never waits for the client's work.
-class EngineThread
-{
-public:
-    explicit EngineThread(const std::function<void(FakeSearchEngine&)>& setup)
-    {
-        m_context.moveToThread(&m_thread);
-        m_thread.start();
-        call([&] {
-            m_engine = new FakeSearchEngine;
-            setup(*m_engine);
-        });
-    }
-    ~EngineThread()
-    {
-        call([&] { delete m_engine; });
-        m_thread.quit();
-        m_thread.wait();
-    }
-    void call(const std::function<void()>& f)
-    {
-        QMetaObject::invokeMethod(&m_context, f, Qt::BlockingQueuedConnection);
-    }
-    quint16 port()
-    {
-        quint16 p = 0;
-        call([&] { p = m_engine->port(); });
-        return p;
-    }
-    // Requests counted and the most held at once since the last reset.
-    std::pair<int, int> takeCounts()
-    {
-        std::pair<int, int> counts;
-        call([&] {
-            counts = {m_engine->requestCount(), m_engine->maxHeld()};
-            m_engine->clearRequests();
-            m_engine->resetMaxHeld();
-        });
-        return counts;
-    }
-
-private:
-    QThread m_thread;
-    QObject m_context;
-    FakeSearchEngine* m_engine = nullptr;
-};
 
 QString keywordText(int i)
 {

@@ -10,6 +10,7 @@
 #include "keywordwindow/KeywordWindow.h"
 #include "keywordwindow/KeywordWindowHost.h"
 #include "lookup/EngineTable.h"
+#include "EngineThread.h"
 #include "support/FakeSearchEngine.h"
 #include "support/ResultPages.h"
 #include "support/TestEngines.h"
@@ -31,41 +32,6 @@ using testsupport::TestEnv;
 
 namespace {
 
-// The fake engine in its own thread.
-class EngineThread
-{
-public:
-    explicit EngineThread(const std::function<void(FakeSearchEngine&)>& setup)
-    {
-        m_context.moveToThread(&m_thread);
-        m_thread.start();
-        call([&] {
-            m_engine = new FakeSearchEngine;
-            setup(*m_engine);
-        });
-    }
-    ~EngineThread()
-    {
-        call([&] { delete m_engine; });
-        m_thread.quit();
-        m_thread.wait();
-    }
-    void call(const std::function<void()>& f)
-    {
-        QMetaObject::invokeMethod(&m_context, f, Qt::BlockingQueuedConnection);
-    }
-    quint16 port()
-    {
-        quint16 p = 0;
-        call([&] { p = m_engine->port(); });
-        return p;
-    }
-
-private:
-    QThread m_thread;
-    QObject m_context;
-    FakeSearchEngine* m_engine = nullptr;
-};
 
 // A status bar and progress bar that paint as the main window's do.
 class BarHost : public KeywordWindowHost
