@@ -2,11 +2,13 @@
 
 #include "mainwindow/ProjectComboBox.h"
 #include "mainwindow/SavedWindowPosition.h"
+#include "platform/UiServices.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QToolButton>
@@ -35,33 +37,46 @@ int guarded(double v)
     return r < 1 ? 0 : int(r);
 }
 
+QString nodeKey(const QTreeWidgetItem* node)
+{
+    return node ? node->data(0, Qt::UserRole).toString() : QString();
+}
+
+bool isRightPress(const QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    return (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+            type == QEvent::MouseButtonDblClick) &&
+           static_cast<const QMouseEvent*>(event)->button() == Qt::RightButton;
+}
+
 } // namespace
 
 LeftPanel::LeftPanel(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("picLeft"));
+    setObjectName(QStringLiteral("leftPanel"));
     m_projectTitle = new QLabel(QStringLiteral(" Project"), this);
-    m_projectTitle->setObjectName(QStringLiteral("lblProjectTitle"));
+    m_projectTitle->setObjectName(QStringLiteral("projectTitle"));
     m_projectBox = new ProjectComboBox(this);
-    m_projectBox->setObjectName(QStringLiteral("cboAccount"));
+    m_projectBox->setObjectName(QStringLiteral("projectBox"));
     m_projectBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_projectBox->setMinimumContentsLength(4);
     m_engineTree = new QTreeWidget(this);
-    m_engineTree->setObjectName(QStringLiteral("tvwAccount"));
+    m_engineTree->setObjectName(QStringLiteral("engineTree"));
     m_engineTree->setHeaderHidden(true);
     m_engineTree->setColumnCount(1);
     m_engineTree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_engineTree->setContextMenuPolicy(Qt::CustomContextMenu);
     m_addressTitle = new QLabel(QStringLiteral("Tracking URLs"), this);
-    m_addressTitle->setObjectName(QStringLiteral("lblURLs"));
+    m_addressTitle->setObjectName(QStringLiteral("addressTitle"));
     QFont arial(QStringLiteral("Arial"));
     arial.setPointSizeF(font().pointSizeF());
     m_addressTitle->setFont(arial);
     m_arrow = new QToolButton(this);
-    m_arrow->setObjectName(QStringLiteral("cmdArrow"));
+    m_arrow->setObjectName(QStringLiteral("addressArrow"));
     m_arrow->setAutoRaise(true);
     m_addressList = new QTreeWidget(this);
-    m_addressList->setObjectName(QStringLiteral("lvwURLs"));
+    m_addressList->setObjectName(QStringLiteral("addressList"));
     m_addressList->setColumnCount(1);
     m_addressList->setHeaderLabels({QStringLiteral("URLS")});
     m_addressList->setRootIsDecorated(false);
@@ -69,9 +84,48 @@ LeftPanel::LeftPanel(QWidget* parent) : QWidget(parent)
     m_addressList->setContextMenuPolicy(Qt::CustomContextMenu);
     m_addressList->header()->setStretchLastSection(true);
     showArrowFor(false);
-    connect(m_arrow, &QToolButton::clicked, this, &LeftPanel::arrowClicked);
-    connect(m_projectBox, &ProjectComboBox::doubleClicked, this, &LeftPanel::projectBoxDoubleClicked);
+    connect(m_arrow, &QToolButton::clicked, this, &LeftPanel::toggleAddressList);
+    connect(m_projectBox, &ProjectComboBox::doubleClicked, this, [this] {
+        if (m_projectBox->count() > 0)
+            Q_EMIT editProjectRequested();
+    });
+    connectEngineTree();
+    connect(m_addressList, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        Q_EMIT addressMenuRequested(m_addressList->viewport()->mapToGlobal(pos));
+    });
+    connect(m_addressList, &QTreeWidget::itemDoubleClicked, this, [this] { openSelectedAddress(true); });
     setMinimumWidth(minimumPanelWidth());
+}
+
+void LeftPanel::connectEngineTree()
+{
+    connect(m_engineTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+        if (!m_selectingQuietly && current)
+            Q_EMIT nodeChosen(current);
+    });
+    connect(m_engineTree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) {
+        if (!m_selectingQuietly && node && node == m_shownNode && node->parent())
+            Q_EMIT shownEngineClicked();
+    });
+    connect(m_engineTree, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const QTreeWidgetItem* node = m_engineTree->currentItem();
+        if (node && node->parent())
+            Q_EMIT engineMenuRequested(m_engineTree->viewport()->mapToGlobal(pos));
+    });
+    connect(m_engineTree, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (nodeKey(m_engineTree->currentItem()).contains(QStringLiteral("Child"), Qt::CaseInsensitive))
+            Q_EMIT editProjectRequested();
+    });
+    // A right click opens the menu of the selected engine node: it neither selects the node
+    // under the mouse nor switches the keyword window.
+    m_engineTree->viewport()->installEventFilter(this);
+}
+
+bool LeftPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_engineTree->viewport() && isRightPress(event))
+        return true;
+    return QWidget::eventFilter(watched, event);
 }
 
 QComboBox* LeftPanel::projectBox() const
@@ -120,6 +174,116 @@ void LeftPanel::showArrowFor(bool collapsed)
     m_arrow->setArrowType(collapsed ? Qt::UpArrow : Qt::DownArrow);
     m_arrow->setToolTip(collapsed ? QStringLiteral("Show the address list")
                                   : QStringLiteral("Hide the address list"));
+}
+
+void LeftPanel::toggleAddressList()
+{
+    const bool collapsed = !m_collapsed;
+    showArrowFor(collapsed);
+    setCollapsed(collapsed);
+}
+
+QStringList LeftPanel::projectNames() const
+{
+    QStringList names;
+    for (int i = 0; i < m_projectBox->count(); ++i)
+        names.append(m_projectBox->itemText(i));
+    return names;
+}
+
+// --- engine tree -----------------------------------------------------------------------------
+
+QTreeWidgetItem* LeftPanel::showEngines(const QList<ProjectEngines::Market>& markets)
+{
+    clearEngineTree();
+    for (const ProjectEngines::Market& market : markets) {
+        auto* marketNode = new QTreeWidgetItem(m_engineTree, {market.name});
+        marketNode->setData(0, Qt::UserRole, market.name + QStringLiteral("Root"));
+        marketNode->setIcon(0, icon(QStringLiteral("Market")));
+        marketNode->setExpanded(true);
+        for (const QString& engine : market.engines) {
+            auto* engineNode = new QTreeWidgetItem(marketNode, {engine});
+            engineNode->setData(0, Qt::UserRole, engine + QStringLiteral("Engine"));
+            engineNode->setIcon(0, icon(QStringLiteral("ProjectFolder")));
+            m_engineNames.append(engine);
+        }
+    }
+    QTreeWidgetItem* first = m_engineTree->topLevelItem(0);
+    if (first && first->childCount() > 0)
+        first = first->child(0);
+    return first;
+}
+
+void LeftPanel::clearEngineTree()
+{
+    m_selectingQuietly = true;
+    m_engineTree->clear();
+    m_selectingQuietly = false;
+    m_shownNode = nullptr;
+    m_engineNames.clear();
+}
+
+QTreeWidgetItem* LeftPanel::engineNode(const QString& engine) const
+{
+    for (int i = 0; i < m_engineTree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* market = m_engineTree->topLevelItem(i);
+        for (int j = 0; j < market->childCount(); ++j) {
+            if (market->child(j)->text(0) == engine)
+                return market->child(j);
+        }
+    }
+    return nullptr;
+}
+
+void LeftPanel::selectNodeQuietly(QTreeWidgetItem* node)
+{
+    m_selectingQuietly = true;
+    m_engineTree->setCurrentItem(node);
+    m_selectingQuietly = false;
+}
+
+bool LeftPanel::setShownNode(QTreeWidgetItem* node)
+{
+    if (m_shownNode && nodeKey(m_shownNode).compare(nodeKey(node), Qt::CaseInsensitive) == 0)
+        return false;
+    m_shownNode = node;
+    selectNodeQuietly(node);
+    return true;
+}
+
+// --- address list ----------------------------------------------------------------------------
+
+void LeftPanel::openSelectedAddress(bool busyPointer)
+{
+    QTreeWidgetItem* item = m_addressList->currentItem();
+    if (m_addressList->topLevelItemCount() == 0 || !item)
+        return;
+    if (busyPointer)
+        platform::setBusyCursor(true);
+    QString url = item->text(0);
+    if (!url.contains(QStringLiteral("http"), Qt::CaseInsensitive))
+        url.prepend(QStringLiteral("http://"));
+    platform::openWebAddress(url);
+    if (busyPointer)
+        platform::setBusyCursor(false);
+}
+
+void LeftPanel::markSelectedAddressIn(QTreeWidget* results) const
+{
+    const QTreeWidgetItem* selected = m_addressList->currentItem();
+    if (!selected || !results)
+        return;
+    const QString address = selected->text(0).trimmed();
+    // No yield per row: a keyword window retargeted meanwhile would empty the list under
+    // the walk.
+    for (int i = 0; i < results->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = results->topLevelItem(i);
+        const QString url = row->text(2);
+        if (url.trimmed().contains(address, Qt::CaseInsensitive) ||
+            address.contains(url, Qt::CaseInsensitive))
+            row->setSelected(true);
+    }
+    results->viewport()->update();
 }
 
 void LeftPanel::clearItems()

@@ -12,12 +12,16 @@
 #include "keywordwindow/KeywordWindow.h"
 #include "lookup/EngineTable.h"
 #include "mainwindow/AboutDialog.h"
+#include "mainwindow/AllEnginesRun.h"
 #include "mainwindow/AppIcon.h"
 #include "mainwindow/DomainListEditor.h"
 #include "mainwindow/LeftPanel.h"
+#include "mainwindow/LookupScheduler.h"
 #include "mainwindow/ModalDialogs.h"
 #include "mainwindow/PreferencesDialog.h"
 #include "mainwindow/ProjectEditor.h"
+#include "mainwindow/ProjectEngines.h"
+#include "mainwindow/ReportMailer.h"
 #include "mainwindow/SavedWindowPosition.h"
 #include "mainwindow/ScreenFit.h"
 #include "mainwindow/TrayIcon.h"
@@ -39,7 +43,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QProgressBar>
 #include <QScreen>
 #include <QSplitter>
@@ -61,22 +64,14 @@ const QString kAutoRun = QStringLiteral("AutoRun");
 const QString kSupportEmail = QStringLiteral(ZO_SUPPORT_EMAIL);
 const QSize kDesignSize(960, 680);
 
-QString nodeKey(const QTreeWidgetItem* node)
-{
-    return node ? node->data(0, Qt::UserRole).toString() : QString();
-}
-
-bool isRightPress(const QEvent* event)
-{
-    const QEvent::Type type = event->type();
-    return (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
-            type == QEvent::MouseButtonDblClick) &&
-           static_cast<const QMouseEvent*>(event)->button() == Qt::RightButton;
-}
-
 void logError(const QString& label, const platform::AppError& e)
 {
     ErrorLog::write(label + e.description());
+}
+
+bool sameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -122,16 +117,16 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     setCentralWidget(m_splitter);
     m_projectBoxAdapter = std::make_unique<ComboProjectBox>(m_leftPanel->projectBox());
     buildStatusBar();
+    m_reportMailer = std::make_unique<ReportMailer>();
+    m_allEnginesRun = std::make_unique<AllEnginesRun>(m_projectReports, *m_reportMailer);
+    m_scheduler = std::make_unique<LookupScheduler>(this, *this, m_engineReports, m_projectReports,
+                                                    m_reportHost, *m_reportMailer);
     connectCommands();
+    connectLeftPanel();
+    connectAutoRuns();
 
     m_trayTimer.setInterval(100);
     connect(&m_trayTimer, &QTimer::timeout, this, &MainWindow::onTrayTimer);
-    connect(&m_schedulerTimer, &QTimer::timeout, this, &MainWindow::onSchedulerTick);
-    m_nextTimer.setSingleShot(true);
-    connect(&m_nextTimer, &QTimer::timeout, this, &MainWindow::onNextTick);
-    m_autoRunWatchdog.setSingleShot(true);
-    connect(&m_autoRunWatchdog, &QTimer::timeout, this, &MainWindow::onAutoRunWatchdog);
-    setAutoRunTiming(m_autoRunTiming);
 
     for (QWidget* w : std::initializer_list<QWidget*>{
              this, m_leftPanel, m_leftPanel->projectTitle(), m_leftPanel->engineTree()->viewport(),
@@ -194,31 +189,6 @@ void MainWindow::connectCommands()
     connect(m_commands, &CommandBar::dropDownChosen, this, &MainWindow::toolbarDropDownClick);
     connect(m_commands, &CommandBar::addressMenuChosen, this, &MainWindow::addressMenuClick);
     connect(m_commands, &CommandBar::enginePageMenuChosen, this, &MainWindow::enginePageMenuClick);
-
-    QComboBox* box = m_leftPanel->projectBox();
-    connect(box, &QComboBox::activated, this, [this](int) { projectBoxClick(); });
-    connect(m_leftPanel, &LeftPanel::projectBoxDoubleClicked, this, [this] {
-        if (m_leftPanel->projectBox()->count() > 0)
-            fileItemClick(2);
-    });
-    QTreeWidget* tree = m_leftPanel->engineTree();
-    connect(tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
-        if (!m_settingNode && current)
-            nodeClick(current);
-    });
-    // A click on the engine that is still selected brings back the keyword window closed on it.
-    connect(tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) {
-        if (!m_settingNode && node && node == m_curNode && node->parent() && !hasKeywordWindow()) {
-            menuBid();
-            updateUi();
-        }
-    });
-    connect(tree, &QTreeWidget::customContextMenuRequested, this, &MainWindow::onEngineTreeMenu);
-    connect(tree, &QTreeWidget::itemDoubleClicked, this, &MainWindow::onEngineTreeDoubleClick);
-    QTreeWidget* list = m_leftPanel->addressList();
-    connect(list, &QTreeWidget::customContextMenuRequested, this, &MainWindow::onAddressListMenu);
-    connect(list, &QTreeWidget::itemDoubleClicked, this, [this] { openSelectedAddress(true); });
-    connect(m_leftPanel, &LeftPanel::arrowClicked, this, &MainWindow::onArrowClicked);
 }
 
 void MainWindow::watchMouseMoves(QWidget* widget)
@@ -232,15 +202,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::MouseMove) {
         // Ends an hourglass that a command left behind.
         platform::setBusyCursor(false);
-    } else if (event->type() == QEvent::Close && m_menuBid && watched == m_menuBid->parentWidget()) {
+    } else if (event->type() == QEvent::Close && m_keywordWindow &&
+               watched == m_keywordWindow->parentWidget()) {
         // The walk's lookup goes with its window: a later lookup must not take the walk up.
-        endAllEngines();
-        unloadKeywordWindow(m_menuBid);
+        m_allEnginesRun->end();
+        unloadKeywordWindow(m_keywordWindow);
         keywordWindowClosed();
-    } else if (watched == m_leftPanel->engineTree()->viewport() && isRightPress(event)) {
-        // A right click opens the menu of the selected engine node: it neither selects
-        // the node under the mouse nor switches the keyword window.
-        return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -307,6 +274,8 @@ void MainWindow::loadEngines()
 {
     try {
         m_engineTable = std::make_shared<EngineTable>();
+        m_projectReports.setEngineTable(m_engineTable);
+        m_scheduler->setEngineTable(m_engineTable);
         // A missing file has told the user; the program goes on without engines.
         m_engineTable->load();
         if (m_app)
@@ -403,6 +372,7 @@ void MainWindow::setReporter()
     } catch (const platform::AppError& e) {
         ErrorLog::write(QStringLiteral("SetReporter_Error") + e.description());
     }
+    m_projectReports.setSignature(m_reporter);
 }
 
 void MainWindow::applySchedulerSetting(bool fromConfiguration)
@@ -410,7 +380,7 @@ void MainWindow::applySchedulerSetting(bool fromConfiguration)
     Preferences prefs;
     prefs.load();
     if (prefs.schedulerEnabled()) {
-        m_schedulerTimer.start();
+        m_scheduler->startTicks();
         if (!fromConfiguration) {
             setStatusText(kAutoRun, QStringLiteral("Scheduler On"));
         } else if (panelText(kAutoRun).compare(QStringLiteral("Scheduler off"), Qt::CaseInsensitive) == 0) {
@@ -418,8 +388,69 @@ void MainWindow::applySchedulerSetting(bool fromConfiguration)
             showAutoRunState();
         }
     } else {
-        m_schedulerTimer.stop();
+        m_scheduler->stopTicks();
         setStatusText(kAutoRun, QStringLiteral("Scheduler off"));
+    }
+}
+
+// --- the all-engines run and the scheduler ------------------------------------------------
+
+void MainWindow::connectAutoRuns()
+{
+    setAutoRunTiming(AutoRunTiming());
+    m_allEnginesRun->setEngineSource([this] { return m_leftPanel->engineNames(); });
+    m_allEnginesRun->setKeywordWindowSource([this] { return keywordWindow(); });
+    connect(m_allEnginesRun.get(), &AllEnginesRun::engineWanted, this, [this](const QString& engine) {
+        if (QTreeWidgetItem* node = m_leftPanel->engineNode(engine))
+            showNode(node);
+    });
+    connect(m_allEnginesRun.get(), &AllEnginesRun::finishing, this,
+            [this](const std::shared_ptr<Project>& project) { m_reportsFreshFor = project; });
+    m_scheduler->setProjectSource([this] { return m_leftPanel->projectNames(); });
+    connect(m_scheduler.get(), &LookupScheduler::stateChanged, this, &MainWindow::showAutoRunState);
+    connect(m_scheduler.get(), &LookupScheduler::engineDone, this, &MainWindow::showScheduledResults);
+}
+
+const AutoRunTiming& MainWindow::autoRunTiming() const
+{
+    return m_scheduler->timing();
+}
+
+void MainWindow::setAutoRunTiming(const AutoRunTiming& timing)
+{
+    m_scheduler->setTiming(timing);
+    m_allEnginesRun->setStartDelay(timing.startDelayMs);
+}
+
+SmtpSender* MainWindow::reportMailSender() const
+{
+    return m_reportMailer->sender();
+}
+
+void MainWindow::startAllEngines()
+{
+    m_reportsFreshFor.reset();
+    m_allEnginesRun->start(m_project);
+}
+
+void MainWindow::stopAllEngines()
+{
+    m_allEnginesRun->stop();
+}
+
+void MainWindow::showAutoRunState()
+{
+    if (const std::optional<QString> text = m_scheduler->stateText(m_project.get(), m_engineName))
+        setStatusText(kAutoRun, *text);
+}
+
+void MainWindow::showScheduledResults(const std::shared_ptr<Project>& project, const QString& engine)
+{
+    if (m_keywordWindow && m_project && sameName(project->name(), m_project->name()) &&
+        sameName(engine, m_keywordWindow->engineName())) {
+        m_project = project;
+        m_keywordWindow->setProject(m_project);
+        m_keywordWindow->resetForm();
     }
 }
 
@@ -517,7 +548,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
             event->ignore();
             return;
         }
-        stopAutoRun(QStringLiteral("the program closes"));
+        m_scheduler->stop(QStringLiteral("the program closes"));
     }
     unload();
     event->accept();
@@ -527,11 +558,7 @@ void MainWindow::unload()
 {
     m_unloaded = true;
     m_trayTimer.stop();
-    m_schedulerTimer.stop();
-    m_nextTimer.stop();
-    m_autoRunWatchdog.stop();
-    if (m_autoRunBusy || m_autoBid)
-        stopAutoRun(QStringLiteral("the program closes"));
+    m_scheduler->shutDown();
     try {
         if (!isMinimized()) {
             Registry::createKey(startup::preferenceKeyPath);
@@ -542,21 +569,11 @@ void MainWindow::unload()
                                NumberRules::boolText(m_leftPanel->isCollapsed()));
         }
         unloadKeywordWindows();
-        m_curNode = nullptr;
         unloadTrayWindow();
     } catch (const platform::AppError& e) {
         logError(QStringLiteral("frmMain_unLoad_error: "), e);
     }
     Q_EMIT unloaded();
-}
-
-// --- layout -------------------------------------------------------------------------------
-
-void MainWindow::onArrowClicked()
-{
-    const bool collapsed = !m_leftPanel->isCollapsed();
-    m_leftPanel->showArrowFor(collapsed);
-    m_leftPanel->setCollapsed(collapsed);
 }
 
 // --- status bar and command state, as the keyword window drives them ---------------------
@@ -670,14 +687,36 @@ void MainWindow::popUpKeywordsMenu(const QPoint& globalPosition)
 
 // --- project box, engine tree, address list ----------------------------------------------
 
-void MainWindow::selectProject(int index)
+void MainWindow::connectLeftPanel()
 {
-    QComboBox* box = m_leftPanel->projectBox();
-    box->setCurrentIndex(index);
-    projectBoxClick();
+    connect(m_leftPanel->projectBox(), &QComboBox::activated, this, [this](int) { showSelectedProject(); });
+    connect(m_leftPanel, &LeftPanel::editProjectRequested, this, &MainWindow::triggerEditProject);
+    connect(m_leftPanel, &LeftPanel::nodeChosen, this, &MainWindow::showNode);
+    // A click on the engine that is still selected brings back the keyword window closed on it.
+    connect(m_leftPanel, &LeftPanel::shownEngineClicked, this, [this] {
+        if (!hasKeywordWindow()) {
+            openKeywordWindow();
+            updateUi();
+        }
+    });
+    connect(m_leftPanel, &LeftPanel::engineMenuRequested, this,
+            [this](const QPoint& at) { m_commands->enginePageMenu()->popup(at); });
+    connect(m_leftPanel, &LeftPanel::addressMenuRequested, this,
+            [this](const QPoint& at) { m_commands->addressMenu()->popup(at); });
 }
 
-void MainWindow::projectBoxClick()
+void MainWindow::triggerEditProject()
+{
+    fileItemClick(2);
+}
+
+void MainWindow::selectProject(int index)
+{
+    m_leftPanel->projectBox()->setCurrentIndex(index);
+    showSelectedProject();
+}
+
+void MainWindow::showSelectedProject()
 {
     try {
         auto project = std::make_shared<Project>();
@@ -685,155 +724,53 @@ void MainWindow::projectBoxClick()
         m_project = project;
         project->load();
         project->fillAddressView(*m_leftPanel);
-        populateEngine();
+        showProjectEngines();
     } catch (const platform::AppError& e) {
         logError(QStringLiteral("frmMain_cboAccount_Click error: "), e);
     }
 }
 
-void MainWindow::clearEngineTree()
-{
-    m_settingNode = true;
-    m_leftPanel->engineTree()->clear();
-    m_settingNode = false;
-    m_curNode = nullptr;
-}
-
-void MainWindow::populateEngine()
+void MainWindow::showProjectEngines()
 {
     try {
-        clearEngineTree();
+        m_leftPanel->clearEngineTree();
         if (!m_project || !m_project->engines() || m_project->engines()->isEmpty())
             return;
         const std::optional<QStringList> names =
             m_engineTable ? m_engineTable->marketEngineNames() : std::optional<QStringList>();
         if (!names)
             return;
-        QTreeWidget* tree = m_leftPanel->engineTree();
-        QHash<QString, QTreeWidgetItem*> markets; // by folded market name
-        QSet<QString> engines;                    // folded names of engines given a node
-        for (const QString& text : *names) {
-            const QStringList parts = text.trimmed().split(u'|');
-            if (parts.size() < 2)
-                break;
-            const QString& market = parts[0];
-            const QString& engine = parts[1];
-            // An engine listed in several markets gets one node, under the first of them.
-            if (!TextList::containsTrimmed(*m_project->engines(), engine) ||
-                engines.contains(engine.toCaseFolded()))
-                continue;
-            QTreeWidgetItem* marketNode = markets.value(market.toCaseFolded());
-            if (!marketNode) {
-                marketNode = new QTreeWidgetItem(tree, {market});
-                marketNode->setData(0, Qt::UserRole, market + QStringLiteral("Root"));
-                marketNode->setIcon(0, LeftPanel::icon(QStringLiteral("Market")));
-                marketNode->setExpanded(true);
-                markets.insert(market.toCaseFolded(), marketNode);
-            }
-            auto* engineNode = new QTreeWidgetItem(marketNode, {engine});
-            engineNode->setData(0, Qt::UserRole, engine + QStringLiteral("Engine"));
-            engineNode->setIcon(0, LeftPanel::icon(QStringLiteral("ProjectFolder")));
-            engines.insert(engine.toCaseFolded());
-        }
-        QTreeWidgetItem* first = tree->topLevelItem(0);
+        QTreeWidgetItem* first =
+            m_leftPanel->showEngines(ProjectEngines::byMarket(*names, *m_project->engines()));
         if (!first)
             throw platform::AppError(platform::err::ObjectNotSet);
-        if (first->childCount() > 0)
-            first = first->child(0);
-        selectNode(first);
-        m_curNode = nullptr;
-        nodeClick(first);
+        m_leftPanel->selectNodeQuietly(first);
+        showNode(first);
     } catch (const platform::AppError& e) {
         logError(QStringLiteral("frmMain_PopulateEngine error: "), e);
     }
 }
 
-void MainWindow::selectNode(QTreeWidgetItem* node)
-{
-    m_settingNode = true;
-    m_leftPanel->engineTree()->setCurrentItem(node);
-    m_settingNode = false;
-}
-
-void MainWindow::nodeClick(QTreeWidgetItem* node)
+void MainWindow::showNode(QTreeWidgetItem* node)
 {
     try {
         if (keywordWindowOnline()) {
             // The displayed engine never changes while its lookup runs.
-            selectNode(m_curNode);
+            m_leftPanel->selectNodeQuietly(m_leftPanel->shownNode());
             return;
         }
-        if (m_curNode && nodeKey(m_curNode).compare(nodeKey(node), Qt::CaseInsensitive) == 0)
+        if (!m_leftPanel->setShownNode(node))
             return;
-        m_curNode = node;
-        selectNode(node);
+        // A market is no engine: the window keeps what it shows.
+        m_engineName = node->parent() ? node->text(0) : QString();
         if (node->parent()) {
-            m_engineName = node->text(0);
             showAutoRunState();
-            menuBid();
-            updateUi();
-        } else {
-            m_engineName.clear();
-            updateUi();
+            openKeywordWindow();
         }
+        updateUi();
     } catch (const platform::AppError& e) {
         logError(QStringLiteral("frmMain_tvwAccount_NodeClick error: "), e);
     }
-}
-
-void MainWindow::menuBid()
-{
-    try {
-        if (m_leftPanel->projectBox()->count() == 0 || projectBoxText().isEmpty())
-            return;
-        if (!m_menuBid) {
-            auto* window = new KeywordWindow;
-            window->setHost(this);
-            window->setReports(&m_engineReports);
-            window->setEngineTable(m_engineTable);
-            window->setProject(m_project);
-            window->setEngineName(m_engineName);
-            connect(window, &KeywordWindow::completed, this, &MainWindow::onMenuBidCompleted);
-            QMdiSubWindow* sub = m_mdiArea->addSubWindow(window);
-            sub->setWindowIcon(appicon::icon());
-            // Closing the child unloads it first, so that a running lookup stops and the
-            // column order is kept.
-            sub->installEventFilter(this);
-            m_menuBid = window;
-            window->load();
-            sub->showMaximized();
-            return;
-        }
-        if (m_menuBid->projectName().compare(projectBoxText(), Qt::CaseInsensitive) == 0 &&
-            m_menuBid->engineName().compare(m_engineName, Qt::CaseInsensitive) == 0) {
-            m_menuBid->setProject(m_project);
-            m_menuBid->highlightResultUrls();
-            return;
-        }
-        if (!m_menuBid->isOnline()) {
-            m_menuBid->setEngineTable(m_engineTable);
-            m_menuBid->setProject(m_project);
-            m_menuBid->setEngineName(m_engineName);
-            m_menuBid->resetForm();
-        }
-    } catch (const platform::AppError& e) {
-        logError(QStringLiteral("frmMain_MenuBid error:  "), e);
-    }
-}
-
-void MainWindow::onEngineTreeMenu(const QPoint& pos)
-{
-    QTreeWidget* tree = m_leftPanel->engineTree();
-    QTreeWidgetItem* node = tree->currentItem();
-    if (node && node->parent())
-        m_commands->enginePageMenu()->popup(tree->viewport()->mapToGlobal(pos));
-}
-
-void MainWindow::onEngineTreeDoubleClick()
-{
-    QTreeWidgetItem* node = m_leftPanel->engineTree()->currentItem();
-    if (node && nodeKey(node).contains(QStringLiteral("Child"), Qt::CaseInsensitive))
-        fileItemClick(2);
 }
 
 void MainWindow::enginePageMenuClick(int index)
@@ -860,26 +797,9 @@ void MainWindow::enginePageMenuClick(int index)
     }
 }
 
-void MainWindow::onAddressListMenu(const QPoint& pos)
-{
-    QTreeWidget* list = m_leftPanel->addressList();
-    m_commands->addressMenu()->popup(list->viewport()->mapToGlobal(pos));
-}
-
 void MainWindow::openSelectedAddress(bool busyPointer)
 {
-    QTreeWidget* list = m_leftPanel->addressList();
-    QTreeWidgetItem* item = list->currentItem();
-    if (list->topLevelItemCount() == 0 || !item)
-        return;
-    if (busyPointer)
-        platform::setBusyCursor(true);
-    QString url = item->text(0);
-    if (!url.contains(QStringLiteral("http"), Qt::CaseInsensitive))
-        url.prepend(QStringLiteral("http://"));
-    platform::openWebAddress(url);
-    if (busyPointer)
-        platform::setBusyCursor(false);
+    m_leftPanel->openSelectedAddress(busyPointer);
 }
 
 void MainWindow::addressMenuClick(int index)
@@ -893,23 +813,8 @@ void MainWindow::addressMenuClick(int index)
 void MainWindow::showUrlPosition()
 {
     try {
-        QTreeWidgetItem* selected = m_leftPanel->addressList()->currentItem();
-        if (!selected)
-            return;
-        const QString address = selected->text(0).trimmed();
-        if (!m_menuBid)
-            return;
-        // No yield per row: a keyword window retargeted meanwhile would empty the list
-        // under the walk.
-        QTreeWidget* results = m_menuBid->resultList();
-        for (int i = 0; i < results->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* row = results->topLevelItem(i);
-            const QString url = row->text(2);
-            if (url.trimmed().contains(address, Qt::CaseInsensitive) ||
-                address.contains(url, Qt::CaseInsensitive))
-                row->setSelected(true);
-        }
-        results->viewport()->update();
+        if (m_keywordWindow)
+            m_leftPanel->markSelectedAddressIn(m_keywordWindow->resultList());
     } catch (const platform::AppError& e) {
         logError(QStringLiteral("frmMain_ShowURLPosition error:  "), e);
     }
@@ -1146,7 +1051,7 @@ void MainWindow::editAccount()
                     box->setItemText(index, project->name());
                 if (project == m_project) {
                     project->fillAddressView(*m_leftPanel);
-                    populateEngine();
+                    showProjectEngines();
                 }
             }
             showAutoRunState();
@@ -1176,15 +1081,15 @@ void MainWindow::deleteAccount()
         doomed.removeFile();
         // Its scheduled run ends here: the run's end would write the file again, and with
         // the last project its hidden window would go without the run knowing.
-        if (m_autoRunBusy && m_autoProject && m_autoProject->name().compare(name, Qt::CaseInsensitive) == 0)
-            stopAutoRun(QStringLiteral("the project was deleted"));
+        if (m_scheduler->isRunning(name))
+            m_scheduler->stop(QStringLiteral("the project was deleted"));
         const int index = box->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (index >= 0)
             box->removeItem(index);
         if (box->count() == 0) {
             unloadKeywordWindows();
             m_leftPanel->clearItems();
-            clearEngineTree();
+            m_leftPanel->clearEngineTree();
             m_project.reset();
             m_engineName.clear();
         } else {
@@ -1227,53 +1132,94 @@ void MainWindow::updateUi()
 
 KeywordWindow* MainWindow::keywordWindow() const
 {
-    return m_menuBid;
+    return m_keywordWindow;
 }
 
 bool MainWindow::hasKeywordWindow() const
 {
-    return !m_menuBid.isNull();
+    return !m_keywordWindow.isNull();
 }
 
 bool MainWindow::keywordWindowOnline() const
 {
-    return m_menuBid && m_menuBid->isOnline();
+    return m_keywordWindow && m_keywordWindow->isOnline();
 }
 
 bool MainWindow::scheduledWindowOnline() const
 {
-    return m_autoBid && m_autoBid->isOnline();
+    return m_scheduler->scheduledWindowOnline();
+}
+
+void MainWindow::openKeywordWindow()
+{
+    try {
+        if (m_leftPanel->projectBox()->count() == 0 || projectBoxText().isEmpty())
+            return;
+        if (!m_keywordWindow) {
+            auto* window = new KeywordWindow;
+            window->setHost(this);
+            window->setReports(&m_engineReports);
+            window->setEngineTable(m_engineTable);
+            window->setProject(m_project);
+            window->setEngineName(m_engineName);
+            connect(window, &KeywordWindow::completed, m_allEnginesRun.get(),
+                    &AllEnginesRun::keywordWindowCompleted);
+            QMdiSubWindow* sub = m_mdiArea->addSubWindow(window);
+            sub->setWindowIcon(appicon::icon());
+            // Closing the child unloads it first, so that a running lookup stops and the
+            // column order is kept.
+            sub->installEventFilter(this);
+            m_keywordWindow = window;
+            window->load();
+            sub->showMaximized();
+            return;
+        }
+        if (sameName(m_keywordWindow->projectName(), projectBoxText()) &&
+            sameName(m_keywordWindow->engineName(), m_engineName)) {
+            m_keywordWindow->setProject(m_project);
+            m_keywordWindow->highlightResultUrls();
+            return;
+        }
+        if (!m_keywordWindow->isOnline()) {
+            m_keywordWindow->setEngineTable(m_engineTable);
+            m_keywordWindow->setProject(m_project);
+            m_keywordWindow->setEngineName(m_engineName);
+            m_keywordWindow->resetForm();
+        }
+    } catch (const platform::AppError& e) {
+        logError(QStringLiteral("frmMain_MenuBid error:  "), e);
+    }
 }
 
 void MainWindow::forwardKeywords(int index)
 {
-    if (m_menuBid)
-        m_menuBid->keywordsMenuItemClicked(index);
+    if (m_keywordWindow)
+        m_keywordWindow->keywordsMenuItemClicked(index);
 }
 
 void MainWindow::forwardShow(int index)
 {
-    if (m_menuBid)
-        m_menuBid->showMenuItemClicked(index);
+    if (m_keywordWindow)
+        m_keywordWindow->showMenuItemClicked(index);
 }
 
 void MainWindow::forwardRun(int index)
 {
-    if (m_menuBid)
-        m_menuBid->runMenuItemClicked(index);
+    if (m_keywordWindow)
+        m_keywordWindow->runMenuItemClicked(index);
 }
 
 void MainWindow::forwardReport(int index)
 {
-    if (m_menuBid)
-        m_menuBid->reportMenuItemClicked(index);
+    if (m_keywordWindow)
+        m_keywordWindow->reportMenuItemClicked(index);
 }
 
 void MainWindow::unloadKeywordWindows()
 {
-    endAllEngines();
-    unloadKeywordWindow(m_autoBid);
-    unloadKeywordWindow(m_menuBid);
+    m_allEnginesRun->end();
+    m_scheduler->unloadScheduledWindow();
+    unloadKeywordWindow(m_keywordWindow);
 }
 
 void MainWindow::keywordWindowClosed()
@@ -1353,8 +1299,7 @@ void MainWindow::showEngineDataUpdate(std::function<void()> done)
 
 ProjectReports& MainWindow::projectReports()
 {
-    m_projectReports.setEngineTable(m_engineTable);
-    m_projectReports.setSignature(m_reporter);
+    // The engine table and the report signature are set where they are made.
     return m_projectReports;
 }
 

@@ -9,11 +9,8 @@
 #include "mainwindow/CommandBar.h"
 #include "mainwindow/StatusBarReportHost.h"
 #include "mainwindow/TrayHost.h"
-#include "platform/SaveFailures.h"
 #include "reports/ProjectReports.h"
-#include "reports/SmtpSender.h"
 
-#include <QDate>
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
@@ -21,9 +18,11 @@
 #include <functional>
 #include <memory>
 
+class AllEnginesRun;
 class EngineTable;
 class KeywordWindow;
 class LeftPanel;
+class LookupScheduler;
 class Project;
 class ProjectList;
 class QLabel;
@@ -31,6 +30,8 @@ class QMdiArea;
 class QProgressBar;
 class QSplitter;
 class QTreeWidgetItem;
+class ReportMailer;
+class SmtpSender;
 class TrayIcon;
 
 // The program's main window: the project box, engine tree and tracked-address list on the
@@ -92,9 +93,9 @@ public:
     QString helpFile() const { return m_helpFile; }
     // Whether the displayed project's reports were made by the all-engines run just ended.
     bool reportsFresh() const { return m_project && m_reportsFreshFor.lock() == m_project; }
-    bool allEnginesRunning() const { return m_allEngines; }
-    bool stopAllRequested() const { return m_stopAll; }
-    bool schedulerRunning() const { return m_schedulerTimer.isActive(); }
+    // The LookUp menu's run over all engines, and the scheduler.
+    AllEnginesRun* allEnginesRun() const { return m_allEnginesRun.get(); }
+    LookupScheduler* scheduler() const { return m_scheduler.get(); }
     bool isTrayLoaded() const;
 
     // Commands, as the menus, the toolbar and the tray reach them (1-based item indices).
@@ -119,22 +120,10 @@ public:
     int trayTimerInterval() const { return m_trayTimer.interval(); }
 
     // The pace of the all-engines run and the scheduler; set before load.
-    const AutoRunTiming& autoRunTiming() const { return m_autoRunTiming; }
+    const AutoRunTiming& autoRunTiming() const;
     void setAutoRunTiming(const AutoRunTiming& timing);
-    // The scheduler's state: a scheduled run is in progress, its cursor over the project
-    // box, its hidden keyword window and its project.
-    bool autoRunBusy() const { return m_autoRunBusy; }
-    int autoAccountIndex() const { return m_autoAccountIndex; }
-    KeywordWindow* scheduledWindow() const;
-    std::shared_ptr<Project> scheduledProject() const { return m_autoProject; }
     // The sender of the latest report mail; null before the first and once it has ended.
-    SmtpSender* reportMailSender() const { return m_sendMail; }
-    // Called at the start of each scheduled step ("tmrNext", "Scheduler", "AutoBid"); a
-    // test makes it throw to see a failing step end the run.
-    void setAutoRunFaultForTest(std::function<void(const QString& step)> fault)
-    {
-        m_autoRunFault = std::move(fault);
-    }
+    SmtpSender* reportMailSender() const;
 
 Q_SIGNALS:
     // The window has unloaded: the program ends.
@@ -166,20 +155,16 @@ private:
     void onTrayTimer();
     bool trayShown() const;
 
-    // Left panel.
+    // Left panel: what the user picks there is shown in the visible keyword window.
+    void connectLeftPanel();
     void selectProject(int index);
-    void projectBoxClick();
-    void populateEngine();
-    void clearEngineTree();
-    void nodeClick(QTreeWidgetItem* node);
-    void selectNode(QTreeWidgetItem* node);
-    void menuBid();
+    void showSelectedProject();
+    void showProjectEngines();
+    void showNode(QTreeWidgetItem* node);
     void showUrlPosition();
     void openSelectedAddress(bool busyPointer);
-    void onEngineTreeMenu(const QPoint& pos);
-    void onEngineTreeDoubleClick();
-    void onAddressListMenu(const QPoint& pos);
-    void onArrowClicked();
+    // The File menu's Edit Project, as a double-click in the left panel asks for it.
+    void triggerEditProject();
 
     // Commands.
     // The new-project command; then runs once the editor has closed.
@@ -190,7 +175,8 @@ private:
     void updateUi();
     void applySchedulerSetting(bool fromConfiguration);
 
-    // The visible keyword window.
+    // The visible keyword window, opened on the displayed project's engine or turned to it.
+    void openKeywordWindow();
     bool hasKeywordWindow() const;
     bool keywordWindowOnline() const;
     bool scheduledWindowOnline() const;
@@ -208,30 +194,15 @@ private:
     void openPreferences(std::function<void()> done);
     void openAbout();
 
-    // The all-engines run and the scheduler (MainWindowAutoRun.cpp).
+    // The all-engines run and the scheduler.
+    void connectAutoRuns();
     void startAllEngines();
     void stopAllEngines();
-    // Ends the all-engines walk where it stands: no reports, and no later Completed goes on.
-    // What the walk could not write is told at once, or else with the keyword window's next box.
-    void endAllEngines(bool tellNow = true);
-    void lookupAllKeywordForAllEngine();
-    // Takes what the walk's current engine could not write, for the walk's one box.
-    void gatherWalkFailures();
-    void onMenuBidCompleted();
+    // The status panel "AutoRun": the scheduler's word on the displayed project.
     void showAutoRunState();
-    void onSchedulerTick();
-    void startAutoRun();
-    void schedulerStep();
-    void autoBid(const QString& engine);
-    void onAutoBidCompleted(KeywordWindow* window);
-    void onNextTick();
-    void onAutoRunWatchdog();
-    void clearAutoBidAcct();
-    void storeNextLookup(Project& project);
-    void stopAutoRun(const QString& reason);
-    void autoRunCheckpoint(const char* step);
-    // The unattended report mail of a project; its outcome is logged only when it failed.
-    void sentReport(const Project& project);
+    // The scheduled run has ended an engine: the visible window, if it shows that engine of
+    // that project, shows what the run has just written.
+    void showScheduledResults(const std::shared_ptr<Project>& project, const QString& engine);
 
     // The project reports, the engine-data download and the page optimizer.
     void createEngineSummaryReport(const Project& project);
@@ -248,7 +219,6 @@ private:
     std::unique_ptr<ComboProjectBox> m_projectBoxAdapter;
     std::shared_ptr<EngineTable> m_engineTable;
     std::shared_ptr<Project> m_project;
-    std::shared_ptr<Project> m_autoProject;
     ReportSignature m_reporter;
 
     CommandBar* m_commands = nullptr;
@@ -258,47 +228,26 @@ private:
     QProgressBar* m_progressBar = nullptr;
     QHash<QString, QLabel*> m_panels;
 
-    QPointer<KeywordWindow> m_menuBid;
-    QPointer<KeywordWindow> m_autoBid;
+    QPointer<KeywordWindow> m_keywordWindow;
     TrayIcon* m_tray = nullptr;
 
     QTimer m_trayTimer;
-    QTimer m_schedulerTimer;
-    QTimer m_nextTimer;
-    QTimer m_autoRunWatchdog;
-    AutoRunTiming m_autoRunTiming;
-    std::function<void(const QString& step)> m_autoRunFault;
 
-    QTreeWidgetItem* m_curNode = nullptr;
     QString m_engineName;
     QString m_helpFile;
     bool m_loaded = false;
-    bool m_settingNode = false;
     bool m_unloaded = false;
-    bool m_autoRunBusy = false;
-    // The current hidden window has raised its Completed.
-    bool m_autoBidCompleted = false;
-    // Projects (by folded name) whose next lookup date could not be stored, with the day:
-    // they are not started again that day.
-    QHash<QString, QDate> m_notAgainOn;
-    // The project whose reports the all-engines run writes at its end.
-    std::shared_ptr<Project> m_allEnginesProject;
-    QPointer<SmtpSender> m_sendMail;
-    int m_autoAccountIndex = 0;
-    int m_autoEngineIndex = 0;
-    int m_allEngineNode = 0;
-    bool m_allEngines = false;
-    bool m_stopAll = false;
-    // The files the walk's engines could not write, told in its one box at its end.
-    QList<platform::FileFailure> m_walkFailures;
-    int m_walkUnlisted = 0;
-    QString m_walkNote;
     // The project (as loaded for that run) whose reports the last all-engines run made.
     std::weak_ptr<Project> m_reportsFreshFor;
 
-    // The project reports write through the status and progress bars; every keyword window
-    // writes its engine reports through m_engineReports.
+    // The project reports write through the status and progress bars, with the engine table
+    // and the report signature; every keyword window writes its engine reports through
+    // m_engineReports.
     StatusBarReportHost m_reportHost{*this};
     ProjectReports m_projectReports{nullptr, m_reportHost};
     EngineReports m_engineReports{this};
+    // Gone before the reports they write with.
+    std::unique_ptr<ReportMailer> m_reportMailer;
+    std::unique_ptr<AllEnginesRun> m_allEnginesRun;
+    std::unique_ptr<LookupScheduler> m_scheduler;
 };

@@ -5,8 +5,10 @@
 #include "foundation/Startup.h"
 #include "keywordwindow/KeywordWindow.h"
 #include "lookup/ResultFiles.h"
+#include "mainwindow/AllEnginesRun.h"
 #include "mainwindow/CommandBar.h"
 #include "mainwindow/LeftPanel.h"
+#include "mainwindow/LookupScheduler.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/ModalDialogs.h"
 #include "mainwindow/TrayIcon.h"
@@ -333,18 +335,18 @@ void TestAutoRun::tickSequence()
     MainWindow& w = p.window();
     QTRY_COMPARE(p.autoBids(), QStringList{"N Two"});
     QTRY_VERIFY(p.server.hangingCount() > 0);
-    QCOMPARE(w.scheduledProject()->name(), QStringLiteral("B"));
-    QCOMPARE(w.autoAccountIndex(), 2);
+    QCOMPARE(w.scheduler()->scheduledProject()->name(), QStringLiteral("B"));
+    QCOMPARE(w.scheduler()->projectIndex(), 2);
     // Ticks while B runs do nothing.
     p.waitTicks(4);
-    QVERIFY(w.autoRunBusy());
-    QCOMPARE(w.autoAccountIndex(), 2);
+    QVERIFY(w.scheduler()->isBusy());
+    QCOMPARE(w.scheduler()->projectIndex(), 2);
     QCOMPARE(p.autoBids(), QStringList{"N Two"});
 
     p.release("n2");
     QTRY_COMPARE(p.autoBids(), QStringList({"N Two", "S One"}));
-    QCOMPARE(w.autoAccountIndex(), 3);
-    QTRY_VERIFY(!w.autoRunBusy());
+    QCOMPARE(w.scheduler()->projectIndex(), 3);
+    QTRY_VERIFY(!w.scheduler()->isBusy());
     QTRY_COMPARE(storedNextLookup("C"), kToday.addDays(7));
     QCOMPARE(storedNextLookup("B"), kToday.addDays(7));
     QCOMPARE(storedNextLookup("A"), kToday.addDays(1));
@@ -354,8 +356,8 @@ void TestAutoRun::tickSequence()
     // The walk begins again at the first entry.
     setStoredNextLookup("A", kToday);
     QTRY_COMPARE(p.autoBids(), QStringList({"N Two", "S One", "N One"}));
-    QCOMPARE(w.autoAccountIndex(), 1);
-    QTRY_VERIFY(!w.autoRunBusy());
+    QCOMPARE(w.scheduler()->projectIndex(), 1);
+    QTRY_VERIFY(!w.scheduler()->isBusy());
     QVERIFY(!p.env.log().contains("StopAutoRun"));
     QVERIFY(p.env.messages().shown.isEmpty());
 }
@@ -384,7 +386,7 @@ void TestAutoRun::dueDates()
     MainWindow& w = p.window();
     if (runs) {
         QTRY_COMPARE(p.autoBids(), QStringList{"N One"});
-        QTRY_VERIFY(!w.autoRunBusy());
+        QTRY_VERIFY(!w.scheduler()->isBusy());
         QCOMPARE(storedNextLookup("Shop"), kToday.addDays(7));
     } else {
         p.waitTicks(4);
@@ -400,7 +402,7 @@ void TestAutoRun::emptyProjectBox()
     ModalDialogs::setAnswerer([](QDialog* d) { d->reject(); });
     QCOMPARE(p.start(), 0);
     p.waitTicks(4);
-    QVERIFY(!p.window().autoRunBusy());
+    QVERIFY(!p.window().scheduler()->isBusy());
     QVERIFY(p.autoBids().isEmpty());
     QVERIFY(!p.env.log().contains("tmrScheduler_Timer"));
     QCOMPARE(p.window().panelText("AutoRun"), QStringLiteral("Scheduler On"));
@@ -417,7 +419,7 @@ void TestAutoRun::nextDateCountsFromRunEnd()
     QCOMPARE(storedNextLookup("Shop"), kToday.addDays(7));
     platform::Clock::setNowForTest(QDateTime(kToday.addDays(1), QTime(0, 5)));
     p.release("n2");
-    QTRY_VERIFY(!p.window().autoRunBusy());
+    QTRY_VERIFY(!p.window().scheduler()->isBusy());
     QCOMPARE(storedNextLookup("Shop"), kToday.addDays(8));
     p.waitTicks(3);
     QCOMPARE(p.autoBids().size(), 2);
@@ -435,7 +437,7 @@ void TestAutoRun::twoEnginesInFileOrder()
     QCOMPARE(w.engineName(), QStringLiteral("N One"));
     QTRY_COMPARE(p.autoBids(), QStringList{"S Two"});
     QTRY_VERIFY(p.server.hangingCount() > 0);
-    QVERIFY(w.scheduledWindow() && w.scheduledWindow()->isHidden());
+    QVERIFY(w.scheduler()->scheduledWindow() && w.scheduler()->scheduledWindow()->isHidden());
     // Another engine runs: the panel shows the date the start has already moved.
     QCOMPARE(w.panelText("AutoRun"), QStringLiteral("Next LookUp: 03/17/2026"));
     QCOMPARE(w.keywordWindow()->keywordList()->find("k3")->position(), QString());
@@ -448,7 +450,7 @@ void TestAutoRun::twoEnginesInFileOrder()
     QVERIFY(!QFileInfo::exists(reportFile("Shop", "enginesummary.html")));
 
     p.release("n1");
-    QTRY_VERIFY(!w.autoRunBusy());
+    QTRY_VERIFY(!w.scheduler()->isBusy());
     QVERIFY(QFileInfo::exists(reportFile("Shop", "menu.html")));
     const QString summary = QString::fromUtf8(TestEnv::readFile(reportFile("Shop", "keywordsummary.html")));
     QVERIFY(summary.contains("<!--- Engine: S Two -->"));
@@ -466,7 +468,7 @@ void TestAutoRun::projectWithoutEngines()
     writeProjects({{"Empty", {}, true, 0}});
     QCOMPARE(p.start(), 0);
     QTRY_VERIFY(QFileInfo::exists(reportFile("Empty", "menu.html")));
-    QTRY_VERIFY(!p.window().autoRunBusy());
+    QTRY_VERIFY(!p.window().scheduler()->isBusy());
     QVERIFY(p.autoBids().isEmpty());
     QCOMPARE(storedNextLookup("Empty"), kToday.addDays(7));
     QCOMPARE(p.server.requestCount(), 0);
@@ -481,7 +483,7 @@ void TestAutoRun::badProjectIsPassedOver()
     QCOMPARE(p.start(), 0);
     QTRY_COMPARE(p.autoBids(), QStringList{"N Two"});
     QVERIFY(p.env.log().contains("tmrScheduler_Timer: Overflow"));
-    QTRY_VERIFY(!p.window().autoRunBusy());
+    QTRY_VERIFY(!p.window().scheduler()->isBusy());
     QCOMPARE(storedNextLookup("Good"), kToday.addDays(7));
 }
 
@@ -688,7 +690,7 @@ void TestAutoRun::scheduledMail()
     QCOMPARE(p.start(), 0);
     MainWindow& w = p.window();
     QTRY_COMPARE(p.autoBids(), QStringList{"N Two"});
-    QTRY_VERIFY(!w.autoRunBusy());
+    QTRY_VERIFY(!w.scheduler()->isBusy());
     QCOMPARE(w.displayedProject()->name(), QStringLiteral("Other"));
     if (!mailed) {
         QVERIFY(!w.reportMailSender());
@@ -726,7 +728,7 @@ void TestAutoRun::mailServerDown()
     QTRY_COMPARE(p.autoBids(), QStringList({"N One", "N Two"}));
     QTRY_COMPARE_WITH_TIMEOUT(p.logCount("SentReport_Error: "), 1, 20000);
     QTRY_VERIFY(!p.window().reportMailSender());
-    QTRY_VERIFY(!p.window().autoRunBusy());
+    QTRY_VERIFY(!p.window().scheduler()->isBusy());
     QCOMPARE(p.logCount("SentReport_Error: "), 1);
     QCOMPARE(storedNextLookup("Next"), kToday.addDays(7));
 }
@@ -745,7 +747,7 @@ void TestAutoRun::allEngines()
     QCOMPARE(p.start(), 0);
     MainWindow& w = p.window();
     w.commands()->item(Menu::LookUp, 3)->trigger();
-    QVERIFY(w.allEnginesRunning());
+    QVERIFY(w.allEnginesRun()->isRunning());
     QTRY_COMPARE_WITH_TIMEOUT(p.env.bell().beeps, 1, 20000);
     QStringList order;
     for (const auto& request : p.server.requests()) {
@@ -756,7 +758,7 @@ void TestAutoRun::allEngines()
     QCOMPARE(order, QStringList({"n1", "n2", "s1", "s2"}));
     for (const auto& entry : kEngines)
         QCOMPARE(p.requests(entry.second), 1);
-    QVERIFY(!w.allEnginesRunning());
+    QVERIFY(!w.allEnginesRun()->isRunning());
     QVERIFY(w.reportsFresh());
     const QString summary = QString::fromUtf8(TestEnv::readFile(reportFile("Shop", "enginesummary.html")));
     QVERIFY(summary.contains("S Two"));
@@ -784,7 +786,7 @@ void TestAutoRun::allEnginesStop()
     QCOMPARE(w.engineName(), QStringLiteral("N Two"));
     c->item(Menu::LookUp, 5)->trigger();
     QTRY_COMPARE(w.panelText("Description"), QStringLiteral("stop"));
-    QVERIFY(!w.allEnginesRunning());
+    QVERIFY(!w.allEnginesRun()->isRunning());
     p.held.clear();
     p.waitTicks(2);
     QCOMPARE(p.requests("s1"), 0);
@@ -843,7 +845,7 @@ void TestAutoRun::allEnginesWindowClosed()
     QTRY_VERIFY(p.server.hangingCount() > 0);
     w.mdiArea()->closeAllSubWindows();
     QVERIFY(!w.keywordWindow());
-    QVERIFY(!w.allEnginesRunning());
+    QVERIFY(!w.allEnginesRun()->isRunning());
     p.held.clear();
 
     // The user opens another engine and looks up all its keywords.
@@ -904,12 +906,13 @@ void TestAutoRun::allEnginesUnwritableGiveOneBox()
     QCOMPARE(p.env.messages().shown.size(), 1);
     const testsupport::ShownMessage box = p.env.messages().shown.first();
     QCOMPARE(box.title, QStringLiteral("Save File"));
-    QVERIFY2(box.text.startsWith(QStringLiteral("These files could not be written:\n")), qPrintable(box.text));
+    QVERIFY2(box.text.startsWith(QStringLiteral("These files could not be written:\n")),
+             qPrintable(box.text));
     // The first engine's pages and results file.
     QVERIFY2(box.text.contains(reports + QStringLiteral(" (")), qPrintable(box.text));
     QVERIFY2(box.text.contains(results + QStringLiteral("/")), qPrintable(box.text));
     QCOMPARE(box.text.contains(QStringLiteral("N Two")), !stopped);
-    QVERIFY(!w.allEnginesRunning());
+    QVERIFY(!w.allEnginesRun()->isRunning());
 }
 
 // --- recovery -------------------------------------------------------------------------------
@@ -924,7 +927,7 @@ void TestAutoRun::watchdogStopsHungRun()
     QCOMPARE(p.start(timing), 0);
     MainWindow& w = p.window();
     QTRY_COMPARE_WITH_TIMEOUT(p.autoBids(), QStringList({"N One", "N Two"}), 10000);
-    QTRY_VERIFY(!w.autoRunBusy());
+    QTRY_VERIFY(!w.scheduler()->isBusy());
     QCOMPARE(p.logCount("StopAutoRun: "), 1);
     QVERIFY(p.env.log().contains("StopAutoRun: project 'Hung', engine 'N One': no progress for 1.5 s"));
     QVERIFY(!w.reportMailSender());
@@ -964,19 +967,19 @@ void TestAutoRun::failingStep()
     QCOMPARE(p.start(), 0);
     MainWindow& w = p.window();
     bool failed = false;
-    w.setAutoRunFaultForTest([&](const QString& at) {
+    w.scheduler()->setAutoRunFaultForTest([&](const QString& at) {
         if (at == step && !failed) {
             failed = true;
             throw platform::AppError(platform::err::InvalidCall);
         }
     });
     QTRY_COMPARE(p.autoBids(), autoBids);
-    QTRY_VERIFY(!w.autoRunBusy());
+    QTRY_VERIFY(!w.scheduler()->isBusy());
     QVERIFY(p.env.log().contains(label + platform::errorDescription(platform::err::InvalidCall)));
     QCOMPARE(p.logCount("StopAutoRun: project 'Broken'"), 1);
     QVERIFY(!QFileInfo::exists(reportFile("Broken", "menu.html")));
     QCOMPARE(p.requests("n2"), 0);
-    QVERIFY(!w.scheduledWindow());
+    QVERIFY(!w.scheduler()->scheduledWindow());
     p.waitTicks(2);
     QCOMPARE(mail.messageCount(), 0);
     QCOMPARE(storedNextLookup("Broken"), kToday.addDays(7));
@@ -995,11 +998,11 @@ void TestAutoRun::lateCompleted()
     QCOMPARE(p.start(timing), 0);
     MainWindow& w = p.window();
     QTRY_VERIFY(p.server.hangingCount() > 0);
-    QPointer<KeywordWindow> first = w.scheduledWindow();
+    QPointer<KeywordWindow> first = w.scheduler()->scheduledWindow();
     QVERIFY(first);
     // The first window speaks again just as the run starts its next engine.
     int late = 0;
-    w.setAutoRunFaultForTest([&](const QString& step) {
+    w.scheduler()->setAutoRunFaultForTest([&](const QString& step) {
         if (step == QLatin1String("AutoBid") && first) {
             ++late;
             Q_EMIT first->completed();
@@ -1015,10 +1018,10 @@ void TestAutoRun::lateCompleted()
     // N Two keeps running: nothing stepped past it.
     p.waitTicks(4);
     QCOMPARE(p.autoBids(), QStringList({"N One", "N Two"}));
-    QVERIFY(w.scheduledWindow() && w.scheduledWindow()->isOnline());
+    QVERIFY(w.scheduler()->scheduledWindow() && w.scheduler()->scheduledWindow()->isOnline());
     p.release("n2");
     QTRY_COMPARE(p.autoBids(), QStringList({"N One", "N Two", "S One"}));
-    QTRY_VERIFY(!w.autoRunBusy());
+    QTRY_VERIFY(!w.scheduler()->isBusy());
     QCOMPARE(p.requests("n2"), 1);
     QCOMPARE(p.requests("s1"), 1);
     QVERIFY(!p.env.log().contains("StopAutoRun"));
@@ -1039,7 +1042,7 @@ void TestAutoRun::unwritableProjectFile()
     QCOMPARE(p.start(), 0);
     MainWindow& w = p.window();
     QTRY_COMPARE(p.autoBids(), QStringList{"N One"});
-    QTRY_VERIFY(!w.autoRunBusy());
+    QTRY_VERIFY(!w.scheduler()->isBusy());
     QVERIFY(p.env.log().contains("StartAutoRun: the next lookup date of 'Shop' was not stored"));
     p.waitTicks(4);
     QCOMPARE(p.autoBids().size(), 1);
@@ -1059,7 +1062,7 @@ void TestAutoRun::closeDuringScheduledRun()
     QCOMPARE(p.start(), 0);
     MainWindow& w = p.window();
     QTRY_VERIFY(p.server.hangingCount() > 0);
-    QVERIFY(w.scheduledWindow()->isOnline());
+    QVERIFY(w.scheduler()->scheduledWindow()->isOnline());
     QSignalSpy unloaded(&w, &MainWindow::unloaded);
     p.env.messages().answers.enqueue(platform::mb::AnswerYes);
     p.env.messages().answers.enqueue(platform::mb::AnswerYes);
@@ -1070,8 +1073,8 @@ void TestAutoRun::closeDuringScheduledRun()
              QStringLiteral("Auto bidding is currently running, do you want to cancel the AutoBid and close "
                             "the program?"));
     QCOMPARE(p.logCount("StopAutoRun: project 'Shop', engine 'N One': the program closes"), 1);
-    QVERIFY(!w.scheduledWindow());
-    QVERIFY(!w.autoRunBusy());
+    QVERIFY(!w.scheduler()->scheduledWindow());
+    QVERIFY(!w.scheduler()->isBusy());
     QTRY_COMPARE(p.server.hangingCount(), 0);
     const int requests = p.server.requestCount();
     const QString log = p.env.log();
@@ -1107,8 +1110,8 @@ void TestAutoRun::deletedScheduledProject()
     p.env.messages().answers.enqueue(platform::mb::AnswerYes);
     w.commands()->item(Menu::File, 3)->trigger();
     QCOMPARE(w.leftPanel()->projectBox()->count(), lastProject ? 0 : 1);
-    QVERIFY(!w.autoRunBusy());
-    QVERIFY(!w.scheduledWindow());
+    QVERIFY(!w.scheduler()->isBusy());
+    QVERIFY(!w.scheduler()->scheduledWindow());
     QCOMPARE(p.logCount("StopAutoRun: project 'Shop', engine 'N One': "), 1);
     QTRY_COMPARE(p.server.hangingCount(), 0);
     p.held.clear();

@@ -6,9 +6,11 @@
 #include "foundation/Startup.h"
 #include "keywordwindow/KeywordWindow.h"
 #include "lookup/EngineTable.h"
+#include "mainwindow/AllEnginesRun.h"
 #include "mainwindow/CommandBar.h"
 #include "mainwindow/DomainListEditor.h"
 #include "mainwindow/LeftPanel.h"
+#include "mainwindow/LookupScheduler.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/ModalDialogs.h"
 #include "mainwindow/PreferencesDialog.h"
@@ -382,7 +384,7 @@ void TestMainWindow::startWithProject()
     QVERIFY(w.isTrayLoaded());
     // The scheduler is on; the displayed project's own switch is off.
     QCOMPARE(w.panelText(QStringLiteral("AutoRun")), QStringLiteral("Auto LookUp is off"));
-    QVERIFY(w.schedulerRunning());
+    QVERIFY(w.scheduler()->isTicking());
     QVERIFY(QFileInfo(p.env().path("reports")).isDir());
     QVERIFY(p.env().messages().shown.isEmpty());
 }
@@ -403,7 +405,7 @@ void TestMainWindow::startWithoutProject()
     QCOMPARE(p.box()->count(), 0);
     QCOMPARE(p.tree()->topLevelItemCount(), 0);
     QCOMPARE(p.window().panelText(QStringLiteral("AutoRun")), QStringLiteral("Scheduler off"));
-    QVERIFY(!p.window().schedulerRunning());
+    QVERIFY(!p.window().scheduler()->isTicking());
     QVERIFY(!p.env().cursor().busy);
     // Cancel still writes the (empty) project list.
     QCOMPARE(IniValues::read(platform::dataFile("project.dat"), "Accounts", "Last"), QStringLiteral("0"));
@@ -1020,8 +1022,8 @@ void TestMainWindow::lookUpWithoutProject()
         QCOMPARE(p.env().messages().shown[0].style, platform::mb::Information);
         QCOMPARE(p.env().messages().shown[0].title, QStringLiteral("Zenthal Orvanta"));
     }
-    QVERIFY(!p.window().allEnginesRunning());
-    QVERIFY(!p.window().stopAllRequested());
+    QVERIFY(!p.window().allEnginesRun()->isRunning());
+    QVERIFY(!p.window().allEnginesRun()->stopRequested());
     // The toolbar's LookUp and Stop buttons go the same way.
     p.env().messages().shown.clear();
     p.commands()->buttonAction("LookUp")->trigger();
@@ -1353,7 +1355,7 @@ void TestMainWindow::projectCommandsRefusedWhileOnline()
     QCOMPARE(p.window().keywordWindow()->engineName(), testsupport::engines::Get);
     QCOMPARE(projectListFile(), QStringList({"Shop", "Other"}));
     p.commands()->item(Menu::LookUp, 5)->trigger();
-    QVERIFY(p.window().stopAllRequested());
+    QVERIFY(p.window().allEnginesRun()->stopRequested());
     QTRY_VERIFY(!p.window().keywordWindow()->isOnline());
     QCOMPARE(p.window().panelText("Description"), QStringLiteral("stop"));
 }
@@ -1723,12 +1725,12 @@ void TestMainWindow::configuration()
     });
     w.fileItemClick(6);
     QCOMPARE(w.panelText("AutoRun"), QStringLiteral("Scheduler off"));
-    QVERIFY(!w.schedulerRunning());
+    QVERIFY(!w.scheduler()->isTicking());
     scheduler = "True";
     w.fileItemClick(6);
     // Switched on, the panel shows the displayed project's state.
     QCOMPARE(w.panelText("AutoRun"), QStringLiteral("Auto LookUp is off"));
-    QVERIFY(w.schedulerRunning());
+    QVERIFY(w.scheduler()->isTicking());
     // Already on: the text is left to the scheduler.
     w.setStatusText("AutoRun", "Next LookUp: 01/02/2027");
     w.fileItemClick(6);
