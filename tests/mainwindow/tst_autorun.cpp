@@ -906,8 +906,7 @@ void TestAutoRun::allEnginesUnwritableGiveOneBox()
     QCOMPARE(p.env.messages().shown.size(), 1);
     const testsupport::ShownMessage box = p.env.messages().shown.first();
     QCOMPARE(box.title, QStringLiteral("Save File"));
-    QVERIFY2(box.text.startsWith(QStringLiteral("These files could not be written:\n")),
-             qPrintable(box.text));
+    QVERIFY2(box.text.startsWith(QStringLiteral("These files could not be written:\n")), qPrintable(box.text));
     // The first engine's pages and results file.
     QVERIFY2(box.text.contains(reports + QStringLiteral(" (")), qPrintable(box.text));
     QVERIFY2(box.text.contains(results + QStringLiteral("/")), qPrintable(box.text));
