@@ -20,7 +20,7 @@
 #include "mainwindow/ModalDialogs.h"
 #include "mainwindow/PreferencesDialog.h"
 #include "mainwindow/ProjectEditor.h"
-#include "mainwindow/ProjectEngines.h"
+#include "mainwindow/ProjectNavigator.h"
 #include "mainwindow/ReportMailer.h"
 #include "mainwindow/SavedWindowPosition.h"
 #include "mainwindow/ScreenFit.h"
@@ -117,6 +117,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     setCentralWidget(m_splitter);
     m_projectBoxAdapter = std::make_unique<ComboProjectBox>(m_leftPanel->projectBox());
     buildStatusBar();
+    m_navigator = std::make_unique<ProjectNavigator>(*m_leftPanel);
     m_reportMailer = std::make_unique<ReportMailer>();
     m_allEnginesRun = std::make_unique<AllEnginesRun>(m_projectReports, *m_reportMailer);
     m_scheduler = std::make_unique<LookupScheduler>(this, *this, m_engineReports, m_projectReports,
@@ -275,6 +276,7 @@ void MainWindow::loadEngines()
     try {
         m_engineTable = std::make_shared<EngineTable>();
         m_projectReports.setEngineTable(m_engineTable);
+        m_navigator->setEngineTable(m_engineTable);
         m_scheduler->setEngineTable(m_engineTable);
         // A missing file has told the user; the program goes on without engines.
         m_engineTable->load();
@@ -291,7 +293,7 @@ void MainWindow::loadEngines()
             addAccount([this] { finishLoad(); });
             return;
         }
-        selectProject(0);
+        m_navigator->selectProject(0);
     } catch (const platform::AppError& e) {
         loadFailed(e.description());
         return;
@@ -400,10 +402,8 @@ void MainWindow::connectAutoRuns()
     setAutoRunTiming(AutoRunTiming());
     m_allEnginesRun->setEngineSource([this] { return m_leftPanel->engineNames(); });
     m_allEnginesRun->setKeywordWindowSource([this] { return keywordWindow(); });
-    connect(m_allEnginesRun.get(), &AllEnginesRun::engineWanted, this, [this](const QString& engine) {
-        if (QTreeWidgetItem* node = m_leftPanel->engineNode(engine))
-            showNode(node);
-    });
+    connect(m_allEnginesRun.get(), &AllEnginesRun::engineWanted, m_navigator.get(),
+            &ProjectNavigator::showEngine);
     connect(m_allEnginesRun.get(), &AllEnginesRun::finishing, this,
             [this](const std::shared_ptr<Project>& project) { m_reportsFreshFor = project; });
     m_scheduler->setProjectSource([this] { return m_leftPanel->projectNames(); });
@@ -689,9 +689,19 @@ void MainWindow::popUpKeywordsMenu(const QPoint& globalPosition)
 
 void MainWindow::connectLeftPanel()
 {
-    connect(m_leftPanel->projectBox(), &QComboBox::activated, this, [this](int) { showSelectedProject(); });
-    connect(m_leftPanel, &LeftPanel::editProjectRequested, this, &MainWindow::triggerEditProject);
-    connect(m_leftPanel, &LeftPanel::nodeChosen, this, &MainWindow::showNode);
+    m_navigator->setLookupRunning([this] { return keywordWindowOnline(); });
+    connect(m_navigator.get(), &ProjectNavigator::projectChosen, this,
+            [this](const std::shared_ptr<Project>& project) { m_project = project; });
+    connect(m_navigator.get(), &ProjectNavigator::engineChosen, this, [this](const QString& engine) {
+        m_engineName = engine;
+        showAutoRunState();
+        openKeywordWindow();
+        updateUi();
+    });
+    connect(m_navigator.get(), &ProjectNavigator::marketChosen, this, [this] {
+        m_engineName.clear();
+        updateUi();
+    });
     // A click on the engine that is still selected brings back the keyword window closed on it.
     connect(m_leftPanel, &LeftPanel::shownEngineClicked, this, [this] {
         if (!hasKeywordWindow()) {
@@ -699,6 +709,7 @@ void MainWindow::connectLeftPanel()
             updateUi();
         }
     });
+    connect(m_leftPanel, &LeftPanel::editProjectRequested, this, &MainWindow::triggerEditProject);
     connect(m_leftPanel, &LeftPanel::engineMenuRequested, this,
             [this](const QPoint& at) { m_commands->enginePageMenu()->popup(at); });
     connect(m_leftPanel, &LeftPanel::addressMenuRequested, this,
@@ -708,69 +719,6 @@ void MainWindow::connectLeftPanel()
 void MainWindow::triggerEditProject()
 {
     fileItemClick(2);
-}
-
-void MainWindow::selectProject(int index)
-{
-    m_leftPanel->projectBox()->setCurrentIndex(index);
-    showSelectedProject();
-}
-
-void MainWindow::showSelectedProject()
-{
-    try {
-        auto project = std::make_shared<Project>();
-        project->setName(projectBoxText());
-        m_project = project;
-        project->load();
-        project->fillAddressView(*m_leftPanel);
-        showProjectEngines();
-    } catch (const platform::AppError& e) {
-        logError(QStringLiteral("frmMain_cboAccount_Click error: "), e);
-    }
-}
-
-void MainWindow::showProjectEngines()
-{
-    try {
-        m_leftPanel->clearEngineTree();
-        if (!m_project || !m_project->engines() || m_project->engines()->isEmpty())
-            return;
-        const std::optional<QStringList> names =
-            m_engineTable ? m_engineTable->marketEngineNames() : std::optional<QStringList>();
-        if (!names)
-            return;
-        QTreeWidgetItem* first =
-            m_leftPanel->showEngines(ProjectEngines::byMarket(*names, *m_project->engines()));
-        if (!first)
-            throw platform::AppError(platform::err::ObjectNotSet);
-        m_leftPanel->selectNodeQuietly(first);
-        showNode(first);
-    } catch (const platform::AppError& e) {
-        logError(QStringLiteral("frmMain_PopulateEngine error: "), e);
-    }
-}
-
-void MainWindow::showNode(QTreeWidgetItem* node)
-{
-    try {
-        if (keywordWindowOnline()) {
-            // The displayed engine never changes while its lookup runs.
-            m_leftPanel->selectNodeQuietly(m_leftPanel->shownNode());
-            return;
-        }
-        if (!m_leftPanel->setShownNode(node))
-            return;
-        // A market is no engine: the window keeps what it shows.
-        m_engineName = node->parent() ? node->text(0) : QString();
-        if (node->parent()) {
-            showAutoRunState();
-            openKeywordWindow();
-        }
-        updateUi();
-    } catch (const platform::AppError& e) {
-        logError(QStringLiteral("frmMain_tvwAccount_NodeClick error: "), e);
-    }
 }
 
 void MainWindow::enginePageMenuClick(int index)
@@ -1024,7 +972,7 @@ void MainWindow::addAccount(std::function<void()> then)
             if (!cancelled) {
                 QComboBox* box = m_leftPanel->projectBox();
                 box->addItem(project->name());
-                selectProject(box->count() - 1);
+                m_navigator->selectProject(box->count() - 1);
             }
             showAutoRunState();
         } catch (const platform::AppError& e) {
@@ -1051,7 +999,7 @@ void MainWindow::editAccount()
                     box->setItemText(index, project->name());
                 if (project == m_project) {
                     project->fillAddressView(*m_leftPanel);
-                    showProjectEngines();
+                    m_navigator->showEngines(project);
                 }
             }
             showAutoRunState();
@@ -1093,7 +1041,7 @@ void MainWindow::deleteAccount()
             m_project.reset();
             m_engineName.clear();
         } else {
-            selectProject(0);
+            m_navigator->selectProject(0);
         }
         if (m_app)
             m_app->save();

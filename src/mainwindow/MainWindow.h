@@ -23,13 +23,13 @@ class EngineTable;
 class KeywordWindow;
 class LeftPanel;
 class LookupScheduler;
+class ProjectNavigator;
 class Project;
 class ProjectList;
 class QLabel;
 class QMdiArea;
 class QProgressBar;
 class QSplitter;
-class QTreeWidgetItem;
 class ReportMailer;
 class SmtpSender;
 class TrayIcon;
@@ -157,10 +157,6 @@ private:
 
     // Left panel: what the user picks there is shown in the visible keyword window.
     void connectLeftPanel();
-    void selectProject(int index);
-    void showSelectedProject();
-    void showProjectEngines();
-    void showNode(QTreeWidgetItem* node);
     void showUrlPosition();
     void openSelectedAddress(bool busyPointer);
     // The File menu's Edit Project, as a double-click in the left panel asks for it.
@@ -246,6 +242,7 @@ private:
     StatusBarReportHost m_reportHost{*this};
     ProjectReports m_projectReports{nullptr, m_reportHost};
     EngineReports m_engineReports{this};
+    std::unique_ptr<ProjectNavigator> m_navigator;
     // Gone before the reports they write with.
     std::unique_ptr<ReportMailer> m_reportMailer;
     std::unique_ptr<AllEnginesRun> m_allEnginesRun;
