@@ -7,7 +7,6 @@
 #include "foundation/ProjectList.h"
 #include "foundation/Registry.h"
 #include "foundation/Startup.h"
-#include "foundation/TextList.h"
 #include "foundation/WindowPlacement.h"
 #include "keywordwindow/KeywordWindow.h"
 #include "lookup/EngineTable.h"
