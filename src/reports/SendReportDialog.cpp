@@ -5,11 +5,13 @@
 #include "foundation/WindowPlacement.h"
 #include "platform/AppError.h"
 #include "platform/UiServices.h"
+#include "platform/ui/Named.h"
 #include "reports/ReportMail.h"
 #include "reports/SmtpSender.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -21,6 +23,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+using platform::ui::named;
+
 namespace {
 
 const QString kTitle = QStringLiteral("Send Report");
@@ -30,12 +34,6 @@ QLabel* label(const QString& text, const char* name, QWidget* parent)
     auto* l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
     return l;
-}
-
-template <typename T> T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
 }
 
 } // namespace
@@ -110,15 +108,17 @@ void SendReportDialog::build()
     m_statusLabel = named(new QLabel(this), "statusLabel");
     m_statusLabel->setMinimumWidth(m_statusLabel->fontMetrics().horizontalAdvance(
         QStringLiteral("The program is sending email, please wait...")));
-    m_sendButton = named(new QPushButton(QStringLiteral("&Send"), this), "sendButton");
-    m_cancelButton = named(new QPushButton(QStringLiteral("&Cancel"), this), "cancelButton");
+    auto* buttonBox = new QDialogButtonBox(this);
+    m_sendButton =
+        named(buttonBox->addButton(QStringLiteral("&Send"), QDialogButtonBox::AcceptRole), "sendButton");
+    m_cancelButton =
+        named(buttonBox->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole), "cancelButton");
     m_sendButton->setDefault(true);
-    connect(m_sendButton, &QPushButton::clicked, this, &SendReportDialog::onSend);
-    connect(m_cancelButton, &QPushButton::clicked, this, &SendReportDialog::reject);
+    connect(buttonBox, &QDialogButtonBox::accepted, this, &SendReportDialog::onSend);
+    connect(buttonBox, &QDialogButtonBox::rejected, this, &SendReportDialog::reject);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_statusLabel, 1);
-    buttons->addWidget(m_sendButton);
-    buttons->addWidget(m_cancelButton);
+    buttons->addWidget(buttonBox);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);

@@ -14,6 +14,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -55,8 +56,7 @@ KeywordBuilderDialog::KeywordBuilderDialog(QWidget* parent)
     : QDialog(parent), m_keywordBox(new QComboBox), m_engineBox(new QComboBox),
       m_getButton(new QPushButton(GetCaption)), m_list(new QTreeWidget),
       m_addButton(new QPushButton(QStringLiteral("&Add to List"))),
-      m_deleteButton(new QPushButton(QStringLiteral("&Delete"))),
-      m_closeButton(new QPushButton(QStringLiteral("&Close"))), m_statusBar(new QStatusBar),
+      m_deleteButton(new QPushButton(QStringLiteral("&Delete"))), m_statusBar(new QStatusBar),
       m_statusText(new QLabel), m_progress(new QProgressBar)
 {
     setWindowTitle(kTitle);
@@ -100,6 +100,9 @@ KeywordBuilderDialog::KeywordBuilderDialog(QWidget* parent)
     m_addButton->setToolTip(QStringLiteral("Add selected keywords to the Project"));
     m_deleteButton->setObjectName(QStringLiteral("deleteButton"));
     m_deleteButton->setToolTip(QStringLiteral("Delete keywords"));
+    // Add and Delete work on the list, so they stay on the left, apart from the dialog's button.
+    auto* buttonBox = new QDialogButtonBox;
+    m_closeButton = buttonBox->addButton(QStringLiteral("&Close"), QDialogButtonBox::RejectRole);
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
     m_closeButton->setToolTip(QStringLiteral("Close"));
     for (QPushButton* b : {m_addButton, m_deleteButton, m_closeButton})
@@ -127,8 +130,7 @@ KeywordBuilderDialog::KeywordBuilderDialog(QWidget* parent)
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_addButton);
     buttons->addWidget(m_deleteButton);
-    buttons->addStretch(1);
-    buttons->addWidget(m_closeButton);
+    buttons->addWidget(buttonBox, 1);
 
     auto* body = new QVBoxLayout;
     body->addLayout(top);
@@ -150,7 +152,7 @@ KeywordBuilderDialog::KeywordBuilderDialog(QWidget* parent)
     connect(m_getButton, &QPushButton::clicked, this, &KeywordBuilderDialog::onGetClicked);
     connect(m_addButton, &QPushButton::clicked, this, &KeywordBuilderDialog::doAddToList);
     connect(m_deleteButton, &QPushButton::clicked, this, &KeywordBuilderDialog::doDelete);
-    connect(m_closeButton, &QPushButton::clicked, this, &KeywordBuilderDialog::doOk);
+    connect(buttonBox, &QDialogButtonBox::rejected, this, &KeywordBuilderDialog::doOk);
     connect(m_keywordBox->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
         m_keywordTyped = true;
         m_typedText = text;

@@ -105,7 +105,7 @@ private:
     QTreeWidget* m_list;
     QPushButton* m_addButton;
     QPushButton* m_deleteButton;
-    QPushButton* m_closeButton;
+    QPushButton* m_closeButton = nullptr;
     QStatusBar* m_statusBar;
     QLabel* m_statusText;
     QProgressBar* m_progress;
