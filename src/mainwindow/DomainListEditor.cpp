@@ -218,7 +218,7 @@ void DomainListEditor::deleteSelected()
     enableButtons();
 }
 
-void DomainListEditor::saveForm()
+void DomainListEditor::saveList()
 {
     // Everything is gathered first; the file is then replaced in one step.
     m_domainList->sortItems(0, Qt::AscendingOrder);
@@ -252,7 +252,7 @@ void DomainListEditor::saveForm()
 void DomainListEditor::onOk()
 {
     platform::setBusyCursor(true);
-    saveForm();
+    saveList();
     m_cancelled = false;
     platform::setBusyCursor(false);
     accept();

@@ -43,7 +43,7 @@ private:
     bool validateEntry();
     void addEntry();
     void deleteSelected();
-    void saveForm();
+    void saveList();
     void onOk();
     QTreeWidgetItem* findEntry(const QString& text, const QTreeWidgetItem* except = nullptr) const;
     QTreeWidgetItem* appendEntry(const QString& text, bool ticked);

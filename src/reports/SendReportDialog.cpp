@@ -165,11 +165,11 @@ QStringList SendReportDialog::attachmentList() const
 
 void SendReportDialog::onSend()
 {
-    if (!m_sending && validForm())
-        sentReport();
+    if (!m_sending && isFormValid())
+        sendReport();
 }
 
-bool SendReportDialog::validForm()
+bool SendReportDialog::isFormValid()
 {
     try {
         if (!AddressChecks::isValidEmail(m_recipientEdit->text())) {
@@ -185,16 +185,16 @@ bool SendReportDialog::validForm()
     }
 }
 
-void SendReportDialog::sentReport()
+void SendReportDialog::sendReport()
 {
     try {
         m_errorText.clear();
-        if (m_sendMail)
-            m_sendMail->deleteLater();
-        m_sendMail = new SmtpSender(this);
-        connect(m_sendMail, &SmtpSender::completed, this, &SendReportDialog::onCompleted);
-        connect(m_sendMail, &SmtpSender::sendMailError, this, &SendReportDialog::onSendMailError);
-        MailMessage& mail = m_sendMail->message();
+        if (m_sender)
+            m_sender->deleteLater();
+        m_sender = new SmtpSender(this);
+        connect(m_sender, &SmtpSender::completed, this, &SendReportDialog::onCompleted);
+        connect(m_sender, &SmtpSender::sendMailError, this, &SendReportDialog::onSendMailError);
+        MailMessage& mail = m_sender->message();
         mail.setToRecipient(m_recipientEdit->text());
         mail.setCc(m_ccEdit->text());
         const QString subject = m_subjectEdit->text().trimmed();
@@ -205,14 +205,14 @@ void SendReportDialog::sentReport()
         mail.setEmailToSend(m_recipientEdit->text());
         mail.setPriority(1);
         mail.setAttachments(attachmentList());
-        ReportMail::setTransport(*m_sendMail, m_preferences);
+        ReportMail::setTransport(*m_sender, m_preferences);
         mail.setFrom(m_fromEdit->text());
 
         platform::setBusyCursor(true);
         m_statusLabel->setText(QStringLiteral("The program is sending email, please wait..."));
         enableButtons(false);
         m_sending = true;
-        m_sendMail->sendMail();
+        m_sender->sendMail();
     } catch (const platform::AppError& e) {
         ErrorLog::write(QStringLiteral("frmSendReport_SentReport Error: ") + e.description());
     }

@@ -150,9 +150,9 @@ KeywordBuilderDialog::KeywordBuilderDialog(QWidget* parent)
     m_disconnectTimer.setInterval(DisconnectPoll);
     connect(&m_disconnectTimer, &QTimer::timeout, this, &KeywordBuilderDialog::onDisconnectPoll);
     connect(m_getButton, &QPushButton::clicked, this, &KeywordBuilderDialog::onGetClicked);
-    connect(m_addButton, &QPushButton::clicked, this, &KeywordBuilderDialog::doAddToList);
-    connect(m_deleteButton, &QPushButton::clicked, this, &KeywordBuilderDialog::doDelete);
-    connect(buttonBox, &QDialogButtonBox::rejected, this, &KeywordBuilderDialog::doOk);
+    connect(m_addButton, &QPushButton::clicked, this, &KeywordBuilderDialog::addSelectedToProject);
+    connect(m_deleteButton, &QPushButton::clicked, this, &KeywordBuilderDialog::deleteSelectedRows);
+    connect(buttonBox, &QDialogButtonBox::rejected, this, &KeywordBuilderDialog::saveAndClose);
     connect(m_keywordBox->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
         m_keywordTyped = true;
         m_typedText = text;
@@ -315,15 +315,15 @@ void KeywordBuilderDialog::onGetClicked()
     try {
         const QString caption = m_getButton->text();
         if (caption == StopCaption && m_busy)
-            doStop();
+            stopFetch();
         else if (caption == GetCaption && !m_busy)
-            doGet();
+            startFetch();
     } catch (const std::exception& e) {
         ErrorLog::write(QStringLiteral("frmKeywordBuilder_cmdGet_Click error:  ") + lookup::errorText(e));
     }
 }
 
-void KeywordBuilderDialog::doGet()
+void KeywordBuilderDialog::startFetch()
 {
     if (m_keywordBox->currentText().isEmpty()) {
         platform::showMessage(QStringLiteral("Please enter a Keyword."),
@@ -371,7 +371,7 @@ void KeywordBuilderDialog::doGet()
     }
 }
 
-void KeywordBuilderDialog::doStop()
+void KeywordBuilderDialog::stopFetch()
 {
     platform::setBusyCursor(true);
     if (!m_request || !m_request->isRunning()) {
@@ -513,7 +513,7 @@ void KeywordBuilderDialog::saveComboBox()
     }
 }
 
-void KeywordBuilderDialog::doAddToList()
+void KeywordBuilderDialog::addSelectedToProject()
 {
     try {
         int added = 0;
@@ -550,7 +550,7 @@ void KeywordBuilderDialog::doAddToList()
     }
 }
 
-void KeywordBuilderDialog::doDelete()
+void KeywordBuilderDialog::deleteSelectedRows()
 {
     try {
         const int answer =
@@ -596,7 +596,7 @@ void KeywordBuilderDialog::deleteKeywordEntry()
     }
 }
 
-void KeywordBuilderDialog::doOk()
+void KeywordBuilderDialog::saveAndClose()
 {
     try {
         platform::setBusyCursor(true);
@@ -612,7 +612,7 @@ void KeywordBuilderDialog::doOk()
 void KeywordBuilderDialog::reject()
 {
     if (!m_busy)
-        doOk();
+        saveAndClose();
 }
 
 void KeywordBuilderDialog::closeEvent(QCloseEvent* event)
@@ -620,7 +620,7 @@ void KeywordBuilderDialog::closeEvent(QCloseEvent* event)
     // The dialog is only hidden; its opener deletes it.
     event->ignore();
     if (!m_busy)
-        doOk();
+        saveAndClose();
 }
 
 bool KeywordBuilderDialog::eventFilter(QObject* watched, QEvent* event)
@@ -630,7 +630,7 @@ bool KeywordBuilderDialog::eventFilter(QObject* watched, QEvent* event)
         if (watched == m_list) {
             // While a fetch runs the rows are not the user's to change, as the button says.
             if (m_deleteButton->isEnabled())
-                doDelete();
+                deleteSelectedRows();
             return true;
         }
         if (watched == m_keywordBox || watched == m_keywordBox->lineEdit()) {
