@@ -17,6 +17,8 @@ namespace {
 const QString kSchedule = QStringLiteral("Schedler");
 const QString kURL = QStringLiteral("URL");
 const QString kEngine = QStringLiteral("Engine");
+const QString kSaveAddressesLabel = QStringLiteral("clsAccount_SaveURLs error: ");
+const QString kSaveEnginesLabel = QStringLiteral("clsAccount_SaveEngine error: ");
 
 void logError(const QString& label, const platform::AppError& e)
 {
@@ -134,8 +136,7 @@ QString Project::fileForSave(const QString& label)
 bool Project::putAddresses(IniValues::Batch& batch)
 {
     if (!m_addresses) {
-        logError(QStringLiteral("clsAccount_SaveURLs error: "),
-                 platform::AppError(platform::err::ObjectNotSet));
+        logError(kSaveAddressesLabel, platform::AppError(platform::err::ObjectNotSet));
         return false;
     }
     bool ok = true;
@@ -151,8 +152,7 @@ bool Project::putAddresses(IniValues::Batch& batch)
 bool Project::putEngines(IniValues::Batch& batch)
 {
     if (!m_engines) {
-        logError(QStringLiteral("clsAccount_SaveEngine error: "),
-                 platform::AppError(platform::err::ObjectNotSet));
+        logError(kSaveEnginesLabel, platform::AppError(platform::err::ObjectNotSet));
         return false;
     }
     bool ok = true;
@@ -163,23 +163,18 @@ bool Project::putEngines(IniValues::Batch& batch)
 
 bool Project::saveAddresses()
 {
-    static const QString label = QStringLiteral("clsAccount_SaveURLs error: ");
-    if (!m_addresses) {
-        logError(label, platform::AppError(platform::err::ObjectNotSet));
-        return false;
-    }
-    const QString file = fileForSave(label);
-    if (file.isEmpty())
-        return false;
-    IniValues::Batch batch(file);
-    const bool ok = putAddresses(batch);
-    return batch.commit() && ok;
+    return saveSection(kSaveAddressesLabel, m_addresses.has_value(), &Project::putAddresses);
 }
 
 bool Project::saveEngines()
 {
-    static const QString label = QStringLiteral("clsAccount_SaveEngine error: ");
-    if (!m_engines) {
+    return saveSection(kSaveEnginesLabel, m_engines.has_value(), &Project::putEngines);
+}
+
+bool Project::saveSection(const QString& label, bool hasList, bool (Project::*put)(IniValues::Batch&))
+{
+    // Without a list nothing is written, and no folder is made.
+    if (!hasList) {
         logError(label, platform::AppError(platform::err::ObjectNotSet));
         return false;
     }
@@ -187,7 +182,7 @@ bool Project::saveEngines()
     if (file.isEmpty())
         return false;
     IniValues::Batch batch(file);
-    const bool ok = putEngines(batch);
+    const bool ok = (this->*put)(batch);
     return batch.commit() && ok;
 }
 

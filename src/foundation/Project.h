@@ -85,6 +85,9 @@ private:
     // value was refused or there is no list (logged with the section's label).
     bool putAddresses(IniValues::Batch& batch);
     bool putEngines(IniValues::Batch& batch);
+    // Writes one section through put into the project file; false (logged with label) when
+    // there is no list, the file cannot be had or a value was refused.
+    bool saveSection(const QString& label, bool hasList, bool (Project::*put)(IniValues::Batch&));
     // The project file, its folder made; "" after logging label's error.
     QString fileForSave(const QString& label);
     std::optional<AddressList> m_addresses;

@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -48,8 +49,7 @@ AddKeywordsDialog::AddKeywordsDialog(QWidget* parent)
       m_separatorBox(new QComboBox), m_importButton(new QPushButton(QStringLiteral("Import"))),
       m_siteBox(new QComboBox), m_getButton(new QPushButton(kGet)),
       m_appendBox(new QCheckBox(QStringLiteral("Append"))), m_fetchedList(new QListWidget),
-      m_okButton(new QPushButton(QStringLiteral("Ok"))),
-      m_cancelButton(new QPushButton(QStringLiteral("Cancel"))), m_statusLabel(new QLabel)
+      m_statusLabel(new QLabel)
 {
     setWindowTitle(QStringLiteral("Add Keywords"));
     setModal(true);
@@ -117,23 +117,25 @@ AddKeywordsDialog::AddKeywordsDialog(QWidget* parent)
     m_tabs->addTab(sitePage, QStringLiteral("Load Keywords from web site"));
 
     m_tabs->setObjectName(QStringLiteral("tabs"));
+    auto* buttonBox = new QDialogButtonBox;
+    m_okButton = buttonBox->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole);
     m_okButton->setObjectName(QStringLiteral("okButton"));
     m_okButton->setDefault(true);
+    m_cancelButton = buttonBox->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_statusLabel, 1);
-    buttons->addWidget(m_okButton);
-    buttons->addWidget(m_cancelButton);
+    buttons->addWidget(buttonBox);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs, 1);
     layout->addLayout(buttons);
     resize(540, 380);
 
     connect(m_keywordsEdit, &QPlainTextEdit::textChanged, this, &AddKeywordsDialog::enableButtons);
-    connect(m_okButton, &QPushButton::clicked, this, &AddKeywordsDialog::onOk);
-    connect(m_cancelButton, &QPushButton::clicked, this, &AddKeywordsDialog::onCancel);
+    connect(buttonBox, &QDialogButtonBox::accepted, this, &AddKeywordsDialog::onOk);
+    connect(buttonBox, &QDialogButtonBox::rejected, this, &AddKeywordsDialog::onCancel);
     connect(m_importButton, &QPushButton::clicked, this, &AddKeywordsDialog::onImport);
     connect(m_getButton, &QPushButton::clicked, this, &AddKeywordsDialog::onGetClicked);
 

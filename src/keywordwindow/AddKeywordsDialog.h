@@ -84,8 +84,8 @@ private:
     QPushButton* m_getButton;
     QCheckBox* m_appendBox;
     QListWidget* m_fetchedList;
-    QPushButton* m_okButton;
-    QPushButton* m_cancelButton;
+    QPushButton* m_okButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
     QLabel* m_statusLabel;
 
     bool m_updateStatus = false;

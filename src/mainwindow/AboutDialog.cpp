@@ -5,6 +5,7 @@
 #include "mainwindow/AppIcon.h"
 #include "platform/AppError.h"
 
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -55,11 +56,12 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
     m_platform->setText(QStringLiteral("For Windows 95/98/2000/NT"));
     m_platform->setFont(small);
 
-    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* buttons = new QDialogButtonBox(this);
+    m_ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     m_ok->setObjectName(QStringLiteral("okButton"));
     m_ok->setDefault(true);
     m_ok->setAutoDefault(true);
-    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 
     auto* text = new QVBoxLayout;
     text->setSpacing(8);
@@ -78,7 +80,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_platform, 1, Qt::AlignVCenter);
-    bottom->addWidget(m_ok);
+    bottom->addWidget(buttons);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 14);

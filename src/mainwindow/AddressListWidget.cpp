@@ -1,35 +1,19 @@
 #include "mainwindow/AddressListWidget.h"
 
+#include "mainwindow/AddressMark.h"
+#include "mainwindow/RowEditGuard.h"
 #include "platform/AppError.h"
 
 #include <QHeaderView>
-#include <QPainter>
-#include <QPixmap>
 
 namespace {
 
-// The text a row had when it was last accepted; an in-place edit that cannot stand goes
-// back to it.
-constexpr int kAcceptedTextRole = Qt::UserRole + 1;
 constexpr int kIconKeyRole = Qt::UserRole + 2;
-
-QIcon makeIcon(const QColor& fill)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(fill.darker(140));
-    painter.setBrush(fill);
-    painter.drawEllipse(QRectF(2.5, 2.5, 11, 11));
-    return QIcon(pixmap);
-}
 
 const QIcon& iconFor(const QString& key)
 {
-    // The colours the result list and the main window use: red for your own, green for a competitor's.
-    static const QIcon normal = makeIcon(QColor(255, 0, 0));
-    static const QIcon competitor = makeIcon(QColor(0, 128, 0));
+    static const QIcon normal(AddressMark::pixmap(false, 11));
+    static const QIcon competitor(AddressMark::pixmap(true, 11));
     return key == AddressListWidget::CompetitorIcon ? competitor : normal;
 }
 
@@ -54,7 +38,8 @@ AddressListWidget::AddressListWidget(QWidget* parent) : QTreeWidget(parent)
     // row or with F2.
     setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     header()->setStretchLastSection(true);
-    connect(this, &QTreeWidget::itemChanged, this, &AddressListWidget::onItemChanged);
+    new RowEditGuard(
+        this, [this](const QString& text, const QTreeWidgetItem* row) { return acceptsText(text, row); });
 }
 
 void AddressListWidget::clearItems()
@@ -65,13 +50,13 @@ void AddressListWidget::clearItems()
 void AddressListWidget::addItem(const QString& key, const QString& text, const QString& icon)
 {
     for (int i = 0; i < topLevelItemCount(); ++i) {
-        if (topLevelItem(i)->data(0, kAcceptedTextRole).toString().compare(key, Qt::CaseInsensitive) == 0)
+        if (RowEditGuard::acceptedText(topLevelItem(i)).compare(key, Qt::CaseInsensitive) == 0)
             throw platform::AppError(platform::err::DuplicateKey);
     }
     auto* item = new QTreeWidgetItem;
     item->setFlags(item->flags() | Qt::ItemIsEditable);
     item->setText(0, text);
-    item->setData(0, kAcceptedTextRole, text);
+    RowEditGuard::setAcceptedText(item, text);
     setIconKey(item, icon);
     QSignalBlocker block(this);
     addTopLevelItem(item);
@@ -115,20 +100,4 @@ bool AddressListWidget::acceptsText(const QString& text, const QTreeWidgetItem* 
             return false;
     }
     return true;
-}
-
-void AddressListWidget::onItemChanged(QTreeWidgetItem* item, int column)
-{
-    if (m_reverting || column != 0)
-        return;
-    const QString accepted = item->data(0, kAcceptedTextRole).toString();
-    const QString text = item->text(0);
-    if (text == accepted)
-        return;
-    m_reverting = true;
-    if (acceptsText(text, item))
-        item->setData(0, kAcceptedTextRole, text);
-    else
-        item->setText(0, accepted);
-    m_reverting = false;
 }

@@ -33,8 +33,4 @@ public:
     bool acceptsText(const QString& text, const QTreeWidgetItem* except = nullptr) const;
     // The first three of those rules, for any list of addresses.
     static bool isUsableAddress(const QString& text);
-
-private:
-    void onItemChanged(QTreeWidgetItem* item, int column);
-    bool m_reverting = false;
 };

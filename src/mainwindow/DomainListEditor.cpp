@@ -4,12 +4,15 @@
 #include "foundation/ErrorLog.h"
 #include "foundation/TextList.h"
 #include "mainwindow/AddressListWidget.h"
+#include "mainwindow/RowEditGuard.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/SaveFailures.h"
 #include "platform/TextCodec.h"
 #include "platform/UiServices.h"
+#include "platform/ui/Named.h"
 
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -18,11 +21,12 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+using platform::ui::named;
+
 namespace {
 
 const QString kTitle = QStringLiteral("Add Web Site");
 const QString kExampleHost = QStringLiteral("www.example.com");
-constexpr int kAcceptedTextRole = Qt::UserRole + 1;
 
 // Rows sort by text without regard to letter case (ties by exact text, so the order is
 // always the same).
@@ -85,21 +89,19 @@ DomainListEditor::DomainListEditor(const std::optional<Project::AddressList>& ad
     m_deleteButton->setObjectName(QStringLiteral("deleteButton"));
     m_deleteButton->setToolTip(QStringLiteral("Delete URLs"));
     m_deleteButton->setAutoDefault(false);
-    m_okButton = new QPushButton(QStringLiteral("&OK"), this);
-    m_okButton->setObjectName(QStringLiteral("okButton"));
-    m_okButton->setAutoDefault(false);
-    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    m_cancelButton->setAutoDefault(false);
+    // Delete works on the list, so it stays beside the dialog's buttons, not among them.
+    auto* buttonBox = new QDialogButtonBox(this);
+    named(buttonBox->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole), "okButton")
+        ->setAutoDefault(false);
+    named(buttonBox->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole), "cancelButton")
+        ->setAutoDefault(false);
 
     auto* entryRow = new QHBoxLayout;
     entryRow->addWidget(m_domainEdit, 1);
     entryRow->addWidget(m_addButton);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_deleteButton);
-    buttons->addStretch(1);
-    buttons->addWidget(m_okButton);
-    buttons->addWidget(m_cancelButton);
+    buttons->addWidget(buttonBox, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_instruction);
     layout->addLayout(entryRow);
@@ -109,7 +111,11 @@ DomainListEditor::DomainListEditor(const std::optional<Project::AddressList>& ad
 
     connect(m_domainEdit, &QLineEdit::textChanged, this, &DomainListEditor::enableButtons);
     connect(m_domainList, &QTreeWidget::itemSelectionChanged, this, &DomainListEditor::enableButtons);
-    connect(m_domainList, &QTreeWidget::itemChanged, this, &DomainListEditor::onItemChanged);
+    // An edit that would leave the entry blank, repeat another entry or hold what the
+    // project file cannot store goes back to the entry's previous text.
+    new RowEditGuard(m_domainList, [this](const QString& text, const QTreeWidgetItem* row) {
+        return AddressListWidget::isUsableAddress(text) && !findEntry(text, row);
+    });
     // A header click sorts ascending again; the list has no other order.
     connect(m_domainList->header(), &QHeaderView::sortIndicatorChanged, this,
             [this](int, Qt::SortOrder order) {
@@ -121,8 +127,8 @@ DomainListEditor::DomainListEditor(const std::optional<Project::AddressList>& ad
             addEntry();
     });
     connect(m_deleteButton, &QPushButton::clicked, this, &DomainListEditor::deleteSelected);
-    connect(m_okButton, &QPushButton::clicked, this, &DomainListEditor::onOk);
-    connect(m_cancelButton, &QPushButton::clicked, this, &DomainListEditor::reject);
+    connect(buttonBox, &QDialogButtonBox::accepted, this, &DomainListEditor::onOk);
+    connect(buttonBox, &QDialogButtonBox::rejected, this, &DomainListEditor::reject);
 
     load();
 }
@@ -142,11 +148,9 @@ QTreeWidgetItem* DomainListEditor::appendEntry(const QString& text, bool ticked)
     auto* item = new DomainItem;
     item->setFlags(item->flags() | Qt::ItemIsEditable | Qt::ItemIsUserCheckable);
     item->setText(0, text);
-    item->setData(0, kAcceptedTextRole, text);
+    RowEditGuard::setAcceptedText(item, text);
     item->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
-    m_reverting = true;
     m_domainList->addTopLevelItem(item);
-    m_reverting = false;
     return item;
 }
 
@@ -162,9 +166,7 @@ void DomainListEditor::load()
             continue;
         QTreeWidgetItem* item = findEntry(address.url());
         if (item) {
-            m_reverting = true;
             item->setCheckState(0, Qt::Checked);
-            m_reverting = false;
         } else {
             appendEntry(address.url(), true);
         }
@@ -216,25 +218,7 @@ void DomainListEditor::deleteSelected()
     enableButtons();
 }
 
-void DomainListEditor::onItemChanged(QTreeWidgetItem* item, int column)
-{
-    if (m_reverting || column != 0)
-        return;
-    const QString accepted = item->data(0, kAcceptedTextRole).toString();
-    const QString text = item->text(0);
-    if (text == accepted)
-        return;
-    // An edit that would leave the entry blank, repeat another entry or hold what the
-    // project file cannot store goes back to the entry's previous text.
-    m_reverting = true;
-    if (AddressListWidget::isUsableAddress(text) && !findEntry(text, item))
-        item->setData(0, kAcceptedTextRole, text);
-    else
-        item->setText(0, accepted);
-    m_reverting = false;
-}
-
-void DomainListEditor::saveForm()
+void DomainListEditor::saveList()
 {
     // Everything is gathered first; the file is then replaced in one step.
     m_domainList->sortItems(0, Qt::AscendingOrder);
@@ -268,7 +252,7 @@ void DomainListEditor::saveForm()
 void DomainListEditor::onOk()
 {
     platform::setBusyCursor(true);
-    saveForm();
+    saveList();
     m_cancelled = false;
     platform::setBusyCursor(false);
     accept();

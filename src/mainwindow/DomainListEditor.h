@@ -43,9 +43,8 @@ private:
     bool validateEntry();
     void addEntry();
     void deleteSelected();
-    void saveForm();
+    void saveList();
     void onOk();
-    void onItemChanged(QTreeWidgetItem* item, int column);
     QTreeWidgetItem* findEntry(const QString& text, const QTreeWidgetItem* except = nullptr) const;
     QTreeWidgetItem* appendEntry(const QString& text, bool ticked);
 
@@ -54,11 +53,8 @@ private:
     QPushButton* m_addButton = nullptr;
     QTreeWidget* m_domainList = nullptr;
     QPushButton* m_deleteButton = nullptr;
-    QPushButton* m_okButton = nullptr;
-    QPushButton* m_cancelButton = nullptr;
 
     std::optional<Project::AddressList> m_addresses;
     Project::AddressList m_original;
     bool m_cancelled = false;
-    bool m_reverting = false;
 };

@@ -1,5 +1,6 @@
 #include "mainwindow/LeftPanel.h"
 
+#include "mainwindow/AddressMark.h"
 #include "mainwindow/ProjectComboBox.h"
 #include "mainwindow/SavedWindowPosition.h"
 #include "platform/UiServices.h"
@@ -17,18 +18,6 @@
 #include <cmath>
 
 namespace {
-
-QPixmap dot(const QColor& color)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(color.darker(140));
-    painter.setBrush(color);
-    painter.drawEllipse(QRectF(3.5, 3.5, 9, 9));
-    return pixmap;
-}
 
 // A size that went below 1 pixel is 0: nothing is ever given a negative size.
 int guarded(double v)
@@ -157,9 +146,9 @@ QIcon LeftPanel::icon(const QString& key)
         return icon;
     }
     if (key == QLatin1String("Competitor"))
-        return QIcon(dot(QColor(0, 128, 0)));
+        return QIcon(AddressMark::pixmap(true, 9));
     if (key == QLatin1String("Normal"))
-        return QIcon(dot(QColor(255, 0, 0)));
+        return QIcon(AddressMark::pixmap(false, 9));
     return {};
 }
 

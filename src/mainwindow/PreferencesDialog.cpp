@@ -4,6 +4,8 @@
 #include "platform/AppError.h"
 #include "platform/NumberRules.h"
 #include "platform/UiServices.h"
+#include "platform/ui/DialogButtons.h"
+#include "platform/ui/Named.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -12,20 +14,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+using platform::ui::named;
+
 namespace {
 
 const QString kTitle = QStringLiteral("Preference");
-
-template <typename T> T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QLabel* label(const QString& text, QWidget* parent, bool wrap = false)
 {
@@ -60,21 +57,11 @@ PreferencesDialog::PreferencesDialog(QWidget* parent) : QDialog(parent)
     m_tabs->addTab(buildProfileTab(), QStringLiteral("Profile"));
     m_tabs->addTab(buildOptionTab(), QStringLiteral("Option"));
 
-    m_okButton = named(new QPushButton(QStringLiteral("OK"), this), "okButton");
-    m_okButton->setDefault(true);
-    m_cancelButton = named(new QPushButton(QStringLiteral("Cancel"), this), "cancelButton");
-    m_cancelButton->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_okButton);
-    buttons->addWidget(m_cancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs, 1);
-    layout->addLayout(buttons);
+    layout->addWidget(platform::ui::okCancelButtons(this, [this] { onOk(); }));
     resize(520, 420);
 
-    connect(m_okButton, &QPushButton::clicked, this, &PreferencesDialog::onOk);
-    connect(m_cancelButton, &QPushButton::clicked, this, &PreferencesDialog::reject);
     connect(m_accessGroup, &QButtonGroup::idClicked, this, &PreferencesDialog::onAccessTypeClicked);
 
     load();

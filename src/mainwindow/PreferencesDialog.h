@@ -7,7 +7,6 @@
 class QButtonGroup;
 class QCheckBox;
 class QLineEdit;
-class QPushButton;
 class QRadioButton;
 class QTabWidget;
 
@@ -61,6 +60,4 @@ private:
     QCheckBox* m_logoBottomCheck = nullptr;
     QCheckBox* m_schedulerCheck = nullptr;
     QCheckBox* m_updateEngineDataCheck = nullptr;
-    QPushButton* m_okButton = nullptr;
-    QPushButton* m_cancelButton = nullptr;
 };

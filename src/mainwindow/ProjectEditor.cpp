@@ -11,6 +11,8 @@
 #include "platform/Clock.h"
 #include "platform/NumberRules.h"
 #include "platform/UiServices.h"
+#include "platform/ui/DialogButtons.h"
+#include "platform/ui/Named.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -29,6 +31,8 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+using platform::ui::named;
 
 namespace {
 
@@ -59,12 +63,6 @@ QLabel* label(const QString& text, QWidget* parent, const char* name = nullptr)
     if (name)
         l->setObjectName(QLatin1String(name));
     return l;
-}
-
-template <typename T> T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
 }
 
 // The system's short date with a four-digit year, so that no date is read into the wrong
@@ -99,21 +97,11 @@ ProjectEditor::ProjectEditor(std::shared_ptr<Project> project, std::shared_ptr<c
     buildSchedulerTab(scheduler);
     buildReportTab(report);
 
-    m_okButton = named(new QPushButton(QStringLiteral("OK"), this), "okButton");
-    m_okButton->setDefault(true);
-    m_cancelButton = named(new QPushButton(QStringLiteral("Cancel"), this), "cancelButton");
-    m_cancelButton->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_okButton);
-    buttons->addWidget(m_cancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs, 1);
-    layout->addLayout(buttons);
+    layout->addWidget(platform::ui::okCancelButtons(this, [this] { onOk(); }));
     resize(560, 470);
 
-    connect(m_okButton, &QPushButton::clicked, this, &ProjectEditor::onOk);
-    connect(m_cancelButton, &QPushButton::clicked, this, &ProjectEditor::reject);
     connect(m_addButton, &QPushButton::clicked, this, &ProjectEditor::editAddresses);
     connect(m_deleteButton, &QPushButton::clicked, this, &ProjectEditor::deleteAddresses);
     connect(m_competitorButton, &QPushButton::clicked, this, &ProjectEditor::setCompetitors);

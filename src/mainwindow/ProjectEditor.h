@@ -94,7 +94,5 @@ private:
     QCheckBox* m_keywordSummaryCheck = nullptr;
     QCheckBox* m_rankingDetailsCheck = nullptr;
     QCheckBox* m_excludeUnrankedCheck = nullptr;
-    QPushButton* m_okButton = nullptr;
-    QPushButton* m_cancelButton = nullptr;
     QPointer<DomainListEditor> m_domainEditor;
 };

@@ -5,11 +5,13 @@
 #include "foundation/WindowPlacement.h"
 #include "platform/AppError.h"
 #include "platform/UiServices.h"
+#include "platform/ui/Named.h"
 #include "reports/ReportMail.h"
 #include "reports/SmtpSender.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -21,6 +23,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+using platform::ui::named;
+
 namespace {
 
 const QString kTitle = QStringLiteral("Send Report");
@@ -30,12 +34,6 @@ QLabel* label(const QString& text, const char* name, QWidget* parent)
     auto* l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
     return l;
-}
-
-template <typename T> T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
 }
 
 } // namespace
@@ -110,15 +108,17 @@ void SendReportDialog::build()
     m_statusLabel = named(new QLabel(this), "statusLabel");
     m_statusLabel->setMinimumWidth(m_statusLabel->fontMetrics().horizontalAdvance(
         QStringLiteral("The program is sending email, please wait...")));
-    m_sendButton = named(new QPushButton(QStringLiteral("&Send"), this), "sendButton");
-    m_cancelButton = named(new QPushButton(QStringLiteral("&Cancel"), this), "cancelButton");
+    auto* buttonBox = new QDialogButtonBox(this);
+    m_sendButton =
+        named(buttonBox->addButton(QStringLiteral("&Send"), QDialogButtonBox::AcceptRole), "sendButton");
+    m_cancelButton =
+        named(buttonBox->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole), "cancelButton");
     m_sendButton->setDefault(true);
-    connect(m_sendButton, &QPushButton::clicked, this, &SendReportDialog::onSend);
-    connect(m_cancelButton, &QPushButton::clicked, this, &SendReportDialog::reject);
+    connect(buttonBox, &QDialogButtonBox::accepted, this, &SendReportDialog::onSend);
+    connect(buttonBox, &QDialogButtonBox::rejected, this, &SendReportDialog::reject);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_statusLabel, 1);
-    buttons->addWidget(m_sendButton);
-    buttons->addWidget(m_cancelButton);
+    buttons->addWidget(buttonBox);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
@@ -165,11 +165,11 @@ QStringList SendReportDialog::attachmentList() const
 
 void SendReportDialog::onSend()
 {
-    if (!m_sending && validForm())
-        sentReport();
+    if (!m_sending && isFormValid())
+        sendReport();
 }
 
-bool SendReportDialog::validForm()
+bool SendReportDialog::isFormValid()
 {
     try {
         if (!AddressChecks::isValidEmail(m_recipientEdit->text())) {
@@ -185,16 +185,16 @@ bool SendReportDialog::validForm()
     }
 }
 
-void SendReportDialog::sentReport()
+void SendReportDialog::sendReport()
 {
     try {
         m_errorText.clear();
-        if (m_sendMail)
-            m_sendMail->deleteLater();
-        m_sendMail = new SmtpSender(this);
-        connect(m_sendMail, &SmtpSender::completed, this, &SendReportDialog::onCompleted);
-        connect(m_sendMail, &SmtpSender::sendMailError, this, &SendReportDialog::onSendMailError);
-        MailMessage& mail = m_sendMail->message();
+        if (m_sender)
+            m_sender->deleteLater();
+        m_sender = new SmtpSender(this);
+        connect(m_sender, &SmtpSender::completed, this, &SendReportDialog::onCompleted);
+        connect(m_sender, &SmtpSender::sendMailError, this, &SendReportDialog::onSendMailError);
+        MailMessage& mail = m_sender->message();
         mail.setToRecipient(m_recipientEdit->text());
         mail.setCc(m_ccEdit->text());
         const QString subject = m_subjectEdit->text().trimmed();
@@ -205,14 +205,14 @@ void SendReportDialog::sentReport()
         mail.setEmailToSend(m_recipientEdit->text());
         mail.setPriority(1);
         mail.setAttachments(attachmentList());
-        ReportMail::setTransport(*m_sendMail, m_preferences);
+        ReportMail::setTransport(*m_sender, m_preferences);
         mail.setFrom(m_fromEdit->text());
 
         platform::setBusyCursor(true);
         m_statusLabel->setText(QStringLiteral("The program is sending email, please wait..."));
         enableButtons(false);
         m_sending = true;
-        m_sendMail->sendMail();
+        m_sender->sendMail();
     } catch (const platform::AppError& e) {
         ErrorLog::write(QStringLiteral("frmSendReport_SentReport Error: ") + e.description());
     }

@@ -34,7 +34,7 @@ public:
 
     bool isSending() const { return m_sending; }
     // The sender of the last send (kept until the next one or the dialog goes).
-    SmtpSender* lastSender() const { return m_sendMail; }
+    SmtpSender* lastSender() const { return m_sender; }
     // The files offered as attachments: the index page, then each ticked report found in the
     // report folder (the ranking details with their detail pages), then one empty element.
     QStringList attachmentList() const;
@@ -48,8 +48,8 @@ protected:
 private:
     void build();
     void load();
-    bool validForm();
-    void sentReport();
+    bool isFormValid();
+    void sendReport();
     void finishSend();
     void enableButtons(bool on);
     void onSend();
@@ -58,7 +58,7 @@ private:
 
     Project m_project;
     Preferences m_preferences;
-    SmtpSender* m_sendMail = nullptr;
+    SmtpSender* m_sender = nullptr;
     QString m_errorText;
     QTimer m_endTimer;
     bool m_sending = false;

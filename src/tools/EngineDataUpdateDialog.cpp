@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -33,8 +34,7 @@ DealerSettings dealer()
 
 EngineDataUpdateDialog::EngineDataUpdateDialog(QWidget* parent)
     : QDialog(parent), m_message(new QLabel(IntroText)), m_connectStatus(new QLabel),
-      m_progress(new QProgressBar), m_startButton(new QPushButton(StartCaption)),
-      m_closeButton(new QPushButton(QStringLiteral("Close"))), m_fetcher(new PageFetcher(this))
+      m_progress(new QProgressBar), m_fetcher(new PageFetcher(this))
 {
     setWindowTitle(kTitle);
     setModal(true);
@@ -54,8 +54,11 @@ EngineDataUpdateDialog::EngineDataUpdateDialog(QWidget* parent)
     m_progress->setRange(0, 3);
     m_progress->setValue(0);
     m_progress->setTextVisible(false);
+    auto* buttonBox = new QDialogButtonBox;
+    m_startButton = buttonBox->addButton(StartCaption, QDialogButtonBox::ActionRole);
     m_startButton->setObjectName(QStringLiteral("startButton"));
     m_startButton->setDefault(true);
+    m_closeButton = buttonBox->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
     m_closeButton->setAutoDefault(false);
 
@@ -65,19 +68,16 @@ EngineDataUpdateDialog::EngineDataUpdateDialog(QWidget* parent)
     auto* top = new QHBoxLayout;
     top->addWidget(picture);
     top->addLayout(text, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_startButton);
-    buttons->addWidget(m_closeButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top, 1);
     layout->addWidget(m_progress);
-    layout->addLayout(buttons);
+    layout->addWidget(buttonBox);
     resize(460, 240);
 
     m_fetcher->setOwner(this);
     connect(m_startButton, &QPushButton::clicked, this, &EngineDataUpdateDialog::onStartClicked);
-    connect(m_closeButton, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+    // Close (Finish once an update has ended) ends the dialog as accepted.
+    connect(buttonBox, &QDialogButtonBox::rejected, this, [this] { done(QDialog::Accepted); });
 }
 
 EngineDataUpdateDialog::~EngineDataUpdateDialog()

@@ -84,8 +84,8 @@ private:
     QLabel* m_message;
     QLabel* m_connectStatus;
     QProgressBar* m_progress;
-    QPushButton* m_startButton;
-    QPushButton* m_closeButton;
+    QPushButton* m_startButton = nullptr;
+    QPushButton* m_closeButton = nullptr;
     QPointer<PageFetcher> m_fetcher;
     bool m_busy = false;
     bool m_disconnected = false;

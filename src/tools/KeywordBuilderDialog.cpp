@@ -14,6 +14,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -55,8 +56,7 @@ KeywordBuilderDialog::KeywordBuilderDialog(QWidget* parent)
     : QDialog(parent), m_keywordBox(new QComboBox), m_engineBox(new QComboBox),
       m_getButton(new QPushButton(GetCaption)), m_list(new QTreeWidget),
       m_addButton(new QPushButton(QStringLiteral("&Add to List"))),
-      m_deleteButton(new QPushButton(QStringLiteral("&Delete"))),
-      m_closeButton(new QPushButton(QStringLiteral("&Close"))), m_statusBar(new QStatusBar),
+      m_deleteButton(new QPushButton(QStringLiteral("&Delete"))), m_statusBar(new QStatusBar),
       m_statusText(new QLabel), m_progress(new QProgressBar)
 {
     setWindowTitle(kTitle);
@@ -100,6 +100,9 @@ KeywordBuilderDialog::KeywordBuilderDialog(QWidget* parent)
     m_addButton->setToolTip(QStringLiteral("Add selected keywords to the Project"));
     m_deleteButton->setObjectName(QStringLiteral("deleteButton"));
     m_deleteButton->setToolTip(QStringLiteral("Delete keywords"));
+    // Add and Delete work on the list, so they stay on the left, apart from the dialog's button.
+    auto* buttonBox = new QDialogButtonBox;
+    m_closeButton = buttonBox->addButton(QStringLiteral("&Close"), QDialogButtonBox::RejectRole);
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
     m_closeButton->setToolTip(QStringLiteral("Close"));
     for (QPushButton* b : {m_addButton, m_deleteButton, m_closeButton})
@@ -127,8 +130,7 @@ KeywordBuilderDialog::KeywordBuilderDialog(QWidget* parent)
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_addButton);
     buttons->addWidget(m_deleteButton);
-    buttons->addStretch(1);
-    buttons->addWidget(m_closeButton);
+    buttons->addWidget(buttonBox, 1);
 
     auto* body = new QVBoxLayout;
     body->addLayout(top);
@@ -148,9 +150,9 @@ KeywordBuilderDialog::KeywordBuilderDialog(QWidget* parent)
     m_disconnectTimer.setInterval(DisconnectPoll);
     connect(&m_disconnectTimer, &QTimer::timeout, this, &KeywordBuilderDialog::onDisconnectPoll);
     connect(m_getButton, &QPushButton::clicked, this, &KeywordBuilderDialog::onGetClicked);
-    connect(m_addButton, &QPushButton::clicked, this, &KeywordBuilderDialog::doAddToList);
-    connect(m_deleteButton, &QPushButton::clicked, this, &KeywordBuilderDialog::doDelete);
-    connect(m_closeButton, &QPushButton::clicked, this, &KeywordBuilderDialog::doOk);
+    connect(m_addButton, &QPushButton::clicked, this, &KeywordBuilderDialog::addSelectedToProject);
+    connect(m_deleteButton, &QPushButton::clicked, this, &KeywordBuilderDialog::deleteSelectedRows);
+    connect(buttonBox, &QDialogButtonBox::rejected, this, &KeywordBuilderDialog::saveAndClose);
     connect(m_keywordBox->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
         m_keywordTyped = true;
         m_typedText = text;
@@ -313,15 +315,15 @@ void KeywordBuilderDialog::onGetClicked()
     try {
         const QString caption = m_getButton->text();
         if (caption == StopCaption && m_busy)
-            doStop();
+            stopFetch();
         else if (caption == GetCaption && !m_busy)
-            doGet();
+            startFetch();
     } catch (const std::exception& e) {
         ErrorLog::write(QStringLiteral("frmKeywordBuilder_cmdGet_Click error:  ") + lookup::errorText(e));
     }
 }
 
-void KeywordBuilderDialog::doGet()
+void KeywordBuilderDialog::startFetch()
 {
     if (m_keywordBox->currentText().isEmpty()) {
         platform::showMessage(QStringLiteral("Please enter a Keyword."),
@@ -369,7 +371,7 @@ void KeywordBuilderDialog::doGet()
     }
 }
 
-void KeywordBuilderDialog::doStop()
+void KeywordBuilderDialog::stopFetch()
 {
     platform::setBusyCursor(true);
     if (!m_request || !m_request->isRunning()) {
@@ -511,7 +513,7 @@ void KeywordBuilderDialog::saveComboBox()
     }
 }
 
-void KeywordBuilderDialog::doAddToList()
+void KeywordBuilderDialog::addSelectedToProject()
 {
     try {
         int added = 0;
@@ -548,7 +550,7 @@ void KeywordBuilderDialog::doAddToList()
     }
 }
 
-void KeywordBuilderDialog::doDelete()
+void KeywordBuilderDialog::deleteSelectedRows()
 {
     try {
         const int answer =
@@ -594,7 +596,7 @@ void KeywordBuilderDialog::deleteKeywordEntry()
     }
 }
 
-void KeywordBuilderDialog::doOk()
+void KeywordBuilderDialog::saveAndClose()
 {
     try {
         platform::setBusyCursor(true);
@@ -610,7 +612,7 @@ void KeywordBuilderDialog::doOk()
 void KeywordBuilderDialog::reject()
 {
     if (!m_busy)
-        doOk();
+        saveAndClose();
 }
 
 void KeywordBuilderDialog::closeEvent(QCloseEvent* event)
@@ -618,7 +620,7 @@ void KeywordBuilderDialog::closeEvent(QCloseEvent* event)
     // The dialog is only hidden; its opener deletes it.
     event->ignore();
     if (!m_busy)
-        doOk();
+        saveAndClose();
 }
 
 bool KeywordBuilderDialog::eventFilter(QObject* watched, QEvent* event)
@@ -628,7 +630,7 @@ bool KeywordBuilderDialog::eventFilter(QObject* watched, QEvent* event)
         if (watched == m_list) {
             // While a fetch runs the rows are not the user's to change, as the button says.
             if (m_deleteButton->isEnabled())
-                doDelete();
+                deleteSelectedRows();
             return true;
         }
         if (watched == m_keywordBox || watched == m_keywordBox->lineEdit()) {

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -94,8 +95,7 @@ private:
 
 OptimizerWindow::OptimizerWindow(QWidget* parent)
     : QWidget(parent, Qt::Window), m_siteBox(new QComboBox), m_fileButton(new QToolButton),
-      m_optimizerButton(new QPushButton(kOptimizer)),
-      m_closeButton(new QPushButton(QStringLiteral("&Close"))), m_statusPanel(new QLabel)
+      m_statusPanel(new QLabel)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Web Site Optimizer"));
@@ -124,6 +124,10 @@ OptimizerWindow::OptimizerWindow(QWidget* parent)
     m_fileButton->setObjectName(QStringLiteral("fileButton"));
     m_fileButton->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     m_fileButton->setToolTip(QStringLiteral("Open a local HTML file on your PC for renovation"));
+    // Neither button has the accept role: the box would make such a button the default one.
+    auto* buttonBox = new QDialogButtonBox;
+    m_optimizerButton = buttonBox->addButton(kOptimizer, QDialogButtonBox::ActionRole);
+    m_closeButton = buttonBox->addButton(QStringLiteral("&Close"), QDialogButtonBox::RejectRole);
     m_optimizerButton->setObjectName(QStringLiteral("optimizerButton"));
     m_optimizerButton->setToolTip(QStringLiteral(
         "Checks your web page and suggests ways to improve it. Enter your file name and hit the button."));
@@ -135,10 +139,6 @@ OptimizerWindow::OptimizerWindow(QWidget* parent)
     auto* addressRow = new QHBoxLayout;
     addressRow->addWidget(m_siteBox, 1);
     addressRow->addWidget(m_fileButton);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_optimizerButton);
-    buttons->addWidget(m_closeButton);
 
     auto* statusBar = new QStatusBar;
     statusBar->setObjectName(QStringLiteral("statusBar"));
@@ -151,7 +151,7 @@ OptimizerWindow::OptimizerWindow(QWidget* parent)
     content->addWidget(addressLabel);
     content->addLayout(addressRow);
     content->addSpacing(6);
-    content->addLayout(buttons);
+    content->addWidget(buttonBox);
     content->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -166,7 +166,7 @@ OptimizerWindow::OptimizerWindow(QWidget* parent)
     m_siteBox->installEventFilter(this);
     connect(m_optimizerButton, &QPushButton::clicked, this, &OptimizerWindow::onOptimizerClicked);
     connect(m_fileButton, &QToolButton::clicked, this, &OptimizerWindow::onFileClicked);
-    connect(m_closeButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(buttonBox, &QDialogButtonBox::rejected, this, &QWidget::close);
 
     resize(540, sizeHint().height());
     if (const QScreen* screen = this->screen())

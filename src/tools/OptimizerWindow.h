@@ -75,8 +75,8 @@ private:
 
     QComboBox* m_siteBox;
     QToolButton* m_fileButton;
-    QPushButton* m_optimizerButton;
-    QPushButton* m_closeButton;
+    QPushButton* m_optimizerButton = nullptr;
+    QPushButton* m_closeButton = nullptr;
     QLabel* m_statusPanel;
     QPointer<PageFetcher> m_fetcher;
     QPointer<OptimizerJob> m_job; // the running analysis
