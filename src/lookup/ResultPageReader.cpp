@@ -51,7 +51,7 @@ ResultPageReader::ResultPageReader(const FoldedText& page, const Engine& engine,
 
 QString ResultPageReader::resultCount() const
 {
-    return PageMarkers::matchCount(m_page, FoldedText::fold(m_engine.beginMatches),
+    return PageMarkers::resultCount(m_page, FoldedText::fold(m_engine.beginMatches),
                                    FoldedText::fold(m_engine.endMatches));
 }
 
@@ -88,11 +88,11 @@ std::optional<ResultItem> ResultPageReader::next()
             break;
 
         QString title = decodedCut(
-            PageMarkers::element(item, itemFolded, m_beginTitle, m_endTitle, PageMarkers::MaxTitleLength));
+            PageMarkers::field(item, itemFolded, m_beginTitle, m_endTitle, PageMarkers::MaxTitleLength));
         if (title.isEmpty())
             continue;
         QString address = decodedCut(
-            PageMarkers::element(item, itemFolded, m_beginUrl, m_endUrl, PageMarkers::MaxAddressLength));
+            PageMarkers::field(item, itemFolded, m_beginUrl, m_endUrl, PageMarkers::MaxAddressLength));
         // The engine's own links are no results. An engine without such a mark has none.
         if (!m_engineKey.isEmpty() && FoldedText::fold(address).contains(m_engineKey))
             continue;
@@ -102,7 +102,7 @@ std::optional<ResultItem> ResultPageReader::next()
             address.prepend(QStringLiteral("http://"));
         address = decodeAddress(address);
         if (m_quirks.wrappedAddresses && containsText(address, QStringLiteral("&url=")))
-            address = PageMarkers::element(address, QStringLiteral("&url="), QStringLiteral("&"));
+            address = PageMarkers::field(address, QStringLiteral("&url="), QStringLiteral("&"));
         return ResultItem{std::move(title), std::move(address), itemFolded};
     }
     m_done = true;

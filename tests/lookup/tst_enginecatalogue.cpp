@@ -261,7 +261,7 @@ void TestEngineCatalogue::readsTodaysPages()
     QCOMPARE(search.linksCount(), int(items.size()));
 
     const Engine& markers = table.engine(index);
-    QCOMPARE(PageMarkers::matchCount(html, markers.beginMatches, markers.endMatches), count);
+    QCOMPARE(PageMarkers::resultCount(html, markers.beginMatches, markers.endMatches), count);
     const auto& kw = list->keywords().first();
     // The count is stored when it reads as a number in the user's format.
     QCOMPARE(kw->resultCount(), NumberRules::isNumeric(count) ? count : QString());

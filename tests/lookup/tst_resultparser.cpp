@@ -282,8 +282,8 @@ void TestResultParser::element()
     QFETCH(QString, element);
     QFETCH(QString, count);
     TestEnv env;
-    QCOMPARE(PageMarkers::element(text, b, e), element);
-    QCOMPARE(PageMarkers::matchCount(text, b, e), count);
+    QCOMPARE(PageMarkers::field(text, b, e), element);
+    QCOMPARE(PageMarkers::resultCount(text, b, e), count);
 }
 
 void TestResultParser::decodeAddress_data()
