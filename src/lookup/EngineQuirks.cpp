@@ -1,6 +1,5 @@
 #include "lookup/EngineQuirks.h"
 
-
 namespace {
 
 enum class Where {

@@ -52,7 +52,7 @@ ResultPageReader::ResultPageReader(const FoldedText& page, const Engine& engine,
 QString ResultPageReader::resultCount() const
 {
     return PageMarkers::resultCount(m_page, FoldedText::fold(m_engine.beginMatches),
-                                   FoldedText::fold(m_engine.endMatches));
+                                    FoldedText::fold(m_engine.endMatches));
 }
 
 bool ResultPageReader::hasItemMarkers() const

@@ -99,8 +99,8 @@ bool RankingDetailsReport::create(const Project& project, const QStringList& key
             current.market = market;
             const QString detailsPath = ReportFiles::engineDetailsFile(projectName, engine);
             current.links += QStringLiteral("<a href=\"") + ReportHtml::fileHref(detailsPath) +
-                             QStringLiteral("\">") + HtmlReferences::escape(engine) + QStringLiteral("</a><br>") +
-                             kCrLf;
+                             QStringLiteral("\">") + HtmlReferences::escape(engine) +
+                             QStringLiteral("</a><br>") + kCrLf;
 
             // The page is built as the bytes it is written as: tens of megabytes with many
             // keywords, so no step copies it whole.

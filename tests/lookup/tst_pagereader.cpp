@@ -86,7 +86,8 @@ void TestPageReader::items_data()
     QTest::newRow("references decoded, tags gone, http:// added, codes decoded")
         << "<i>[Caf&eacute; <b>&amp;</b> co](www.c.example/a%20b?x=1&amp;y=2)</i>" << 0
         << QStringList{QString::fromUtf8("Caf\u00e9 & co|http://www.c.example/a b?x=1&y=2")};
-    QTest::newRow("an item without an address still counts") << "<i>[Bare]()</i>" << 0 << QStringList{"Bare|"};
+    QTest::newRow("an item without an address still counts")
+        << "<i>[Bare]()</i>" << 0 << QStringList{"Bare|"};
     QTest::newRow("items outside the results are not read")
         << "<i>[In](http://in.example/)</i></results><i>[Out](http://out.example/)</i>" << 0
         << QStringList{"In|http://in.example/"};
