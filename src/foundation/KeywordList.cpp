@@ -768,20 +768,74 @@ QFuture<QString> KeywordList::queueResultsSave(QString* path)
     });
 }
 
+bool KeywordList::setCount(const QString& keyword, const QString& count)
+{
+    return applyResult(keyword, ResultField::Count, count);
+}
+
+bool KeywordList::clearPositions(const QString& keyword)
+{
+    const bool known = applyResult(keyword, ResultField::LastPosition, QString());
+    applyResult(keyword, ResultField::Position, QString());
+    return known;
+}
+
+bool KeywordList::setPosition(const QString& keyword, int position, int page, const QString& url)
+{
+    const bool known = applyResult(keyword, ResultField::Position, QString::number(position));
+    applyResult(keyword, ResultField::Url, url);
+    applyResult(keyword, ResultField::Page, QString::number(page));
+    return known;
+}
+
+bool KeywordList::setFurtherMatch(const QString& keyword, int match, int position, int page,
+                                  const QString& url)
+{
+    const QString row = keyword + u'(' + QString::number(match) + u')';
+    const bool known = applyResult(row, ResultField::Position, QString::number(position), keyword);
+    applyResult(row, ResultField::Url, url);
+    applyResult(row, ResultField::Page, QString::number(page));
+    return known;
+}
+
+bool KeywordList::setStatus(const QString& keyword, const QString& status)
+{
+    return applyResult(keyword, ResultField::Status, status);
+}
+
 bool KeywordList::updateResult(const QString& text, const QString& field, const QString& value)
 {
     const auto is = [&](const char* name) {
         return field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
     };
+    ResultField f = ResultField::Other;
+    if (is("Count"))
+        f = ResultField::Count;
+    else if (is("LastPos"))
+        f = ResultField::LastPosition;
+    else if (is("CurPos"))
+        f = ResultField::Position;
+    else if (is("Page"))
+        f = ResultField::Page;
+    else if (is("URL"))
+        f = ResultField::Url;
+    else if (is("Status"))
+        f = ResultField::Status;
+    return applyResult(text, f, value);
+}
+
+bool KeywordList::applyResult(const QString& text, ResultField field, const QString& value,
+                              std::optional<QStringView> extraHitOf)
+{
     try {
         const qsizetype slot = findSlot(text);
         if (slot < 0) {
             auto made = makeKeyword();
             made->setText(text);
-            if (is("CurPos")) {
+            if (field == ResultField::Position) {
                 made->setPosition(sharedValue(value));
                 made->setStatus(todayText());
-                const QStringView base = countSuffixBase(text);
+                const QStringView base = extraHitOf ? *extraHitOf : countSuffixBase(text);
                 const qsizetype baseSlot = base.isEmpty() ? -1 : findSlot(base);
                 if (baseSlot >= 0) {
                     const Keyword& baseKeyword = *m_entries[size_t(baseSlot)].keyword;
@@ -797,13 +851,16 @@ bool KeywordList::updateResult(const QString& text, const QString& field, const 
             return false;
         }
         Keyword& keyword = *m_entries[size_t(slot)].keyword;
-        if (is("Count")) {
+        switch (field) {
+        case ResultField::Count:
             keyword.setResultCount(sharedValue(value));
-        } else if (is("LastPos")) {
+            break;
+        case ResultField::LastPosition:
             keyword.setLastPosition(keyword.position());
             // A new lookup of this keyword starts: its further matches of earlier runs go.
             dropExtraHits(slot);
-        } else if (is("CurPos")) {
+            break;
+        case ResultField::Position: {
             keyword.setPosition(sharedValue(value));
             const QString cur = keyword.position();
             const QString last = keyword.lastPosition();
@@ -817,12 +874,19 @@ bool KeywordList::updateResult(const QString& text, const QString& field, const 
                 keyword.setChange(sharedValue(u'-' + last));
                 keyword.setPage(QString());
             }
-        } else if (is("Page")) {
+            break;
+        }
+        case ResultField::Page:
             keyword.setPage(sharedValue(value));
-        } else if (is("URL")) {
+            break;
+        case ResultField::Url:
             keyword.setUrl(sharedValue(value));
-        } else if (is("Status")) {
+            break;
+        case ResultField::Status:
             keyword.setStatus(sharedValue(value));
+            break;
+        case ResultField::Other:
+            break;
         }
         return true;
     } catch (const std::exception&) {

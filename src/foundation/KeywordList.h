@@ -77,19 +77,42 @@ public:
     // nothing could be queued (logged as saveResults logs it).
     QFuture<QString> queueResultsSave(QString* path = nullptr);
 
-    // Applies one result value ("Count", "LastPos", "CurPos", "Page", "URL", "Status";
-    // letter case ignored) to the keyword with that text. True when an existing keyword
-    // was updated. A text not in the list is appended as a new keyword; with "CurPos" it
-    // keeps the position and today's date. When that text is a keyword of the list
-    // followed by "(n)" and the field is "CurPos", the new row is an extra-hit row of that
-    // keyword: this is how the result parser files second and later matches.
-    // "LastPos" drops the keyword's extra-hit rows of earlier runs.
+    // The results of a lookup, filed under the keyword's text. Each returns true when an
+    // existing keyword was updated; a text not in the list is appended as a new keyword (when
+    // isValidKeyword allows it), and with a position it keeps that and today's date.
+    // The engine's result count.
+    bool setCount(const QString& keyword, const QString& count);
+    // A new lookup of the keyword starts: its position becomes its last position, its
+    // extra-hit rows of earlier runs go, and it has no position until one is found.
+    bool clearPositions(const QString& keyword);
+    // The keyword's first match: its position (and so its change), the page and the address
+    // matched.
+    bool setPosition(const QString& keyword, int position, int page, const QString& url);
+    // The keyword's further match number match (1, 2, ...): the same on the extra-hit row
+    // "keyword(match)", made for it when missing.
+    bool setFurtherMatch(const QString& keyword, int match, int position, int page, const QString& url);
+    // The lookup's end: the date it was done, or "Failed".
+    bool setStatus(const QString& keyword, const QString& status);
+
+    // Applies one result value as the results file names it ("Count", "LastPos", "CurPos",
+    // "Page", "URL", "Status"; letter case ignored) to the keyword with that text. True when
+    // an existing keyword was updated. A text not in the list is appended as a new keyword;
+    // with "CurPos" it keeps the position and today's date. When that text is a keyword of
+    // the list followed by "(n)" and the field is "CurPos", the new row is an extra-hit row of
+    // that keyword. "LastPos" drops the keyword's extra-hit rows of earlier runs.
     bool updateResult(const QString& text, const QString& field, const QString& value);
     // A lookup run starts: today's date that new rows carry and the number format of position
     // changes are read afresh once, then kept for the run's rows.
     void beginRun();
 
 private:
+    enum class ResultField { Count, LastPosition, Position, Page, Url, Status, Other };
+    // updateResult's work for one field. A row made for a position is an extra-hit row of
+    // extraHitOf when that is a keyword of the list (itself no extra-hit row); without
+    // extraHitOf, of the keyword that text names before a "(n)" ending.
+    bool applyResult(const QString& text, ResultField field, const QString& value,
+                     std::optional<QStringView> extraHitOf = std::nullopt);
+
     static QString fold(const QString& s);
     KeywordPtr makeKeyword();
     // The slot of the keyword with that text (letter case ignored), or -1; findSlot also

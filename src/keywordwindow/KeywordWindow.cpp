@@ -10,6 +10,7 @@
 #include "keywordwindow/KeywordWindowHost.h"
 #include "keywordwindow/KeywordWindowReports.h"
 #include "lookup/EngineTable.h"
+#include "lookup/ListingLine.h"
 #include "lookup/LookupRun.h"
 #include "lookup/ResultFiles.h"
 #include "platform/AppError.h"
@@ -443,25 +444,12 @@ void KeywordWindow::showRanking()
     m_resultList->clear();
     if (m_engineName.isEmpty())
         return;
-    const QString path = ResultFiles::listingFile(m_engineName, keyword);
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QString text = platform::decodeText(file.readAll());
-    file.close();
     QList<QTreeWidgetItem*> items;
-    for (const QString& line : platform::splitLines(text)) {
-        if (line.isEmpty())
-            break;
-        const std::optional<ResultFiles::ListingItem> listed = ResultFiles::readListingLine(line);
-        if (!listed)
-            continue;
+    for (const ListingLine& listed : ListingLine::readFile(ResultFiles::listingFile(m_engineName, keyword))) {
         auto* item = new QTreeWidgetItem;
         item->setText(0, QString::number(items.size() + 1));
-        item->setText(1, listed->title);
-        item->setText(2, listed->address);
+        item->setText(1, listed.title);
+        item->setText(2, listed.address);
         items.append(item);
     }
     m_resultList->addTopLevelItems(items);

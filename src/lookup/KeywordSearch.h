@@ -2,22 +2,26 @@
 
 #include "foundation/TrackedAddress.h"
 #include "lookup/Engine.h"
+#include "lookup/EngineQuirks.h"
+#include "lookup/ResultFile.h"
 #include "lookup/ResultFiles.h"
-#include "platform/PlainFile.h"
+#include "lookup/ResultMatcher.h"
 #include "platform/SaveFailures.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class FoldedText;
 class KeywordList;
 
-// The lookup state of one keyword on one engine within a run: its request, the engine's
-// markers, its page and link counters and the project's tracked addresses. parsePage
-// parses one result page into the keyword's result files and the project's keyword list;
-// nextPageUrl finds the address of the next result page.
+// The lookup of one keyword on one engine within a run: its request, the engine's markers, its
+// page and link counters and the project's tracked addresses. parsePage has each result page
+// read (ResultPageReader), its items matched (ResultMatcher), written to the keyword's result
+// files (RawPageFile, ListingLine, ResultFragment) and its results filed in the project's
+// keyword list; nextPageUrl finds the address of the next result page.
 class KeywordSearch
 {
 public:
@@ -42,7 +46,7 @@ public:
 
     // The project's tracked addresses (own and competitors' alike).
     const AddressList& trackedAddresses() const { return m_trackedAddresses; }
-    void setTrackedAddresses(const AddressList& v) { m_trackedAddresses = v; }
+    void setTrackedAddresses(const AddressList& v);
 
     // Counters; 16-bit in the stored files' sense (a count beyond 32767 is an overflow).
     // The project's limit of links to look through.
@@ -95,26 +99,23 @@ public:
     // The result files that could not be written since the last call.
     QList<platform::FileFailure> takeFileFailures();
 
-    // Decodes every well-formed %XX of an address in one pass (runs of codes as UTF-8 where
-    // they form it, else byte for byte). A "%" that starts no code, and the codes of control
-    // characters, stay as they are.
-    static QString decodeAddress(const QString& text);
-
 private:
-    void openResultFile(platform::PlainFile& file, QString& openPath, bool& failed, bool firstPage,
-                        const QString& path, const QString& folder);
-    void appendToFile(platform::PlainFile& file, const QString& path, bool& failed, const QString& text);
-    void fileFailed(const QString& path, const QString& reason);
+    // Keeps a failure (if any) for takeFileFailures and logs it with its path.
+    void keepFailure(const std::optional<platform::FileFailure>& failure);
     void logError(const QString& description) const;
+    // Reports one item's matches to the keyword list; the fragment's notes on them.
+    QString reportMatches(const QStringList& matches, int page);
 
     QString m_url;
     QString m_submitMethod;
     QString m_postData;
     QString m_keyword;
     std::shared_ptr<KeywordList> m_keywords;
-    QString m_engineName; // the keyword list's engine
+    QString m_engineName;  // the keyword list's engine
+    EngineQuirks m_quirks; // of m_engineName
     Engine m_engine;
     AddressList m_trackedAddresses;
+    ResultMatcher m_matcher; // of m_trackedAddresses
     int m_linksLimit = 0;
     int m_pages = 0;
     int m_linksCount = 0;
@@ -122,12 +123,7 @@ private:
     int m_matchCount = 0;
     QString m_projectName;
     ResultFiles::Folders m_folders;
-    // Open from the keyword's first page on, unless they failed within this lookup of it.
-    platform::PlainFile m_listingFile;
-    platform::PlainFile m_fragmentFile;
-    QString m_listingPath;
-    QString m_fragmentPath;
-    bool m_listingFailed = false;
-    bool m_fragmentFailed = false;
+    ResultFile m_listingFile;
+    ResultFile m_fragmentFile;
     QList<platform::FileFailure> m_fileFailures;
 };

@@ -4,6 +4,7 @@
 #include "foundation/KeywordList.h"
 #include "foundation/Project.h"
 #include "lookup/ConnectionPool.h"
+#include "lookup/EngineQuirks.h"
 #include "lookup/EngineTable.h"
 #include "lookup/FoldedText.h"
 #include "lookup/KeywordSearch.h"
@@ -192,7 +193,7 @@ void LookupRun::setStatus(const Lookup& lookup, const QString& value)
 {
     // The list holds the keyword under the very text the batch named.
     if (m_keywords)
-        m_keywords->updateResult(lookup.text, QStringLiteral("Status"), value);
+        m_keywords->setStatus(lookup.text, value);
 }
 
 void LookupRun::keepFileFailures(const QList<platform::FileFailure>& failures)
@@ -219,9 +220,9 @@ bool LookupRun::continueWithPage(int index, Lookup& lookup, const QString& data)
         return false;
     k.setLastLinksCount(k.linksCount());
     QString next;
-    if (!k.url().contains(QLatin1String("espotting"))) {
+    if (!EngineQuirks::of(m_engineName, k.url()).builtNextPages) {
         next = k.nextPageUrl(page);
-        if (!next.isEmpty() && next.contains(QLatin1String("anzwers")))
+        if (!next.isEmpty() && EngineQuirks::of(m_engineName, next).nextPageFirstLink)
             next.replace(QLatin1String("b=200"), QStringLiteral("b=%1").arg(k.linksCount() + 1));
     } else {
         k.setSubmitMethod(QStringLiteral("GET"));

@@ -80,7 +80,7 @@ private:
     {
         QString text;                          // the batch's text
         std::shared_ptr<KeywordSearch> search; // made when the keyword starts
-        QString firstUrl;                      // the first page's address, the base of "espotting" next pages
+        QString firstUrl;                      // the first page's address, the base of built next pages
         bool finished = false;
     };
 

@@ -137,7 +137,7 @@ void truncate(QString& s, qsizetype maxLength)
 }
 } // namespace
 
-QString element(QStringView text, QStringView folded, QStringView b, QStringView e, qsizetype maxLength)
+QString field(QStringView text, QStringView folded, QStringView b, QStringView e, qsizetype maxLength)
 {
     if (b.isEmpty())
         return {};
@@ -156,7 +156,7 @@ QString element(QStringView text, QStringView folded, QStringView b, QStringView
     return part;
 }
 
-QString matchCount(QStringView text, QStringView folded, QStringView b, QStringView e)
+QString resultCount(QStringView text, QStringView folded, QStringView b, QStringView e)
 {
     if (b.isEmpty())
         return {};
@@ -167,7 +167,7 @@ QString matchCount(QStringView text, QStringView folded, QStringView b, QStringV
     return countText(piece, folded.mid(offset, piece.size()));
 }
 
-QString matchCount(const FoldedText& page, QStringView b, QStringView e)
+QString resultCount(const FoldedText& page, QStringView b, QStringView e)
 {
     if (b.isEmpty())
         return {};
@@ -181,22 +181,22 @@ QString matchCount(const FoldedText& page, QStringView b, QStringView e)
                      page.foldedTo(span->end).mid(span->begin));
 }
 
-QString element(const QString& text, const QString& b, const QString& e)
+QString field(const QString& text, const QString& b, const QString& e)
 {
     try {
         const QString folded = FoldedText::fold(text);
-        return element(text, folded, FoldedText::fold(b), FoldedText::fold(e));
+        return field(text, folded, FoldedText::fold(b), FoldedText::fold(e));
     } catch (const std::exception& ex) {
         ErrorLog::write(QStringLiteral("clsConnect_GetRankingElement error: ") + lookup::errorText(ex));
         return {};
     }
 }
 
-QString matchCount(const QString& text, const QString& b, const QString& e)
+QString resultCount(const QString& text, const QString& b, const QString& e)
 {
     try {
         const QString folded = FoldedText::fold(text);
-        return matchCount(text, folded, FoldedText::fold(b), FoldedText::fold(e));
+        return resultCount(text, folded, FoldedText::fold(b), FoldedText::fold(e));
     } catch (const std::exception& ex) {
         ErrorLog::write(QStringLiteral("clsConnect_GetRankingElement error: ") + lookup::errorText(ex));
         return {};

@@ -1,13 +1,8 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-#include <QStringView>
-#include <optional>
+#include "platform/PlainFile.h"
 
-namespace platform {
-class PlainFile;
-}
+#include <QString>
 
 // Where the result files of a keyword live. Engine, project and keyword names come from
 // outside, so each becomes a path component only through platform::childPath; every writer
@@ -45,28 +40,9 @@ QString fragmentFile(const QString& project, const QString& engine, const QStrin
 QString fragmentFile(const Folders& folders, const QString& project, const QString& engine,
                      const QString& keyword);
 
-// One line of the listing: address, ";#", title, ";#", the page number and CR LF. The address
-// and title are plain text; their "&", "#", CR and LF are written as references (&amp; &#35;
-// &#13; &#10;), so no value holds ";#" or a line break, whatever the page wrote.
-QString listingLine(const QString& address, const QString& title, int page);
-struct ListingItem
-{
-    QString address;
-    QString title;
-    QString page;
-};
-// A listing line (without its line end) read back: its values with their references
-// decoded once; nothing when the line does not split into three. Listings of older runs hold
-// the page's own texts, references included, and read back as the page meant them.
-std::optional<ListingItem> readListingLine(QStringView line);
-
-// Writers for these files. A new lookup rewrites them, so they are written without a sync
-// to disk; a missing folder is made on the first write that needs it. Each returns whether
-// it succeeded.
-// The page file: the bytes as received, then CR LF, replacing an older file of that name.
-// On failure error, when given, receives the errno.
-bool writePage(const QString& path, const QByteArray& bytes, int* error = nullptr);
-// Opens the listing or the fragment for appending.
-bool openForAppend(platform::PlainFile& file, const QString& path);
+// Opens path for writing; when that fails because its folder is missing, makes the folder
+// and tries once more. A new lookup rewrites these files, so they are written without a sync
+// to disk.
+bool openForWriting(platform::PlainFile& file, const QString& path, platform::PlainFile::Mode mode);
 
 } // namespace ResultFiles

@@ -1,6 +1,7 @@
 #include "reports/EngineReport.h"
 
 #include "foundation/ErrorLog.h"
+#include "foundation/HtmlReferences.h"
 #include "foundation/Preferences.h"
 #include "platform/AppError.h"
 #include "platform/SaveFailures.h"
@@ -8,11 +9,10 @@
 #include "reports/ReportFiles.h"
 #include "reports/ReportFrame.h"
 #include "reports/ReportHost.h"
-#include "reports/ReportHtml.h"
 
 #include <exception>
 
-using ReportHtml::escape;
+using HtmlReferences::escape;
 
 namespace {
 

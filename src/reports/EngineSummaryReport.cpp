@@ -1,6 +1,7 @@
 #include "reports/EngineSummaryReport.h"
 
 #include "foundation/ErrorLog.h"
+#include "foundation/HtmlReferences.h"
 #include "foundation/Project.h"
 #include "platform/AppError.h"
 #include "platform/SaveFailures.h"
@@ -8,7 +9,6 @@
 #include "reports/ReportFiles.h"
 #include "reports/ReportFrame.h"
 #include "reports/ReportHost.h"
-#include "reports/ReportHtml.h"
 
 #include <QHash>
 #include <iterator>
@@ -186,7 +186,7 @@ QString EngineSummaryReport::page(const Project& project, const EngineSummaryDat
             if (r == 0) {
                 background = QStringLiteral("#0080C0");
                 font = QStringLiteral("#FFFFFF");
-                page += QStringLiteral("<font color=#FF0000><b>") + ReportHtml::escape(group.market) +
+                page += QStringLiteral("<font color=#FF0000><b>") + HtmlReferences::escape(group.market) +
                         QStringLiteral("</b></font><br>");
             } else {
                 font = QStringLiteral("#000000");
@@ -195,10 +195,10 @@ QString EngineSummaryReport::page(const Project& project, const EngineSummaryDat
             }
             rows += QStringLiteral("<tr bgcolor=") + background + u'>' + kCrLf;
             rows += QStringLiteral("<td align=left widht=30%><font color=") + font + u'>' +
-                    ReportHtml::escape(row.at(0)) + QStringLiteral("</td>");
+                    HtmlReferences::escape(row.at(0)) + QStringLiteral("</td>");
             for (qsizetype k = 1; k < row.size(); ++k) {
                 rows += QStringLiteral("<td align=center><font color=") + font + u'>' +
-                        ReportHtml::escape(trimBracketString(row.at(k))) + QStringLiteral("</td>");
+                        HtmlReferences::escape(trimBracketString(row.at(k))) + QStringLiteral("</td>");
             }
             rows += QStringLiteral("</tr>") + kCrLf;
         }

@@ -1,13 +1,13 @@
 #include "reports/KeywordSummaryReport.h"
 
 #include "foundation/ErrorLog.h"
+#include "foundation/HtmlReferences.h"
 #include "foundation/Project.h"
 #include "platform/AppError.h"
 #include "platform/UiServices.h"
 #include "reports/ReportFiles.h"
 #include "reports/ReportFrame.h"
 #include "reports/ReportHost.h"
-#include "reports/ReportHtml.h"
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
@@ -45,7 +45,7 @@ bool KeywordSummaryReport::create(const Project& project) const
                 error = platform::err::PathFileAccess;
                 break;
             }
-            page += *fragment + QStringLiteral("<!--- Engine: ") + ReportHtml::escape(engine) +
+            page += *fragment + QStringLiteral("<!--- Engine: ") + HtmlReferences::escape(engine) +
                     QStringLiteral(" --><br><br>") + kCrLf;
         }
         if (error == 0) {

@@ -1,6 +1,7 @@
 #include "reports/RankingDetailsReport.h"
 
 #include "foundation/ErrorLog.h"
+#include "foundation/HtmlReferences.h"
 #include "foundation/KeywordList.h"
 #include "foundation/Project.h"
 #include "platform/AppError.h"
@@ -33,7 +34,7 @@ QString linkTable(const QList<Column>& columns)
         table += QStringLiteral(
                      "<td align=left valign=top widht=30% bgcolor=#0080C0><font color=#FFFFFF face=arial "
                      "size=2>") +
-                 ReportHtml::escape(column.market) + QStringLiteral("</td>") + kCrLf;
+                 HtmlReferences::escape(column.market) + QStringLiteral("</td>") + kCrLf;
     }
     table += QStringLiteral("</tr><tr>");
     for (const Column& column : columns) {
@@ -98,8 +99,8 @@ bool RankingDetailsReport::create(const Project& project, const QStringList& key
             current.market = market;
             const QString detailsPath = ReportFiles::engineDetailsFile(projectName, engine);
             current.links += QStringLiteral("<a href=\"") + ReportHtml::fileHref(detailsPath) +
-                             QStringLiteral("\">") + ReportHtml::escape(engine) + QStringLiteral("</a><br>") +
-                             kCrLf;
+                             QStringLiteral("\">") + HtmlReferences::escape(engine) +
+                             QStringLiteral("</a><br>") + kCrLf;
 
             // The page is built as the bytes it is written as: tens of megabytes with many
             // keywords, so no step copies it whole.

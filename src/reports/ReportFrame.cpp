@@ -1,11 +1,12 @@
 #include "reports/ReportFrame.h"
 
+#include "foundation/HtmlReferences.h"
 #include "foundation/Project.h"
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
 #include "reports/ReportHtml.h"
 
-using ReportHtml::escape;
+using HtmlReferences::escape;
 
 namespace {
 

@@ -8,10 +8,7 @@
 
 namespace ReportHtml {
 
-QString escape(const QString& text)
-{
-    return HtmlReferences::escape(text);
-}
+using HtmlReferences::escape;
 
 QString webAddress(const QString& address)
 {

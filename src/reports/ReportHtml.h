@@ -3,12 +3,9 @@
 #include <QString>
 
 // How outside values enter report markup. Project, address, engine, market, keyword,
-// result and signature texts are escaped; every attribute value is quoted.
+// result and signature texts are escaped (HtmlReferences::escape); every attribute value is
+// quoted.
 namespace ReportHtml {
-
-// The one escape of report values: & < > " and ' become entities, so a value can stand in
-// text and in a quoted attribute alike.
-QString escape(const QString& text);
 
 // The address a signature link may point to: http or https ("http://" added when there is
 // no scheme), fully percent-encoded; "" for any other address.

@@ -1,6 +1,7 @@
 #include "reports/ReportIndex.h"
 
 #include "foundation/ErrorLog.h"
+#include "foundation/HtmlReferences.h"
 #include "platform/AppError.h"
 #include "platform/AppPaths.h"
 #include "platform/UiServices.h"
@@ -17,7 +18,7 @@ const QString kTemplateName = QStringLiteral("menutemplate.html");
 
 QString logoTag(const QString& logoUrl)
 {
-    return QStringLiteral(" <img src =\"") + ReportHtml::escape(logoUrl) + QStringLiteral("\">");
+    return QStringLiteral(" <img src =\"") + HtmlReferences::escape(logoUrl) + QStringLiteral("\">");
 }
 
 } // namespace
@@ -54,12 +55,12 @@ QString ReportIndex::fill(const QString& templateText, const QString& projectNam
     // A signature address that is no web address gives "", so the placeholder can stand
     // inside an href without opening anything else.
     const std::pair<QString, QString> values[] = {
-        {QStringLiteral("[AccountName]"), ReportHtml::escape(projectName)},
-        {QStringLiteral("[DateCreated]"), ReportHtml::escape(ReportFrame::reportDate())},
-        {QStringLiteral("[CompanyName]"), ReportHtml::escape(m_signature.company())},
-        {QStringLiteral("[ReporterName]"), ReportHtml::escape(m_signature.name())},
-        {QStringLiteral("[CompanyURL]"), ReportHtml::escape(ReportHtml::webAddress(m_signature.url()))},
-        {QStringLiteral("[ReporterEmail]"), ReportHtml::escape(m_signature.email())},
+        {QStringLiteral("[AccountName]"), HtmlReferences::escape(projectName)},
+        {QStringLiteral("[DateCreated]"), HtmlReferences::escape(ReportFrame::reportDate())},
+        {QStringLiteral("[CompanyName]"), HtmlReferences::escape(m_signature.company())},
+        {QStringLiteral("[ReporterName]"), HtmlReferences::escape(m_signature.name())},
+        {QStringLiteral("[CompanyURL]"), HtmlReferences::escape(ReportHtml::webAddress(m_signature.url()))},
+        {QStringLiteral("[ReporterEmail]"), HtmlReferences::escape(m_signature.email())},
     };
     QString page = templateText;
     for (const auto& [placeholder, value] : values)

@@ -1,5 +1,6 @@
 #include "tools/AdviceReport.h"
 
+#include "foundation/HtmlReferences.h"
 #include "foundation/UrlParts.h"
 #include "platform/AppPaths.h"
 #include "platform/PathName.h"
@@ -8,6 +9,8 @@
 #include <QUrl>
 
 namespace AdviceReport {
+
+using HtmlReferences::escape;
 
 namespace {
 
@@ -35,19 +38,19 @@ QString heading(const QString& text)
 
 QString logo(const QString& url)
 {
-    return QStringLiteral("<br><center><img src=\"") + escaped(url) + QStringLiteral("\"></center><br>");
+    return QStringLiteral("<br><center><img src=\"") + escape(url) + QStringLiteral("\"></center><br>");
 }
 
 QString link(const QString& href, const QString& text)
 {
-    return QStringLiteral("<a href=\"") + escaped(href) + QStringLiteral("\">") + escaped(text) +
+    return QStringLiteral("<a href=\"") + escape(href) + QStringLiteral("\">") + escape(text) +
            QStringLiteral("</a>");
 }
 
 QString head(const PageAnalysis& a)
 {
     return QStringLiteral("<html><head><meta charset=\"utf-8\">") + CRLF +
-           QStringLiteral("<title>Web Site Optimizer for: ") + escaped(a.address) +
+           QStringLiteral("<title>Web Site Optimizer for: ") + escape(a.address) +
            QStringLiteral("</title>") + CRLF + QStringLiteral("</head>") + CRLF +
            QStringLiteral("<body width = 620>") + CRLF + QStringLiteral("<table border=0 width=620>") + CRLF +
            QStringLiteral("<tr><td>");
@@ -58,16 +61,16 @@ QString header(const PageAnalysis& a)
     return QStringLiteral("<table border=0 width=620><tr bgcolor=#0080C0><td align=center><font face=arial "
                           "color=#FFFFFF><b>Web Site Optimizer Report</b></font></td></tr></table>") +
            CRLF + QStringLiteral("<p><font face=Arial><b>Website: ") + link(a.address, a.address) +
-           QStringLiteral("<br>") + CRLF + QStringLiteral("Report Date: </b>") + escaped(a.reportDate) +
+           QStringLiteral("<br>") + CRLF + QStringLiteral("Report Date: </b>") + escape(a.reportDate) +
            QStringLiteral("</p><p><br></p></font>") + CRLF +
            QStringLiteral("</p><font FACE=Arial SIZE=2 COLOR=#000000>");
 }
 
 QString listingPreview(const PageAnalysis& a)
 {
-    const QString address = escaped(a.address);
+    const QString address = escape(a.address);
     const QString href = QStringLiteral("<li><a href=\"") + address + QStringLiteral("\"><b>") +
-                         escaped(a.listingTitle) + QStringLiteral("</b></a><br>") + CRLF;
+                         escape(a.listingTitle) + QStringLiteral("</b></a><br>") + CRLF;
     return kBoxStart + QStringLiteral("<tr><td>") + heading(QStringLiteral("Search Engine Simulation")) +
            CRLF + QStringLiteral("</td></tr><tr bgcolor=#FFFFFF><td>") + CRLF +
            QStringLiteral("<font FACE=Arial SIZE=2>") + CRLF +
@@ -78,12 +81,12 @@ QString listingPreview(const PageAnalysis& a)
                           "attractive.") +
            QStringLiteral("</font><br><br>") + CRLF +
            QStringLiteral("<font face=\"Times New Roman, Times, serif\" SIZE=3><ul>") + href +
-           escaped(a.firstListingText) + QStringLiteral("<br>") +
-           QStringLiteral("<font SIZE=2 COLOR=#999999>98% Date: ") + escaped(a.firstDate) +
+           escape(a.firstListingText) + QStringLiteral("<br>") +
+           QStringLiteral("<font SIZE=2 COLOR=#999999>98% Date: ") + escape(a.firstDate) +
            QStringLiteral(", Size ") + a.pageSize + QStringLiteral("K, ") + address +
-           QStringLiteral("</font><br><br></li>") + CRLF + href + escaped(a.secondListingText) +
+           QStringLiteral("</font><br><br></li>") + CRLF + href + escape(a.secondListingText) +
            QStringLiteral("<br>") + QStringLiteral("<font SIZE=2 COLOR=#999999>Last Modified ") +
-           escaped(a.secondDate) + QStringLiteral(" -page size ") + a.pageSize + QStringLiteral("K - URL: ") +
+           escape(a.secondDate) + QStringLiteral(" -page size ") + a.pageSize + QStringLiteral("K - URL: ") +
            address + QStringLiteral("</font><br><br></li></ul>") + CRLF +
            QStringLiteral("</font></td></tr></table>") + QStringLiteral("<p>&nbsp;</p>");
 }
@@ -107,7 +110,7 @@ QString metaTag(const QString& title, const QString& name, const QString& value,
            QStringLiteral("<font FACE=Arial SIZE=2 COLOR=#ff0000>&lt;META NAME=&quot;</font>") +
            QStringLiteral("<font FACE=Arial SIZE=2 COLOR=#0000ff>") + name + QStringLiteral("</font>") +
            QStringLiteral("<font FACE=Arial SIZE=2 COLOR=#ff0000>&quot;") +
-           QStringLiteral(" CONTENT=&quot;</font><font FACE=Arial SIZE=2 COLOR=#0000ff>") + escaped(value) +
+           QStringLiteral(" CONTENT=&quot;</font><font FACE=Arial SIZE=2 COLOR=#0000ff>") + escape(value) +
            QStringLiteral("</font><font FACE=Arial SIZE=2 COLOR=#ff0000>&quot;&gt;</font><br><br>") + CRLF +
            QStringLiteral("<font FACE=Arial SIZE=2 COLOR=#000000>") + advice + QStringLiteral("</font>") +
            CRLF + kBoxEnd;
@@ -118,7 +121,7 @@ QString titleSection(const PageAnalysis& a)
     return kBoxStart + QStringLiteral("<tr><td>") + heading(QStringLiteral("Choose the Right Title")) + CRLF +
            QStringLiteral("</td></tr><tr bgcolor=#FFFFFF><td>") + CRLF +
            QStringLiteral("<font FACE=Arial SIZE=2 COLOR=#ff0000>&lt;TITLE&gt;</font>") +
-           QStringLiteral("<font FACE=Arial SIZE=2 COLOR=#0000ff>") + escaped(a.title) +
+           QStringLiteral("<font FACE=Arial SIZE=2 COLOR=#0000ff>") + escape(a.title) +
            QStringLiteral("</font>") +
            QStringLiteral("<font FACE=Arial SIZE=2 COLOR=#ff0000>&lt;/TITLE&gt;</font><br><br>") + CRLF +
            QStringLiteral("<font FACE=Arial SIZE=2 COLOR=#000000>") + a.titleAdvice +
@@ -131,7 +134,7 @@ QString contents(const PageAnalysis& a)
            QStringLiteral("<font FACE=Arial SIZE=2 COLOR=#000000><b>Web Site Contents</b>(first 250 "
                           "characters)</font>") +
            CRLF + QStringLiteral("</td></tr><tr bgcolor=#FFFFFF><td>") + CRLF +
-           QStringLiteral("<font FACE=Arial SIZE=2 COLOR=#0000ff>") + escaped(a.contentsPreview) +
+           QStringLiteral("<font FACE=Arial SIZE=2 COLOR=#0000ff>") + escape(a.contentsPreview) +
            QStringLiteral("</font>") + QStringLiteral("<br><br>") + CRLF +
            QStringLiteral("<font FACE=Arial SIZE=2 COLOR=#000000>") + a.contentsAdvice +
            QStringLiteral("</font>") + CRLF + kBoxEnd;
@@ -148,7 +151,7 @@ void appendRows(QString& out, const QList<PageAnalysis::Row>& list)
     for (const PageAnalysis::Row& row : list) {
         out += QStringLiteral("<tr bgcolor=#FFFFFF>");
         out += QStringLiteral("<td><font FACE=Arial SIZE=2 COLOR=#000000>");
-        out += escaped(row.piece);
+        out += escape(row.piece);
         out += QStringLiteral("</font></td>");
         out += QStringLiteral("<td align=center><font FACE=Arial SIZE=2 COLOR=#000000>");
         out += QString::number(row.matches);
@@ -249,11 +252,6 @@ QString ownName(const QString& address)
 }
 
 } // namespace
-
-QString escaped(const QString& piece)
-{
-    return piece.toHtmlEscaped();
-}
 
 QString text(const PageAnalysis& a)
 {

@@ -6,7 +6,7 @@ class PageAnalysis;
 
 // The page optimizer's HTML advice report: its text and where it is written. Every piece
 // that comes from the page, the address or the settings is HTML-escaped (attribute values
-// quoted), so a page cannot put markup of its own into the report.
+// quoted) by HtmlReferences::escape, so a page cannot put markup of its own into the report.
 namespace AdviceReport {
 
 // The whole report (without the line end the file gets).
@@ -19,8 +19,5 @@ QString folder();
 // file its own name; then ".html". The name is made safe as one path component, so it
 // stays inside folder; "opimtizer.html" when no name can be formed.
 QString filePath(const QString& address, const QString& folder);
-
-// Markup metacharacters of a piece from outside as entities.
-QString escaped(const QString& piece);
 
 } // namespace AdviceReport

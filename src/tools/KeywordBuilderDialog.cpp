@@ -531,7 +531,7 @@ void KeywordBuilderDialog::addSelectedToProject()
                                 platform::errorDescription(platform::err::InvalidPropertyValue));
                 continue;
             }
-            if (!m_keywords->updateResult(phrase, QStringLiteral("Count"), count)) {
+            if (!m_keywords->setCount(phrase, count)) {
                 // Appended without its count: it gets the suggestion's.
                 const KeywordList::KeywordPtr keyword = m_keywords->find(phrase);
                 if (!keyword)

@@ -23,21 +23,21 @@ QStringList texts(const KeywordList& list)
 }
 
 // What the result parser sends for one keyword's page 1 with matches at the given
-// positions (the first under the keyword itself, later ones as "kw(n)").
+// positions (the first the keyword's own, later ones further matches).
 void parsePageOne(KeywordList& list, const QString& kw, const QList<int>& positions)
 {
-    list.updateResult(kw, "Count", "1000");
-    list.updateResult(kw, "LastPos", "");
-    list.updateResult(kw, "CurPos", "");
+    list.setCount(kw, "1000");
+    list.clearPositions(kw);
     int counter = 0;
     for (int pos : positions) {
-        const QString key = counter == 0 ? kw : kw + '(' + QString::number(counter) + ')';
-        list.updateResult(key, "CurPos", QString::number(pos));
-        list.updateResult(key, "URL", "http://mine.example/" + QString::number(pos));
-        list.updateResult(key, "Page", "1");
+        const QString url = "http://mine.example/" + QString::number(pos);
+        if (counter == 0)
+            list.setPosition(kw, pos, 1, url);
+        else
+            list.setFurtherMatch(kw, counter, pos, 1, url);
         ++counter;
     }
-    list.updateResult(kw, "Status", "done");
+    list.setStatus(kw, "done");
 }
 
 } // namespace

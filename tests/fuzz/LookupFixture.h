@@ -4,6 +4,7 @@
 #include "foundation/KeywordList.h"
 #include "lookup/EngineTable.h"
 #include "lookup/KeywordSearch.h"
+#include "lookup/ResultPageReader.h"
 #include "platform/IniFile.h"
 #include "support/TestEngines.h"
 

@@ -4,7 +4,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString text = QString::fromUtf8(fuzzBytes(data, size));
-    const QString decoded = KeywordSearch::decodeAddress(text);
+    const QString decoded = ResultPageReader::decodeAddress(text);
     // Decoding only ever replaces a code by one character or drops it.
     FUZZ_CHECK(decoded.size() <= text.size());
     FuzzLookup lookup(testEngine());

@@ -6,7 +6,7 @@
 #include "foundation/QuotedPrintable.h"
 #include "foundation/TextList.h"
 #include "foundation/UrlParts.h"
-#include "lookup/ResultFiles.h"
+#include "lookup/ListingLine.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -68,9 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         const QString address = text.left(text.size() / 2);
         const QString title = text.mid(text.size() / 2);
-        const QString line = ResultFiles::listingLine(address, title, 3);
+        const QString line = ListingLine::text(address, title, 3);
         FUZZ_CHECK(platform::splitLines(line).size() == 1);
-        const auto read = ResultFiles::readListingLine(QStringView(line).chopped(2));
+        const auto read = ListingLine::read(QStringView(line).chopped(2));
         FUZZ_CHECK(read && read->address == address && read->title == title && read->page == u"3");
     }
 

@@ -2,6 +2,7 @@
 #include "foundation/Startup.h"
 #include "lookup/EngineTable.h"
 #include "lookup/KeywordSearch.h"
+#include "lookup/ListingLine.h"
 #include "lookup/PageMarkers.h"
 #include "lookup/ResultFiles.h"
 #include "platform/NumberRules.h"
@@ -163,7 +164,7 @@ QStringList listedItems(const QString& listing)
     QStringList out;
     int position = 0;
     for (const QString& line : listing.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
-        const std::optional<ResultFiles::ListingItem> item = ResultFiles::readListingLine(line);
+        const std::optional<ListingLine> item = ListingLine::read(line);
         if (!item)
             return {QStringLiteral("bad listing line: ") + line};
         const QString number = item->address.isEmpty() ? QStringLiteral("-") : QString::number(++position);
@@ -260,7 +261,7 @@ void TestEngineCatalogue::readsTodaysPages()
     QCOMPARE(search.linksCount(), int(items.size()));
 
     const Engine& markers = table.engine(index);
-    QCOMPARE(PageMarkers::matchCount(html, markers.beginMatches, markers.endMatches), count);
+    QCOMPARE(PageMarkers::resultCount(html, markers.beginMatches, markers.endMatches), count);
     const auto& kw = list->keywords().first();
     // The count is stored when it reads as a number in the user's format.
     QCOMPARE(kw->resultCount(), NumberRules::isNumeric(count) ? count : QString());

@@ -3,8 +3,10 @@
 #include "foundation/ProjectFiles.h"
 #include "lookup/EngineTable.h"
 #include "lookup/KeywordSearch.h"
+#include "lookup/ListingLine.h"
 #include "lookup/PageMarkers.h"
 #include "lookup/ResultFiles.h"
+#include "lookup/ResultPageReader.h"
 #include "lookup/TextSearch.h"
 #include "platform/TextCodec.h"
 #include "support/TestEngines.h"
@@ -280,8 +282,8 @@ void TestResultParser::element()
     QFETCH(QString, element);
     QFETCH(QString, count);
     TestEnv env;
-    QCOMPARE(PageMarkers::element(text, b, e), element);
-    QCOMPARE(PageMarkers::matchCount(text, b, e), count);
+    QCOMPARE(PageMarkers::field(text, b, e), element);
+    QCOMPARE(PageMarkers::resultCount(text, b, e), count);
 }
 
 void TestResultParser::decodeAddress_data()
@@ -322,7 +324,7 @@ void TestResultParser::decodeAddress()
 {
     QFETCH(QString, text);
     QFETCH(QString, decoded);
-    QCOMPARE(KeywordSearch::decodeAddress(text), decoded);
+    QCOMPARE(ResultPageReader::decodeAddress(text), decoded);
 }
 
 void TestResultParser::parsePage_data()
@@ -684,8 +686,8 @@ void TestResultParser::pageTextsDecodedOnceEscapedOnce()
     const QStringList lines = platform::splitLines(
         platform::decodeText(TestEnv::readFile(ResultFiles::listingFile(engines::Get, kKeyword))));
     QCOMPARE(lines.size(), 2);
-    const auto first = ResultFiles::readListingLine(lines[0]);
-    const auto second = ResultFiles::readListingLine(lines[1]);
+    const auto first = ListingLine::read(lines[0]);
+    const auto second = ListingLine::read(lines[1]);
     QVERIFY(first && second);
     QCOMPARE(first->title, title);
     QCOMPARE(first->address, address);
@@ -726,10 +728,10 @@ void TestResultParser::listingLines()
     QFETCH(QString, address);
     QFETCH(QString, title);
     QFETCH(QString, line);
-    const QString written = ResultFiles::listingLine(address, title, 2);
+    const QString written = ListingLine::text(address, title, 2);
     QCOMPARE(written, line);
     QCOMPARE(platform::splitLines(written).size(), 1);
-    const auto read = ResultFiles::readListingLine(QStringView(written).chopped(2));
+    const auto read = ListingLine::read(QStringView(written).chopped(2));
     QVERIFY(read);
     QCOMPARE(read->address, address);
     QCOMPARE(read->title, title);
@@ -761,7 +763,7 @@ void TestResultParser::olderListingLinesRead()
     QFETCH(bool, valid);
     QFETCH(QString, address);
     QFETCH(QString, title);
-    const auto read = ResultFiles::readListingLine(line);
+    const auto read = ListingLine::read(line);
     QCOMPARE(bool(read), valid);
     if (!valid)
         return;
