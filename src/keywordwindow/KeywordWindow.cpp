@@ -11,25 +11,17 @@
 #include "keywordwindow/KeywordGrid.h"
 #include "keywordwindow/KeywordWindowHost.h"
 #include "keywordwindow/KeywordWindowReports.h"
-#include "lookup/EngineTable.h"
-#include "lookup/LookupRun.h"
 #include "lookup/ResultFiles.h"
 #include "platform/AppError.h"
 #include "platform/AppPaths.h"
-#include "platform/DateFormat.h"
-#include "platform/SaveFailures.h"
 #include "platform/TextCodec.h"
 #include "platform/UiServices.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
-#include <QHeaderView>
 #include <QRegularExpression>
-#include <QSet>
 #include <QSplitter>
 #include <QTimer>
 #include <QTreeWidget>
