@@ -2,7 +2,7 @@
 
 #include "foundation/ErrorLog.h"
 #include "foundation/Project.h"
-#include "keywordwindow/KeywordGrid.h"
+#include "keywordwindow/KeywordFilterModel.h"
 #include "keywordwindow/KeywordReportGrid.h"
 #include "keywordwindow/KeywordWindow.h"
 #include "keywordwindow/KeywordWindowHost.h"
@@ -52,7 +52,7 @@ EngineReport::Source EngineReports::source(const KeywordWindow& window)
         source.project = *project;
     source.projectName = window.projectName();
     source.engineName = window.engineName();
-    source.gridRowCount = window.grid() ? window.grid()->rows() : 0;
+    source.gridRowCount = window.shownKeywords()->rowCount() + 1;
     return source;
 }
 

@@ -6,54 +6,43 @@
 #include <QTableView>
 #include <functional>
 
-class KeywordGridModel;
+class KeywordFilterModel;
 
-// The keyword window's grid: one header row (row 0) and keyword rows from row 1, addressed
-// by grid position. A column's position is where it stands on screen; the user may drag
-// columns to other positions. One column may be a check-box column, whose cell text reads
-// "-1" when ticked and "0" when not. Rows are selected whole, several at a time.
+// The keyword window's grid: a view of the keywords shown, addressed as the window and its
+// commands count them: row 0 is the header row, keyword rows count from 1 in the order
+// shown; a column's position is where it stands on screen, and the user may drag columns
+// to other positions. A check-box cell reads "-1" when ticked and "0" when not. Rows are
+// selected whole, several at a time.
 class KeywordGrid : public QTableView
 {
     Q_OBJECT
 
 public:
-    // Asked before a cell edit starts (also before a check box is toggled); false refuses it.
+    // Asked before a cell edit starts; false refuses it.
     using EditFilter = std::function<bool(int row, int position)>;
 
-    explicit KeywordGrid(int columns, QWidget* parent = nullptr);
+    explicit KeywordGrid(KeywordFilterModel* rows, QWidget* parent = nullptr);
     ~KeywordGrid() override;
 
+    // The rows shown: the Show filter over the keyword table.
+    KeywordFilterModel* shownRows() const { return m_rows; }
     int columns() const;
     // Rows counted with the header row.
     int rows() const;
-    // Cuts the grid down to its header row.
-    void clearRows();
-    // Appends a keyword row; returns its row number.
-    int addRow();
-    void removeRow(int row);
-    // Removes count rows from row on as one block: one view update, however many rows.
-    void removeRows(int row, int count);
-    // Many rows added between these two calls cost one view update.
-    void beginFill();
-    void endFill();
-    // Room for this many keyword rows in all, so that filling does not move the cells.
-    void reserveRows(int count);
 
     // Row 0 gives the header text.
     QString text(int row, int position) const;
-    void setText(int row, int position, const QString& text);
-    void setHeaderText(int position, const QString& text);
-    void setIcon(int row, int position, const QIcon& icon);
     QIcon icon(int row, int position) const;
-    void setCheckColumn(int position);
-    bool isChecked(int row, int position) const;
-    void setChecked(int row, int position, bool checked);
-    void setColumnAlignment(int position, Qt::Alignment alignment);
     Qt::Alignment columnAlignment(int position) const;
     void setColumnWidthAt(int position, int width);
     int columnWidthAt(int position) const;
     // Moves a column as a drag of its header does (columnMoved follows).
     void moveColumn(int from, int to);
+    // The model column shown at a grid position, and the position of a model column.
+    int logicalAt(int position) const;
+    int positionOf(int logical) const;
+    // The model index of a keyword row's cell.
+    QModelIndex cellIndex(int row, int position) const;
 
     // Selected rows in ascending order; the first of them; -1 when none.
     QList<int> selectedRowNumbers() const;
@@ -76,8 +65,6 @@ public:
     int rowAtPoint(const QPoint& viewportPoint) const;
 
 Q_SIGNALS:
-    // A user edit has ended in a cell (text typed or box toggled).
-    void cellEdited(int row, int position);
     void rowSelectionChanged();
     void columnMoved();
     // The mouse moved over a row (0 = header row, -1 = below the rows) and column position.
@@ -92,17 +79,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-public:
-    // The model column shown at a grid position.
-    int logicalAt(int position) const;
-
 private:
-    int positionOf(int logical) const;
     void onSliderMoved(int value);
-    bool allowEdit(int modelRow, int logical) const;
 
-    friend class KeywordGridModel;
-    KeywordGridModel* m_model;
+    KeywordFilterModel* m_rows;
     EditFilter m_editFilter;
     QString m_toolTip;
     QString m_scrollTip;

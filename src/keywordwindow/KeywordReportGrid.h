@@ -4,8 +4,8 @@
 
 class KeywordGrid;
 
-// The keyword grid as the reports read it: its rows as shown (the Show filter leaves the
-// hidden keywords out of the grid), columns by their position on screen.
+// The keywords the window shows as the reports read them: the Show filter's rows in their
+// order, the columns at their positions on screen; the texts come from the keyword table.
 class KeywordReportGrid : public ReportGrid
 {
 public:

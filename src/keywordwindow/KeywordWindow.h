@@ -2,23 +2,24 @@
 
 #include "foundation/Keyword.h"
 #include "foundation/KeywordList.h"
+#include "keywordwindow/KeywordTableModel.h"
+#include "keywordwindow/LookupSnapshot.h"
+#include "keywordwindow/PendingSaveFailures.h"
 #include "lookup/LookupRun.h"
 
 #include <QFuture>
-#include <QHash>
-#include <QIcon>
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-#include <array>
 #include <memory>
 #include <optional>
 
 class AddKeywordsDialog;
 class EngineTable;
 class KeywordBuilderSession;
+class KeywordFilterModel;
 class KeywordGrid;
 class KeywordWindowHost;
 class KeywordWindowReports;
@@ -42,18 +43,8 @@ class KeywordWindow : public QWidget
 
 public:
     // Logical columns, in their default order.
-    enum Column {
-        ShowColumn,
-        KeywordColumn,
-        CountsColumn,
-        PositionsColumn,
-        PageColumn,
-        LastPositionColumn,
-        ChangeColumn,
-        UrlColumn,
-        StatusColumn,
-        ColumnCount
-    };
+    using Column = KeywordTableModel::Column;
+    using enum KeywordTableModel::Column;
 
     explicit KeywordWindow(QWidget* parent = nullptr);
     ~KeywordWindow() override;
@@ -72,7 +63,7 @@ public:
     void setUnattended(bool unattended) { m_unattended = unattended; }
     // While held, a run's end keeps the files it could not write for whoever drives several
     // runs as one command, rather than showing its own box.
-    void setHoldSaveFailures(bool hold) { m_holdFailures = hold; }
+    void setHoldSaveFailures(bool hold) { m_pendingFailures.setHeld(hold); }
     QList<platform::FileFailure> takeHeldSaveFailures(int* unlisted, QString* note);
     // Failures of earlier runs of one command: told in this window's next box, at once when
     // no run is under way.
@@ -120,28 +111,28 @@ public:
     // One-shot, 1000 ms: starts the lookup of all keywords (armed by the main window).
     QTimer* lookupStartTimer() const { return m_startTimer; }
 
-    // The parts of the window that the keyword commands and reports work on.
+    // The parts of the window that the keyword commands and reports work on: the grid, and
+    // the keywords it shows (the Show filter over the window's keyword table).
     KeywordGrid* grid() const { return m_grid; }
+    KeywordFilterModel* shownKeywords() const { return m_filter; }
     QTreeWidget* resultList() const { return m_resultList; }
     QSplitter* splitter() const { return m_splitter; }
     // Grid position of a logical column.
-    int columnPosition(Column column) const { return m_columnPosition[size_t(column)]; }
+    int columnPosition(Column column) const;
     // "0,1,2,...": the positions of the logical columns, as stored.
     QString columnOrderText() const;
-    bool isShowingAll() const { return m_showAll; }
+    bool isShowingAll() const;
+    // The Show filter: every keyword, or only the ticked ones; the rows are filled again.
+    void setShowAll(bool showAll);
     // Keywords copied by the Copy command; nullopt before the first copy.
     std::optional<QStringList>& copyBuffer() { return m_copyBuffer; }
 
-    void populateKeywords();
-    int addNewRow(const KeywordList::KeywordPtr& keyword);
+    // Fills the rows again from the keyword list, the run's first keyword selected.
+    void reloadRows();
     void updateUi();
     void showRanking();
-    void updateColumnIndexes();
     // Writes the engine's results file, then the keyword list file.
     void saveKeywordFiles();
-
-    static const std::array<QString, ColumnCount>& headerTexts();
-    static const std::array<QString, ColumnCount>& headerTips();
 
 Q_SIGNALS:
     // A lookup of all keywords has ended (or had nothing to do, or could not start).
@@ -154,18 +145,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Snapshot
-    {
-        KeywordList::KeywordPtr keyword;
-        Keyword values;
-        // Its further-match rows: the listed object and what it held.
-        QList<std::pair<KeywordList::KeywordPtr, Keyword>> extraHits;
-    };
+    enum class LookupMode { None, Selected, All };
 
-    void setUpGrid(const std::array<int, ColumnCount>& order);
     void layoutColumns();
-    static void giveBackWidth(std::array<int, ColumnCount>& width, const std::array<int, ColumnCount>& least,
-                              int excess);
     void layoutResultColumns();
     void setKeywordCountText();
     void setCursorBusy(bool busy);
@@ -174,18 +156,22 @@ private:
     void onGridMouseMove(int row, int position);
     void onGridRightButton(const QPoint& globalPosition);
     bool onBeforeEdit(int row, int position);
-    void onCellEdited(int row, int position);
-    void renameKeyword(int row, int position);
+    void onShowBoxToggled(int tableRow);
+    void onRenameRequested(int tableRow, const QString& text);
+    void renameKeyword(const KeywordList::KeywordPtr& keyword, const QString& newText);
     void onSelectionChanged();
     void onScrollTip(int row);
     void onResultDoubleClicked();
     void onDeleteKey();
+    // The keyword of a grid row (1 and up), or null.
+    KeywordList::KeywordPtr shownKeyword(int row) const;
+    QString shownText(int row) const;
 
     // The keyword commands. addKeywords and buildKeyword return true when their dialog is
     // open and the save follows its end.
     bool addKeywords();
     void onAddKeywordsFinished(AddKeywordsDialog* dialog);
-    void addKeywordColToGrid(const QStringList& texts);
+    void addKeywordRows(const QStringList& texts);
     void deleteKeywords();
     void removeKeywords(const QStringList& texts);
     void copyKeywords();
@@ -199,12 +185,12 @@ private:
 
     void lookupAllKeywords();
     void lookupSelectedKeywords();
-    void createRanking(const QStringList& batch);
-    void connectRun();
+    void startRun(const QStringList& batch);
+    void launchRun();
     void releaseRun();
-    void takeSnapshot(const QStringList& batch);
-    void restoreUnfinished();
     void onRunProgress();
+    // Repaints the rows of the run's keywords with what the run has written so far.
+    void refreshRunRows();
     void onRunCompleted();
     // The engine report of a finished run, once its results file is written.
     void reportRun(int serial);
@@ -215,9 +201,6 @@ private:
     void runPendingReset();
     // Adds the run's result files that could not be written to the lookup's one box.
     void addRunFailures(platform::SaveFailureScope& failures) const;
-    // Ends the run's scope: shows its one box with what is pending, or keeps it all while held.
-    // Returns whether anything failed.
-    bool endRunFailures(platform::SaveFailureScope& failures, bool later);
 
     KeywordWindowHost* m_host = nullptr;
     KeywordWindowReports* m_reports = nullptr;
@@ -229,35 +212,30 @@ private:
     int m_inSearch = 0;
     bool m_finishing = false; // the finished run's files are being written
     int m_runSerial = 0;      // which run's end a late report belongs to
-    int m_lookupMode = 0;
+    LookupMode m_lookupMode = LookupMode::None;
     QPointer<LookupRun> m_run;
     std::shared_ptr<KeywordList> m_keywords;
     // The Copy command's texts: the window's own, kept across retargeting.
     std::optional<QStringList> m_copyBuffer;
     QPointer<AddKeywordsDialog> m_addDialog;
     std::unique_ptr<KeywordBuilderSession> m_builder;
-    bool m_showAll = false;
     QString m_lookupKeyword;
     bool m_refilling = false;
     int m_lastRow = 0;
-    QString m_editKeyword;
-    std::array<int, ColumnCount> m_columnPosition{};
     bool m_loaded = false;
     bool m_resetPending = false;
-    QList<Snapshot> m_snapshot;
-    // The list's order when the run started.
-    QList<KeywordList::KeywordPtr> m_snapshotOrder;
+    LookupSnapshot m_snapshot;
+    // The table rows of the run's keywords, first and last; -1 until known again.
+    int m_runFirstRow = -1;
+    int m_runLastRow = -1;
     QList<platform::FileFailure> m_endFailures; // what the run's end could not write, for its box
-    bool m_holdFailures = false;
     // Failures held for, or handed from, the command's other runs.
-    QList<platform::FileFailure> m_pendingFailures;
-    int m_pendingUnlisted = 0;
-    QString m_pendingNote;
+    PendingSaveFailures m_pendingFailures;
 
+    KeywordTableModel* m_table;
+    KeywordFilterModel* m_filter;
     KeywordGrid* m_grid;
     QTreeWidget* m_resultList;
     QSplitter* m_splitter;
     QTimer* m_startTimer;
-    QIcon m_foundIcon;
-    QIcon m_notFoundIcon;
 };

@@ -5,6 +5,7 @@
 #include "keywordwindow/AddKeywordsDialog.h"
 #include "keywordwindow/KeywordBuilderHook.h"
 #include "keywordwindow/KeywordExport.h"
+#include "keywordwindow/KeywordFilterModel.h"
 #include "keywordwindow/KeywordGrid.h"
 #include "keywordwindow/KeywordImport.h"
 #include "keywordwindow/KeywordWindow.h"
@@ -120,13 +121,13 @@ void KeywordWindow::onAddKeywordsFinished(AddKeywordsDialog* dialog)
     try {
         switch (dialog->actionType()) {
         case AddKeywordsDialog::OkAction:
-            addKeywordColToGrid(KeywordImport::splitLines(dialog->newKeywords()));
+            addKeywordRows(KeywordImport::splitLines(dialog->newKeywords()));
             break;
         case AddKeywordsDialog::ImportAction: {
             // A failed read shows its message, in which the window may go.
             const QStringList texts = KeywordImport::readFile(dialog->importFileName(), dialog->separator());
             if (alive && m_loaded)
-                addKeywordColToGrid(texts);
+                addKeywordRows(texts);
             break;
         }
         default:
@@ -139,7 +140,7 @@ void KeywordWindow::onAddKeywordsFinished(AddKeywordsDialog* dialog)
         saveAfterCommand();
 }
 
-void KeywordWindow::addKeywordColToGrid(const QStringList& texts)
+void KeywordWindow::addKeywordRows(const QStringList& texts)
 {
     if (!m_keywords)
         return;
@@ -154,18 +155,11 @@ void KeywordWindow::addKeywordColToGrid(const QStringList& texts)
             } catch (const std::exception&) {
             }
         }
-        if (!added.isEmpty()) {
-            m_grid->beginFill();
-            m_grid->reserveRows(m_grid->rows() - 1 + int(added.size()));
-            for (const KeywordList::KeywordPtr& keyword : std::as_const(added))
-                addNewRow(keyword);
-            m_grid->endFill();
-        }
+        m_table->appendKeywords(added);
         if (m_grid->rows() > 1)
             m_grid->selectRow(m_grid->rows() - 1);
         updateUi();
     } catch (const std::exception& e) {
-        m_grid->endFill();
         logError(QStringLiteral("frmAutoBid_AddKeywordColToGrid error: "), e);
     }
 }
@@ -183,7 +177,7 @@ void KeywordWindow::deleteKeywords()
         QStringList texts;
         texts.reserve(selected.size());
         for (int row : selected)
-            texts.append(m_grid->text(row, columnPosition(KeywordColumn)));
+            texts.append(shownText(row));
         const QString projectName = m_projectName;
         const QPointer<KeywordWindow> alive(this);
         const int answer = platform::showMessage(
@@ -209,25 +203,21 @@ void KeywordWindow::removeKeywords(const QStringList& texts)
         if (m_keywords)
             m_keywords->remove(text);
     }
-    const int column = columnPosition(KeywordColumn);
+    // The table rows that go, and the grid rows among them.
+    QList<int> tableRows;
     QList<int> rows;
-    for (int row = 1; row < m_grid->rows(); ++row) {
-        if (wanted.contains(fold(m_grid->text(row, column))))
-            rows.append(row);
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        if (!wanted.contains(fold(m_table->keywordAt(row)->text())))
+            continue;
+        tableRows.append(row);
+        const QModelIndex shown = m_filter->mapFromSource(m_table->index(row, 0));
+        if (shown.isValid())
+            rows.append(shown.row() + 1);
     }
+    m_table->removeRowList(tableRows);
     if (rows.isEmpty()) {
         updateUi();
         return;
-    }
-    // Runs of neighbouring rows go as one block each, from the bottom up so that the row
-    // numbers above stay valid.
-    qsizetype end = rows.size();
-    while (end > 0) {
-        qsizetype begin = end - 1;
-        while (begin > 0 && rows.at(begin - 1) == rows.at(begin) - 1)
-            --begin;
-        m_grid->removeRows(rows.at(begin), int(end - begin));
-        end = begin;
     }
     // The row that followed the last deleted one now stands where that one was counted
     // after the deletions above it.
@@ -255,7 +245,7 @@ void KeywordWindow::copyKeywords()
         QStringList texts;
         texts.reserve(selected.size());
         for (int row : selected)
-            texts.append(m_grid->text(row, columnPosition(KeywordColumn)));
+            texts.append(shownText(row));
         m_copyBuffer = texts;
         if (!texts.isEmpty() && m_host && !m_unattended)
             m_host->setMenuItemEnabled(KeywordWindowHost::Menu::Keywords, 5, true);
@@ -268,7 +258,7 @@ void KeywordWindow::pasteKeywords()
 {
     // The buffer stays as it is and can be pasted again.
     if (m_copyBuffer && !m_copyBuffer->isEmpty())
-        addKeywordColToGrid(*m_copyBuffer);
+        addKeywordRows(*m_copyBuffer);
     updateUi();
 }
 
@@ -305,7 +295,7 @@ void KeywordWindow::onBuilderFinished(bool addToList)
     std::unique_ptr<KeywordBuilderSession> session = std::move(m_builder);
     try {
         if (addToList)
-            populateKeywords();
+            reloadRows();
         updateUi();
     } catch (const std::exception& e) {
         logError(QStringLiteral("frmAutoBid_BuildKeyword:  "), e);
@@ -328,9 +318,8 @@ void KeywordWindow::exportKeywords()
             return;
         QStringList texts;
         texts.reserve(m_grid->rows() - 1);
-        const int column = columnPosition(KeywordColumn);
         for (int row = 1; row < m_grid->rows(); ++row)
-            texts.append(m_grid->text(row, column));
+            texts.append(shownText(row));
         KeywordExport::writeFile(fileName, texts);
     } catch (const std::exception& e) {
         logError(QStringLiteral("frmAutoBid_Exportkeywords error:  "), e);

@@ -92,6 +92,7 @@ private Q_SLOTS:
     void headerTips();
     void scrollTip();
     void showFilter();
+    void clearedBoxShowsUntilReload();
     void tickSavesKeywordList();
     void renamedKeywordStaysOne();
     void refusedRename_data();
@@ -113,6 +114,7 @@ private Q_SLOTS:
     void nothingToLookUp();
     void startTimer();
     void stopRestoresUnfinished();
+    void progressRepaintsRunRows();
     void stoppedLookupTellsFailuresAfterItsEnd();
     void stopKeepsRowOrder();
     void resetDuringRunIsDeferred();
@@ -335,6 +337,22 @@ void TestKeywordWindow::showFilter()
     hidden.showMenuItemClicked(2);
     QCOMPARE(none.grid().rows(), 1);
     QCOMPARE(none.host.status.value("KeywordCount"), QStringLiteral("0 keywords"));
+}
+
+// The filter judges a row when the rows are filled: a box cleared while only ticked
+// keywords show leaves its row in view until the next reload.
+void TestKeywordWindow::clearedBoxShowsUntilReload()
+{
+    Fixture f;
+    f.writeKeywords({QStringLiteral("shoe;-1"), QStringLiteral("boot;-1"), QStringLiteral("sock;0")});
+    KeywordWindow& w = f.open();
+    QVERIFY(!w.isShowingAll());
+    QVERIFY(f.setShowBox(f.rowOf("boot"), false));
+    QCOMPARE(f.gridKeywords(), (QStringList{"shoe", "boot"}));
+    QCOMPARE(f.cell(f.rowOf("boot"), Col::ShowColumn), QStringLiteral("0"));
+    QCOMPARE(TestEnv::readFile(f.keywordFile()), QByteArray("shoe;-1\r\nboot;0\r\nsock;0\r\n\r\n"));
+    w.resetForm();
+    QCOMPARE(f.gridKeywords(), QStringList{"shoe"});
 }
 
 void TestKeywordWindow::tickSavesKeywordList()
@@ -908,6 +926,44 @@ void TestKeywordWindow::stopRestoresUnfinished()
     QVERIFY(saved.contains("k2;200;6;1;;6+;http://www.myshop.com/old2;01/02/2024\r\n"));
     QVERIFY(saved.contains("k2(2);;8;1;;;http://www.myshop.com/old3;01/02/2024\r\n"));
     QVERIFY(saved.contains("k1;10;1;1;5;"));
+}
+
+// A finished keyword's row shows its result while the run goes on: the rows are repainted,
+// not filled again, so the selection stays.
+void TestKeywordWindow::progressRepaintsRunRows()
+{
+    Fixture f;
+    f.server.route("/get/search", [&](const RecordedRequest& r) {
+        if (testsupport::requestedKeyword(r.target, r.body) == "k1")
+            return FakeReply::page(testsupport::resultPage("get", {"http://www.myshop.com/k1"}, 1, 10));
+        return FakeReply::hang();
+    });
+    f.writeKeywords(numbered(3));
+    f.writeResults({QStringLiteral("k1;100;5;1;;5+;http://www.myshop.com/old;01/02/2024")});
+    KeywordWindow& w = f.open();
+    QAbstractItemModel& shown = *f.grid().model();
+    QSignalSpy resets(&shown, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&shown, &QAbstractItemModel::dataChanged);
+    f.grid().selectRow(3);
+    w.runMenuItemClicked(2);
+    QVERIFY(QTest::qWaitFor([&] { return f.host.value >= 2; }, 10000));
+    QVERIFY(w.isOnline());
+    QCOMPARE(f.cell(f.rowOf("k1"), Col::PositionsColumn), QStringLiteral("1"));
+    QCOMPARE(f.cell(f.rowOf("k1"), Col::StatusColumn), today());
+    QCOMPARE(resets.count(), 0);
+    const auto covers = [&](int row) {
+        for (const QList<QVariant>& change : std::as_const(changes)) {
+            const auto from = change.at(0).value<QModelIndex>();
+            const auto to = change.at(1).value<QModelIndex>();
+            if (from.row() <= row - 1 && row - 1 <= to.row())
+                return true;
+        }
+        return false;
+    };
+    QVERIFY(covers(f.rowOf("k1")));
+    QCOMPARE(f.grid().selectedRowNumbers(), QList<int>{3});
+    w.disconnectLookup();
+    QVERIFY(f.waitIdle());
 }
 
 // A stopped lookup's box comes once the stop has been handled: what the user does while it

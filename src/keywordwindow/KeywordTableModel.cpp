@@ -1,0 +1,203 @@
+#include "keywordwindow/KeywordTableModel.h"
+
+KeywordTableModel::KeywordTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+const std::array<QString, KeywordTableModel::ColumnCount>& KeywordTableModel::headerTexts()
+{
+    static const std::array<QString, ColumnCount> texts{
+        QStringLiteral("Show"),      QStringLiteral("Keyword"), QStringLiteral("Counts"),
+        QStringLiteral("Positions"), QStringLiteral("Page"),    QStringLiteral("Last Position"),
+        QStringLiteral("Change"),    QStringLiteral("URL"),     QStringLiteral("Status")};
+    return texts;
+}
+
+Qt::Alignment KeywordTableModel::columnAlignment(int column)
+{
+    const bool left = column == ShowColumn || column == KeywordColumn || column == UrlColumn;
+    return left ? Qt::AlignLeft : Qt::AlignHCenter;
+}
+
+void KeywordTableModel::setShowIcons(const QIcon& found, const QIcon& notFound)
+{
+    m_foundIcon = found;
+    m_notFoundIcon = notFound;
+}
+
+void KeywordTableModel::reload(const KeywordList* list)
+{
+    beginResetModel();
+    // A shared copy: it costs nothing until the list changes.
+    m_rows = list ? list->keywords() : QList<KeywordList::KeywordPtr>();
+    m_indexValid = false;
+    endResetModel();
+}
+
+void KeywordTableModel::appendKeywords(const QList<KeywordList::KeywordPtr>& keywords)
+{
+    if (keywords.isEmpty())
+        return;
+    const int first = int(m_rows.size());
+    beginInsertRows({}, first, first + int(keywords.size()) - 1);
+    m_rows.append(keywords);
+    if (m_indexValid) {
+        for (int row = first; row < int(m_rows.size()); ++row)
+            m_rowIndex.insert(m_rows.at(row).get(), row);
+    }
+    endInsertRows();
+}
+
+void KeywordTableModel::removeRowList(const QList<int>& rows)
+{
+    // From the bottom up, so that the row numbers above stay valid.
+    qsizetype end = rows.size();
+    while (end > 0) {
+        qsizetype begin = end - 1;
+        while (begin > 0 && rows.at(begin - 1) == rows.at(begin) - 1)
+            --begin;
+        const int first = rows.at(begin);
+        const int count = int(end - begin);
+        if (first >= 0 && first + count <= int(m_rows.size())) {
+            beginRemoveRows({}, first, first + count - 1);
+            m_rows.remove(first, count);
+            m_indexValid = false;
+            endRemoveRows();
+        }
+        end = begin;
+    }
+}
+
+void KeywordTableModel::refreshRows(int first, int last)
+{
+    first = std::max(first, 0);
+    last = std::min(last, int(m_rows.size()) - 1);
+    if (first <= last)
+        Q_EMIT dataChanged(index(first, 0), index(last, ColumnCount - 1));
+}
+
+void KeywordTableModel::refreshKeyword(const Keyword* keyword)
+{
+    const int row = rowOf(keyword);
+    refreshRows(row, row);
+}
+
+KeywordList::KeywordPtr KeywordTableModel::keywordAt(int row) const
+{
+    return row >= 0 && row < int(m_rows.size()) ? m_rows.at(row) : nullptr;
+}
+
+int KeywordTableModel::rowOf(const Keyword* keyword) const
+{
+    if (!m_indexValid) {
+        m_rowIndex.clear();
+        m_rowIndex.reserve(m_rows.size());
+        for (int row = 0; row < int(m_rows.size()); ++row)
+            m_rowIndex.insert(m_rows.at(row).get(), row);
+        m_indexValid = true;
+    }
+    return m_rowIndex.value(keyword, -1);
+}
+
+QString KeywordTableModel::value(const Keyword& keyword, int column) const
+{
+    switch (column) {
+    case ShowColumn:
+        return keyword.isOptimized() ? QStringLiteral("-1") : QStringLiteral("0");
+    case KeywordColumn:
+        return keyword.text();
+    case CountsColumn:
+        return keyword.resultCount();
+    case PositionsColumn:
+        return keyword.position();
+    case PageColumn:
+        return keyword.page();
+    case LastPositionColumn:
+        return keyword.lastPosition();
+    case ChangeColumn:
+        return keyword.change();
+    case UrlColumn:
+        return keyword.url();
+    case StatusColumn:
+        return keyword.status();
+    default:
+        return {};
+    }
+}
+
+QString KeywordTableModel::text(int row, int column) const
+{
+    const KeywordList::KeywordPtr keyword = keywordAt(row);
+    return keyword ? value(*keyword, column) : QString();
+}
+
+int KeywordTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int KeywordTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant KeywordTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_rows.size()))
+        return {};
+    const Keyword& keyword = *m_rows.at(index.row());
+    const bool show = index.column() == ShowColumn;
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return show ? QVariant() : QVariant(value(keyword, index.column()));
+    case Qt::CheckStateRole:
+        return show ? QVariant(keyword.isOptimized() ? Qt::Checked : Qt::Unchecked) : QVariant();
+    case Qt::DecorationRole:
+        if (!show)
+            return {};
+        return keyword.position().isEmpty() ? m_notFoundIcon : m_foundIcon;
+    case Qt::TextAlignmentRole:
+        return QVariant(columnAlignment(index.column()) | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+bool KeywordTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || index.row() >= int(m_rows.size()))
+        return false;
+    const bool show = index.column() == ShowColumn;
+    if (show && role == Qt::CheckStateRole) {
+        m_rows.at(index.row())->setOptimized(value.toInt() == Qt::Checked);
+        Q_EMIT dataChanged(index, index);
+        Q_EMIT showBoxToggled(index.row());
+        return true;
+    }
+    if (index.column() == KeywordColumn && role == Qt::EditRole) {
+        Q_EMIT renameRequested(index.row(), value.toString());
+        return true;
+    }
+    return false;
+}
+
+Qt::ItemFlags KeywordTableModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    // Every text cell takes an editor; the grid's edit rule says which may open.
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.column() == ShowColumn)
+        f |= Qt::ItemIsUserCheckable;
+    else
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+QVariant KeywordTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+        return {};
+    if (role == Qt::DisplayRole)
+        return headerTexts()[size_t(section)];
+    return {};
+}

@@ -1,0 +1,386 @@
+// The keyword window's lookups: starting a run of all or of the selected keywords, its
+// progress, its end (files, report, one box of what could not be written) and its stop.
+#include "foundation/ErrorLog.h"
+#include "foundation/Project.h"
+#include "foundation/Startup.h"
+#include "keywordwindow/KeywordFilterModel.h"
+#include "keywordwindow/KeywordGrid.h"
+#include "keywordwindow/KeywordWindow.h"
+#include "keywordwindow/KeywordWindowHost.h"
+#include "keywordwindow/KeywordWindowReports.h"
+#include "lookup/LookupRun.h"
+#include "platform/AppError.h"
+#include "platform/SaveFailures.h"
+#include "platform/UiServices.h"
+
+#include <QCoreApplication>
+#include <QFutureWatcher>
+#include <QTimer>
+#include <exception>
+
+namespace {
+
+using Host = KeywordWindowHost;
+
+const QString kDescription = QStringLiteral("Description");
+
+QString describe(const std::exception& e)
+{
+    if (const auto* appError = dynamic_cast<const platform::AppError*>(&e))
+        return appError->description();
+    return platform::errorDescription(platform::err::InvalidCall);
+}
+
+void logError(const QString& label, const std::exception& e)
+{
+    ErrorLog::write(label + describe(e));
+}
+
+} // namespace
+
+bool KeywordWindow::isDuplicateKeyword(QString& text)
+{
+    const qsizetype open = text.lastIndexOf(u'(');
+    if (open < 0 || text.size() - open >= 5 || !text.endsWith(u')'))
+        return false;
+    text.truncate(open);
+    return true;
+}
+
+void KeywordWindow::lookupAllKeywords()
+{
+    try {
+        QStringList batch;
+        if (m_keywords) {
+            batch.reserve(m_keywords->count());
+            // Rows of further matches are known by their mark; a keyword of the user's own
+            // that reads "iphone (3)" is looked up.
+            for (const KeywordList::KeywordPtr& keyword : m_keywords->keywords()) {
+                if (!keyword->isExtraHit())
+                    batch.append(keyword->text());
+            }
+        }
+        if (batch.isEmpty()) {
+            Q_EMIT completed();
+            return;
+        }
+        m_lookupMode = LookupMode::All;
+        startup::newLookupFlag = true;
+        m_lookupKeyword = batch.first();
+        startRun(batch);
+    } catch (const std::exception& e) {
+        Q_EMIT completed();
+        logError(QStringLiteral("frmAutoBid_LookupALLKeyword error:  "), e);
+    }
+}
+
+void KeywordWindow::lookupSelectedKeywords()
+{
+    try {
+        if (m_grid->rows() <= 1) {
+            platform::showMessage(
+                QStringLiteral("There is no keyword in the Keyword list. Please clicking the 'Load Keyword' "
+                               "button on the Toolbar to retrieve keywords from your search engine account."),
+                platform::mb::Exclamation, QStringLiteral("Look Up"));
+            return;
+        }
+        const QList<int> selected = m_grid->selectedRowNumbers();
+        if (selected.isEmpty()) {
+            platform::showMessage(
+                QStringLiteral(
+                    "Please select(or highlight) the keywords you want to look up in the keyword list"),
+                platform::mb::Information, QStringLiteral("Keyword Look Up"));
+            return;
+        }
+        if (!m_project || !m_project->addresses() || m_project->addresses()->isEmpty()) {
+            platform::showMessage(QStringLiteral("Please specify a web site URL for your account."),
+                                  platform::mb::Information, QStringLiteral("Keyword Look Up"));
+            return;
+        }
+        QStringList batch;
+        for (int row : selected) {
+            const KeywordList::KeywordPtr shown = shownKeyword(row);
+            if (!shown)
+                continue;
+            const QString text = shown->text();
+            const KeywordList::KeywordPtr keyword = m_keywords ? m_keywords->find(text) : nullptr;
+            if (keyword && keyword->isExtraHit())
+                continue;
+            if (shown->isOptimized())
+                batch.append(text);
+        }
+        if (batch.isEmpty())
+            return;
+        m_lookupKeyword = batch.first();
+        m_lookupMode = LookupMode::Selected;
+        startRun(batch);
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("frmAutoBid_LookUpSelectedKeyword error: "), e);
+    }
+}
+
+void KeywordWindow::startRun(const QStringList& batch)
+{
+    if (batch.isEmpty() || m_inSearch != 0) {
+        Q_EMIT completed();
+        return;
+    }
+    try {
+        if (m_host && !m_unattended) {
+            m_host->setProgressRange(0, int(batch.size()) + 1);
+            m_host->setProgressVisible(true);
+        }
+        releaseRun();
+        if (!m_project || !m_keywords)
+            throw platform::AppError(platform::err::ObjectNotSet);
+        m_run = new LookupRun(this);
+        connect(m_run, &LookupRun::progress, this, &KeywordWindow::onRunProgress);
+        connect(m_run, &LookupRun::completed, this, &KeywordWindow::onRunCompleted);
+        connect(m_run, &LookupRun::cancelled, this, &KeywordWindow::onRunCancelled);
+        m_snapshot.take(*m_keywords, batch);
+        m_runFirstRow = m_runLastRow = -1;
+        m_run->setKeywordList(m_keywords);
+        m_run->setEngineTable(m_engines);
+        m_run->setProject(*m_project);
+        m_run->prepare(batch);
+        launchRun();
+    } catch (const std::exception& e) {
+        ErrorLog::write(QStringLiteral("CreateRanking_Error: ") + describe(e) + QStringLiteral("\r\n"));
+        if (m_lookupMode == LookupMode::All)
+            Q_EMIT completed();
+    }
+}
+
+void KeywordWindow::launchRun()
+{
+    try {
+        if (m_run && m_inSearch == 0) {
+            m_inSearch = 1;
+            const QPointer<KeywordWindow> alive(this);
+            m_run->start();
+            if (!alive || !m_loaded)
+                return;
+            updateUi();
+        } else {
+            ErrorLog::write(QStringLiteral("connect_Error: m_oRanking is not setted or m_bInsearch is true"));
+        }
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("connect_Error: "), e);
+    }
+}
+
+void KeywordWindow::releaseRun()
+{
+    if (!m_run)
+        return;
+    LookupRun* run = m_run;
+    m_run = nullptr;
+    disconnect(run, nullptr, this, nullptr);
+    run->releasePool();
+    // The run may be inside one of its own events; it goes once that has returned, also
+    // when the window itself goes meanwhile.
+    run->setParent(nullptr);
+    run->deleteLater();
+}
+
+void KeywordWindow::onRunProgress()
+{
+    refreshRunRows();
+    Q_EMIT lookupProgressed();
+    if (m_unattended || !m_host)
+        return;
+    if (m_host->progressValue() < m_host->progressMaximum()) {
+        m_host->setStatusText(
+            kDescription,
+            QStringLiteral("Please wait while retrieving search results from the internet ..."));
+        m_host->setProgressValue(m_host->progressValue() + 1);
+    }
+}
+
+void KeywordWindow::refreshRunRows()
+{
+    if (m_runFirstRow < 0) {
+        for (const Keyword* keyword : m_snapshot.keywords()) {
+            const int row = m_table->rowOf(keyword);
+            if (row < 0)
+                continue;
+            m_runFirstRow = m_runFirstRow < 0 ? row : std::min(m_runFirstRow, row);
+            m_runLastRow = std::max(m_runLastRow, row);
+        }
+    }
+    m_table->refreshRows(m_runFirstRow, m_runLastRow);
+}
+
+void KeywordWindow::onRunCompleted()
+{
+    try {
+        // The run stays online until its files are written: no other lookup, reload or stop
+        // comes in between, and whoever waits on completed finds the files in place. The
+        // results file is written first, then the report that reads them.
+        m_snapshot.clear();
+        m_endFailures.clear();
+        m_finishing = true;
+        const int serial = ++m_runSerial;
+        QString resultsFile;
+        const QFuture<QString> saved =
+            m_keywords ? m_keywords->queueResultsSave(&resultsFile) : QFuture<QString>();
+        reloadRows();
+        const QPointer<KeywordWindow> alive(this);
+        const auto report = [alive, serial] {
+            if (alive)
+                alive->reportRun(serial);
+        };
+        if (!saved.isValid()) {
+            report();
+            return;
+        }
+        auto* watcher = new QFutureWatcher<QString>(this);
+        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, report, resultsFile] {
+            watcher->deleteLater();
+            const QString error = watcher->result();
+            if (!error.isEmpty())
+                m_endFailures.append({resultsFile, error});
+            // What follows may close or delete the window: not from inside its own watcher.
+            QMetaObject::invokeMethod(QCoreApplication::instance(), report, Qt::QueuedConnection);
+        });
+        watcher->setFuture(saved);
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("frmMain_LookUpComplete: "), e);
+        finishRun(m_runSerial);
+    }
+}
+
+void KeywordWindow::reportRun(int serial)
+{
+    if (!m_loaded || !m_finishing || serial != m_runSerial)
+        return;
+    const QPointer<KeywordWindow> alive(this);
+    const auto done = [alive, serial](const QList<platform::FileFailure>& failed) {
+        if (!alive)
+            return;
+        alive->m_endFailures += failed;
+        alive->finishRun(serial);
+    };
+    if (m_reports)
+        m_reports->createHtmlReportAfterLookup(*this, done);
+    else
+        done({});
+}
+
+void KeywordWindow::finishRun(int serial)
+{
+    if (!m_loaded || !m_finishing || serial != m_runSerial)
+        return;
+    const QPointer<KeywordWindow> alive(this);
+    try {
+        m_finishing = false;
+        m_inSearch = 0;
+        // Whatever the lookup's end could not write is told in one box.
+        platform::SaveFailureScope failures;
+        addRunFailures(failures);
+        failures.add(m_endFailures);
+        m_endFailures.clear();
+        const bool filesFailed = m_pendingFailures.finish(failures, false);
+        if (!alive || !m_loaded)
+            return;
+        if (m_lookupMode == LookupMode::All) {
+            Q_EMIT completed();
+            // The main window may unload (or delete) the window from inside the event.
+            if (!alive || !m_loaded)
+                return;
+        }
+        if (!m_unattended) {
+            setStatus(kDescription,
+                      filesFailed ? QStringLiteral("Look up completed, but some files could not be written")
+                                  : QStringLiteral("Look up completed"));
+            updateUi();
+        }
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("frmMain_LookUpComplete: "), e);
+    }
+    if (alive && m_loaded)
+        runPendingReset();
+}
+
+void KeywordWindow::onRunCancelled()
+{
+    try {
+        m_inSearch = 0;
+        if (m_keywords && !m_snapshot.isEmpty())
+            m_snapshot.restoreUnfinished(*m_keywords, m_run ? m_run->finishedKeywords() : QStringList());
+        m_snapshot.clear();
+        reloadRows();
+        // The box comes once the run's cancel has returned: whatever its event loop does
+        // then cannot pull the window or the run away under this handler.
+        platform::SaveFailureScope failures;
+        addRunFailures(failures);
+        m_pendingFailures.finish(failures, true);
+        if (!m_unattended) {
+            setStatus(kDescription, QStringLiteral("stop"));
+            updateUi();
+        }
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("frmAutoBid_m_oRanking_Cancelled error: "), e);
+    }
+    runPendingReset();
+}
+
+void KeywordWindow::addRunFailures(platform::SaveFailureScope& failures) const
+{
+    // A scheduled run has nobody to answer a box; the error log names every file.
+    if (!m_run || (m_run->fileFailures().isEmpty() && m_run->moreFileFailures() == 0) || m_unattended)
+        return;
+    failures.add(m_run->fileFailures());
+    failures.addUnlisted(m_run->moreFileFailures());
+    failures.setNote(QStringLiteral("The positions found are kept. Error.log names every result file "
+                                    "that could not be written."));
+}
+
+QList<platform::FileFailure> KeywordWindow::takeHeldSaveFailures(int* unlisted, QString* note)
+{
+    return m_pendingFailures.take(unlisted, note);
+}
+
+void KeywordWindow::tellSaveFailures(const QList<platform::FileFailure>& failures, int unlisted,
+                                     const QString& note)
+{
+    m_pendingFailures.add(failures, unlisted, note);
+    if (m_inSearch != 0 || m_finishing || m_pendingFailures.isHeld())
+        return;
+    platform::SaveFailureScope box;
+    m_pendingFailures.finish(box, false);
+}
+
+void KeywordWindow::runPendingReset()
+{
+    if (m_resetPending && m_inSearch == 0)
+        resetForm();
+}
+
+void KeywordWindow::disconnectLookup()
+{
+    try {
+        // A run whose files are being written has nothing left to stop.
+        if (m_inSearch == 1 && m_run && !m_finishing) {
+            if (m_host && !m_unattended)
+                m_host->setMenuItemEnabled(Host::Menu::Run, 5, false);
+            m_run->cancel();
+        }
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("frmAuto_Disconnect error :  "), e);
+    }
+}
+
+void KeywordWindow::onStartTimer()
+{
+    try {
+        m_startTimer->stop();
+        if (m_inSearch == 0)
+            lookupAllKeywords();
+        else
+            Q_EMIT completed();
+    } catch (const std::exception& e) {
+        Q_EMIT completed();
+        logError(QStringLiteral("frmAutoBid_tmrScheduler timer event error:  "), e);
+    }
+}
