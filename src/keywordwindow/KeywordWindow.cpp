@@ -37,8 +37,6 @@
 
 namespace {
 
-using Host = KeywordWindowHost;
-
 const QString kColumnOrder = QStringLiteral("ColumOrder");
 const QString kDescription = QStringLiteral("Description");
 const QString kKeywordCount = QStringLiteral("KeywordCount");

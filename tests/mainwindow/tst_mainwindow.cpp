@@ -42,6 +42,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
@@ -332,6 +333,7 @@ private Q_SLOTS:
 
     void menuCaptions();
     void toolbarButtons();
+    void commandsByName();
     void commandStateWithoutKeywordWindow();
     void lookUpWithoutProject();
     void helpMenu();
@@ -962,6 +964,56 @@ void TestMainWindow::toolbarButtons()
         QCOMPARE(b->popupMode(),
                  entries.isEmpty() ? QToolButton::DelayedPopup : QToolButton::MenuButtonPopup);
     }
+}
+
+void TestMainWindow::commandsByName()
+{
+    MainWindow window;
+    CommandActions* c = window.commands();
+    // Every command, in the order of the enum, by its name and caption.
+    const QList<std::pair<QString, QString>> commands{
+        {"newProject", "&New Project"},
+        {"editProject", "&Edit Project"},
+        {"deleteProject", "&Delete Project"},
+        {"updateEngineData", "&Update Engine Data File"},
+        {"configuration", "&Configuration..."},
+        {"exit", "E&xit"},
+        {"addKeywords", "Add Key&words"},
+        {"deleteKeywords", "Dele&te Keywords"},
+        {"copyKeywords", "&Copy"},
+        {"pasteKeywords", "&Paste"},
+        {"keywordBuilder", "Keyword &Builder"},
+        {"exportKeywords", "&Export Keywords"},
+        {"showAll", "Show &All Keywords"},
+        {"showOptimized", "Show &Optimized Keywords"},
+        {"lookUpSelected", "Lookup &Selected Keywords"},
+        {"lookUpAll", "Lookup &All Keywords"},
+        {"lookUpAllEngines", "Lookup All Keyword for All Engine"},
+        {"stopLookup", "St&op"},
+        {"htmlReport", "&HTML Format"},
+        {"textReport", "&Text Format"},
+        {"spreadsheetReport", "&Excel Format"},
+        {"sendReport", "&Send Report"},
+        {"optimizer", "Optimizer"},
+        {"helpContents", "&Contents"},
+        {"support", "&Support"},
+        {"webSite", "&Zenthal Software on the Web"},
+        {"about", "&About Zenthal Orvanta"},
+        {"siteStats", "Stats"},
+        {"showPosition", "&Show Position"},
+        {"goToCompetitorSite", "&Go to Competitor Web Site"},
+        {"goToEngine", "Go to Engine"},
+    };
+    QCOMPARE(commands.size(), int(Command::GoToEngine) + 1);
+    for (int i = 0; i < commands.size(); ++i) {
+        const auto& [name, text] = commands[i];
+        QCOMPARE(commandName(Command(i)), name);
+        QAction* action = c->action(Command(i));
+        QVERIFY2(action, qPrintable(name));
+        QCOMPARE(c->action(name), action);
+        QCOMPARE(action->text(), text);
+    }
+    QCOMPARE(c->action(QStringLiteral("noSuchCommand")), nullptr);
 }
 
 void TestMainWindow::commandStateWithoutKeywordWindow()
