@@ -98,8 +98,8 @@ Times measure(int n, testsupport::FakeSearchEngine& server, const std::shared_pt
 
     Times t;
     t.reset = timeIt([] {}, [&] { window.resetForm(); });
-    t.showAll = timeIt([&] { window.showMenuItemClicked(2); }, [&] { window.showMenuItemClicked(1); });
-    t.showOptimized = timeIt([&] { window.showMenuItemClicked(1); }, [&] { window.showMenuItemClicked(2); });
+    t.showAll = timeIt([&] { window.setShowAll(false); }, [&] { window.setShowAll(true); });
+    t.showOptimized = timeIt([&] { window.setShowAll(true); }, [&] { window.setShowAll(false); });
     // Every request hangs, so the run stays open until it is stopped.
     const auto stop = [&] {
         if (window.isOnline()) {
@@ -109,13 +109,13 @@ Times measure(int n, testsupport::FakeSearchEngine& server, const std::shared_pt
     };
     t.startAll = timeIt(stop, [&] {
         window.grid()->selectAll();
-        window.runMenuItemClicked(2);
+        window.lookUpAll();
     });
     // From the stop to the refilled grid: the run's cancel, the restore and the refill.
     t.restore = timeIt(
         [&] {
             stop();
-            window.runMenuItemClicked(2);
+            window.lookUpAll();
             (void)QTest::qWaitFor([&] { return server.hangingCount() >= 10; }, 30000);
         },
         [&] {
@@ -124,7 +124,7 @@ Times measure(int n, testsupport::FakeSearchEngine& server, const std::shared_pt
         });
     stop();
     // Every keyword row selected and deleted, with the save that follows.
-    window.showMenuItemClicked(1);
+    window.setShowAll(true);
     t.deleteAll = timeIt(
         [&] {
             writeProject(name, engine, n);
@@ -132,7 +132,7 @@ Times measure(int n, testsupport::FakeSearchEngine& server, const std::shared_pt
         },
         [&] {
             window.grid()->selectAll();
-            window.keywordsMenuItemClicked(2);
+            window.deleteKeywordsCommand();
         });
     // A copy of every keyword pasted into a new, empty project, with the save that follows.
     auto empty = std::make_shared<Project>();
@@ -143,13 +143,13 @@ Times measure(int n, testsupport::FakeSearchEngine& server, const std::shared_pt
             writeProject(name, engine, n);
             window.resetForm();
             window.grid()->selectAll();
-            window.keywordsMenuItemClicked(4);
+            window.copyKeywordsCommand();
             QFile::remove(ProjectFiles::keywordListFile(empty->name()));
             QFile::remove(ProjectFiles::resultsFile(empty->name(), engine));
             window.setProject(empty);
             window.resetForm();
         },
-        [&] { window.keywordsMenuItemClicked(5); });
+        [&] { window.pasteKeywordsCommand(); });
     window.unload();
     return t;
 }

@@ -4,13 +4,13 @@
 // progress), the run and the end (from the last progress on: results save, grid refill and
 // the engine's HTML report). The fake engine answers from a thread of its own, so that its
 // serving never counts. Goal: no gap above 100 ms.
+#include "EngineThread.h"
 #include "foundation/Project.h"
 #include "foundation/ProjectFiles.h"
 #include "keywordwindow/EngineReports.h"
 #include "keywordwindow/KeywordWindow.h"
 #include "keywordwindow/KeywordWindowHost.h"
 #include "lookup/EngineTable.h"
-#include "EngineThread.h"
 #include "support/FakeSearchEngine.h"
 #include "support/ResultPages.h"
 #include "support/TestEngines.h"
@@ -32,7 +32,6 @@ using testsupport::TestEnv;
 
 namespace {
 
-
 // A status bar and progress bar that paint as the main window's do.
 class BarHost : public KeywordWindowHost
 {
@@ -45,8 +44,8 @@ public:
     }
     QString projectBoxText() const override { return QStringLiteral("Bench"); }
     void setProjectBoxEnabled(bool) override {}
-    void setMenuItemEnabled(Menu, int, bool) override {}
-    void setViewItemChecked(int, bool) override {}
+    void setCommandEnabled(Command, bool) override {}
+    void setCommandChecked(Command, bool) override {}
     void setStatusText(const QString&, const QString& text) override { m_bar.showMessage(text); }
     void setStatusVisible(const QString&, bool) override {}
     void setProgressRange(int minimum, int maximum) override { m_progress.setRange(minimum, maximum); }
@@ -138,7 +137,7 @@ Gaps measure(int n, quint16 port)
     QTest::qWait(100);
     QTimer::singleShot(0, &window, [&] {
         started = now();
-        window.runMenuItemClicked(2);
+        window.lookUpAll();
     });
     (void)QTest::qWaitFor([&] { return ended >= 0 && !window.isOnline(); }, 600000);
     // The end's work may go on after the signal.

@@ -133,12 +133,16 @@ void EngineReports::createHtmlReportAfterLookup(KeywordWindow& window,
     watcher->setFuture(written);
 }
 
-void EngineReports::reportMenuItemClicked(KeywordWindow& window, int index)
+void EngineReports::openReportIndex(KeywordWindow& window)
 {
     StatusPanel panel(m_host, window.isUnattended());
-    EngineReport report(source(window), panel);
-    report.setSpreadsheetReport([this, &window] { excelReport(window); });
-    report.reportItemClick(index);
+    EngineReport(source(window), panel).openIndexPage();
+}
+
+void EngineReports::createTextReport(KeywordWindow& window)
+{
+    StatusPanel panel(m_host, window.isUnattended());
+    EngineReport(source(window), panel).createTextReport();
 }
 
 void EngineReports::excelReport(KeywordWindow& window)

@@ -16,7 +16,7 @@ public:
     explicit EngineReports(KeywordWindowHost* host = nullptr) : m_host(host) {}
 
     void setHost(KeywordWindowHost* host) { m_host = host; }
-    // Replaces the spreadsheet report (Report item 3), which otherwise writes the window's
+    // Replaces the spreadsheet report, which otherwise writes the window's
     // grid into a workbook and opens it.
     void setSpreadsheetReport(std::function<void(KeywordWindow&)> report)
     {
@@ -28,7 +28,8 @@ public:
     // keywords taken now; the status texts and any failure follow on the window's thread.
     void createHtmlReportAfterLookup(KeywordWindow& window,
                                      std::function<void(QList<platform::FileFailure>)> done) override;
-    void reportMenuItemClicked(KeywordWindow& window, int index) override;
+    void openReportIndex(KeywordWindow& window) override;
+    void createTextReport(KeywordWindow& window) override;
     void excelReport(KeywordWindow& window) override;
 
     // What the reports show of the window, as it stands now.

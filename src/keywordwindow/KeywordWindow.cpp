@@ -29,8 +29,6 @@
 
 namespace {
 
-using Host = KeywordWindowHost;
-
 const QString kColumnOrder = QStringLiteral("ColumOrder");
 const QString kKeywordCount = QStringLiteral("KeywordCount");
 // The "#" column of the result listing: 400 twips, 15 twips a pixel.
@@ -170,7 +168,7 @@ void KeywordWindow::load()
         m_resultList->setHeaderLabels({QStringLiteral("#"), QStringLiteral("Title"), QStringLiteral("URL")});
         layoutResultColumns();
         if (m_host && !m_unattended)
-            m_host->setViewItemChecked(2, !isShowingAll());
+            m_host->setCommandChecked(Command::ShowOptimized, !isShowingAll());
         resetForm();
         const int h = std::max(height(), 100);
         m_splitter->setSizes({h * 4 / 5, h - h * 4 / 5});
@@ -266,16 +264,6 @@ void KeywordWindow::setShowAll(bool showAll)
     m_filter->setShowAll(showAll);
     reloadRows();
     setKeywordCountText();
-}
-
-void KeywordWindow::showMenuItemClicked(int index)
-{
-    bool showAll = isShowingAll();
-    if (index == 1)
-        showAll = true;
-    else if (index == 2)
-        showAll = false;
-    setShowAll(showAll);
 }
 
 void KeywordWindow::setKeywordCountText()
@@ -551,27 +539,31 @@ void KeywordWindow::layoutResultColumns()
 
 // --- menus -----------------------------------------------------------------------------
 
-void KeywordWindow::runMenuItemClicked(int index)
+void KeywordWindow::lookUpSelected()
 {
-    switch (index) {
-    case 1:
-        lookupSelectedKeywords();
-        break;
-    case 2:
-        lookupAllKeywords();
-        break;
-    case 5:
-        disconnectLookup();
-        break;
-    default:
-        break;
-    }
+    lookupSelectedKeywords();
 }
 
-void KeywordWindow::reportMenuItemClicked(int index)
+void KeywordWindow::lookUpAll()
+{
+    lookupAllKeywords();
+}
+
+void KeywordWindow::stopLookup()
+{
+    disconnectLookup();
+}
+
+void KeywordWindow::openHtmlReport()
 {
     if (m_reports)
-        m_reports->reportMenuItemClicked(*this, index);
+        m_reports->openReportIndex(*this);
+}
+
+void KeywordWindow::createTextReport()
+{
+    if (m_reports)
+        m_reports->createTextReport(*this);
 }
 
 void KeywordWindow::createHtmlReport()
@@ -580,7 +572,7 @@ void KeywordWindow::createHtmlReport()
         m_reports->createHtmlReport(*this);
 }
 
-void KeywordWindow::excelReport()
+void KeywordWindow::createSpreadsheetReport()
 {
     if (m_reports)
         m_reports->excelReport(*this);
@@ -599,26 +591,32 @@ void KeywordWindow::updateUi()
         const bool idle = m_inSearch == 0;
         const bool rows = m_grid->rows() > 1;
         const bool selected = !m_grid->selectedRowNumbers().isEmpty();
-        using M = Host::Menu;
         m_host->setProjectBoxEnabled(idle);
-        m_host->setMenuItemEnabled(M::File, 1, idle);
-        m_host->setMenuItemEnabled(M::File, 2, idle && !box.isEmpty());
-        m_host->setMenuItemEnabled(M::File, 3, idle && !box.isEmpty());
-        m_host->setMenuItemEnabled(M::File, 5, idle);
-        m_host->setMenuItemEnabled(M::Keywords, 1, true);
-        m_host->setMenuItemEnabled(M::Keywords, 2, idle && selected);
-        m_host->setMenuItemEnabled(M::Keywords, 4, selected);
-        m_host->setMenuItemEnabled(M::Keywords, 5, m_copyBuffer.has_value());
-        m_host->setMenuItemEnabled(M::Keywords, 7, true);
-        m_host->setMenuItemEnabled(M::Keywords, 8, rows);
-        m_host->setMenuItemEnabled(M::View, 1, true);
-        m_host->setMenuItemEnabled(M::View, 2, true);
-        for (int i : {1, 2, 3, 5})
-            m_host->setMenuItemEnabled(M::Report, i, rows);
-        m_host->setMenuItemEnabled(M::Report, 7, true);
-        for (int i : {1, 2, 3})
-            m_host->setMenuItemEnabled(M::Run, i, idle);
-        m_host->setMenuItemEnabled(M::Run, 5, !idle);
+        const std::initializer_list<std::pair<Command, bool>> states{
+            {Command::NewProject, idle},
+            {Command::EditProject, idle && !box.isEmpty()},
+            {Command::DeleteProject, idle && !box.isEmpty()},
+            {Command::UpdateEngineData, idle},
+            {Command::AddKeywords, true},
+            {Command::DeleteKeywords, idle && selected},
+            {Command::CopyKeywords, selected},
+            {Command::PasteKeywords, m_copyBuffer.has_value()},
+            {Command::KeywordBuilder, true},
+            {Command::ExportKeywords, rows},
+            {Command::ShowAll, true},
+            {Command::ShowOptimized, true},
+            {Command::HtmlReport, rows},
+            {Command::TextReport, rows},
+            {Command::SpreadsheetReport, rows},
+            {Command::SendReport, rows},
+            {Command::Optimizer, true},
+            {Command::LookUpSelected, idle},
+            {Command::LookUpAll, idle},
+            {Command::LookUpAllEngines, idle},
+            {Command::StopLookup, !idle},
+        };
+        for (const auto& [command, enabled] : states)
+            m_host->setCommandEnabled(command, enabled);
         if (idle) {
             m_host->setProgressValue(m_host->progressMinimum());
             m_host->setProgressVisible(false);

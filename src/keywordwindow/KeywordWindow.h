@@ -88,18 +88,25 @@ public:
     void resetForm();
     void highlightResultUrls();
 
-    // The main window's menus, by item number. Keywords: 1 add, 2 delete, 4 copy, 5 paste,
-    // 7 keyword builder, 8 export. Every number but 4 and 8 saves the keyword files after
-    // its command (the add dialog and the builder once they have closed); while a lookup
-    // runs only the keyword list file, as the run writes the results when it ends.
-    void keywordsMenuItemClicked(int index);
-    void runMenuItemClicked(int index);
-    void showMenuItemClicked(int index);
-    void reportMenuItemClicked(int index);
+    // The main window's commands. Every Keywords command but Copy and Export saves the
+    // keyword files after it (the add dialog and the builder once they have closed); while
+    // a lookup runs only the keyword list file, as the run writes the results when it ends.
+    void addKeywordsCommand();
+    void deleteKeywordsCommand();
+    void copyKeywordsCommand();
+    void pasteKeywordsCommand();
+    void keywordBuilderCommand();
+    void exportKeywordsCommand();
+    void lookUpSelected();
+    void lookUpAll();
+    void stopLookup();
+    // The Report commands: the project's index page, the text report, the spreadsheet.
+    void openHtmlReport();
+    void createTextReport();
+    void createSpreadsheetReport();
     // Stops a running lookup; the run answers later.
     void disconnectLookup();
     void createHtmlReport();
-    void excelReport();
 
     // A result-count row ("kw(2)", "kw (12)"): cuts the suffix off text and says so.
     static bool isDuplicateKeyword(QString& text);

@@ -1,4 +1,4 @@
-// The keyword window's Keywords menu: add, delete, copy, paste, keyword builder, export.
+// The keyword window's Keywords commands: add, delete, copy, paste, keyword builder, export.
 #include "foundation/ErrorLog.h"
 #include "foundation/Project.h"
 #include "foundation/TextFiles.h"
@@ -31,36 +31,46 @@ QString fold(const QString& s)
 
 } // namespace
 
-void KeywordWindow::keywordsMenuItemClicked(int index)
+void KeywordWindow::addKeywordsCommand()
 {
     const QPointer<KeywordWindow> alive(this);
-    switch (index) {
-    case 1:
-        if (addKeywords())
-            return;
-        break;
-    case 2:
-        deleteKeywords();
-        break;
-    case 4:
-        copyKeywords();
-        return;
-    case 5:
-        pasteKeywords();
-        break;
-    case 7:
-        if (buildKeyword())
-            return;
-        break;
-    case 8:
-        exportKeywords();
-        return;
-    default:
-        break;
-    }
-    // A message box of the command may have let the window go.
+    // An open dialog saves once it has closed. A message box of the command may have let
+    // the window go.
+    if (!addKeywords() && alive && m_loaded)
+        saveAfterCommand();
+}
+
+void KeywordWindow::deleteKeywordsCommand()
+{
+    const QPointer<KeywordWindow> alive(this);
+    deleteKeywords();
     if (alive && m_loaded)
         saveAfterCommand();
+}
+
+void KeywordWindow::copyKeywordsCommand()
+{
+    copyKeywords();
+}
+
+void KeywordWindow::pasteKeywordsCommand()
+{
+    const QPointer<KeywordWindow> alive(this);
+    pasteKeywords();
+    if (alive && m_loaded)
+        saveAfterCommand();
+}
+
+void KeywordWindow::keywordBuilderCommand()
+{
+    const QPointer<KeywordWindow> alive(this);
+    if (!buildKeyword() && alive && m_loaded)
+        saveAfterCommand();
+}
+
+void KeywordWindow::exportKeywordsCommand()
+{
+    exportKeywords();
 }
 
 void KeywordWindow::saveAfterCommand()
@@ -79,7 +89,7 @@ void KeywordWindow::onDeleteKey()
     // The key follows the menu item, which is off during a lookup and without a selection.
     if (m_inSearch != 0 || m_grid->selectedRowNumbers().isEmpty())
         return;
-    keywordsMenuItemClicked(2);
+    deleteKeywordsCommand();
 }
 
 // --- add -------------------------------------------------------------------------------
@@ -248,7 +258,7 @@ void KeywordWindow::copyKeywords()
             texts.append(shownText(row));
         m_copyBuffer = texts;
         if (!texts.isEmpty() && m_host && !m_unattended)
-            m_host->setMenuItemEnabled(KeywordWindowHost::Menu::Keywords, 5, true);
+            m_host->setCommandEnabled(Command::PasteKeywords, true);
     } catch (const std::exception& e) {
         logError(QStringLiteral("frmAuto_CopyKeywords error :  "), e);
     }

@@ -20,8 +20,6 @@
 
 namespace {
 
-using Host = KeywordWindowHost;
-
 const QString kDescription = QStringLiteral("Description");
 
 QString describe(const std::exception& e)
@@ -363,7 +361,7 @@ void KeywordWindow::disconnectLookup()
         // A run whose files are being written has nothing left to stop.
         if (m_inSearch == 1 && m_run && !m_finishing) {
             if (m_host && !m_unattended)
-                m_host->setMenuItemEnabled(Host::Menu::Run, 5, false);
+                m_host->setCommandEnabled(Command::StopLookup, false);
             m_run->cancel();
         }
     } catch (const std::exception& e) {

@@ -6,7 +6,7 @@
 
 class KeywordWindow;
 
-// The engine reports of a keyword window (HTML fragment, the Report menu, the
+// The engine reports of a keyword window (HTML fragment, the Report commands, the
 // spreadsheet). Implemented above the window; a window without one writes no report.
 class KeywordWindowReports
 {
@@ -23,6 +23,8 @@ public:
         createHtmlReport(window);
         done({});
     }
-    virtual void reportMenuItemClicked(KeywordWindow& window, int index) = 0;
+    // The Report commands: the project's index page, the text report, the spreadsheet.
+    virtual void openReportIndex(KeywordWindow& window) = 0;
+    virtual void createTextReport(KeywordWindow& window) = 0;
     virtual void excelReport(KeywordWindow& window) = 0;
 };

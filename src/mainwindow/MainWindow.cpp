@@ -10,15 +10,10 @@
 #include "foundation/WindowPlacement.h"
 #include "keywordwindow/KeywordWindow.h"
 #include "lookup/EngineTable.h"
-#include "mainwindow/AboutDialog.h"
 #include "mainwindow/AllEnginesRun.h"
 #include "mainwindow/AppIcon.h"
-#include "mainwindow/DomainListEditor.h"
 #include "mainwindow/LeftPanel.h"
 #include "mainwindow/LookupScheduler.h"
-#include "mainwindow/ModalDialogs.h"
-#include "mainwindow/PreferencesDialog.h"
-#include "mainwindow/ProjectEditor.h"
 #include "mainwindow/ProjectNavigator.h"
 #include "mainwindow/ReportMailer.h"
 #include "mainwindow/SavedWindowPosition.h"
@@ -27,12 +22,8 @@
 #include "platform/AppError.h"
 #include "platform/AppPaths.h"
 #include "platform/NumberRules.h"
-#include "platform/SaveFailures.h"
 #include "platform/TextRules.h"
 #include "platform/UiServices.h"
-#include "reports/SendReportDialog.h"
-#include "tools/EngineDataUpdateDialog.h"
-#include "tools/OptimizerWindow.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -42,7 +33,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QProgressBar>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -56,8 +46,6 @@
 
 namespace {
 
-const QString kDescription = QStringLiteral("Description");
-const QString kProgress = QStringLiteral("Progress");
 const QString kKeywordCount = QStringLiteral("KeywordCount");
 const QString kAutoRun = QStringLiteral("AutoRun");
 const QString kSupportEmail = QStringLiteral(ZO_SUPPORT_EMAIL);
@@ -100,7 +88,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     setWindowIcon(appicon::icon());
     resize(kDesignSize);
 
-    m_commands = new CommandBar(this);
+    m_commands = new CommandActions(this);
     m_leftPanel = new LeftPanel;
     m_mdiArea = new QMdiArea;
     m_mdiArea->setObjectName(QStringLiteral("mdiArea"));
@@ -115,7 +103,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     m_splitter->setSizes({220, kDesignSize.width() - 220});
     setCentralWidget(m_splitter);
     m_projectBoxAdapter = std::make_unique<ComboProjectBox>(m_leftPanel->projectBox());
-    buildStatusBar();
+    m_status = new StatusPanels(statusBar());
     m_navigator = std::make_unique<ProjectNavigator>(*m_leftPanel);
     m_reportMailer = std::make_unique<ReportMailer>();
     m_allEnginesRun = std::make_unique<AllEnginesRun>(m_projectReports, *m_reportMailer);
@@ -135,61 +123,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 }
 
 MainWindow::~MainWindow() = default;
-
-void MainWindow::buildStatusBar()
-{
-    QStatusBar* bar = statusBar();
-    bar->setObjectName(QStringLiteral("stbStatus"));
-    bar->setSizeGripEnabled(true);
-    auto panel = [this, bar](const QString& key, int stretch, int minimumWidth) {
-        auto* label = new QLabel(bar);
-        label->setObjectName(key);
-        label->setMinimumWidth(minimumWidth);
-        label->setFrameShape(QFrame::StyledPanel);
-        label->setTextFormat(Qt::PlainText);
-        bar->addPermanentWidget(label, stretch);
-        m_panels.insert(key, label);
-    };
-    panel(kDescription, 1, 120);
-    m_progressBar = new QProgressBar(bar);
-    m_progressBar->setObjectName(QStringLiteral("pbrSearch"));
-    m_progressBar->setTextVisible(false);
-    m_progressBar->setFixedWidth(160);
-    m_progressBar->setMaximumHeight(bar->fontMetrics().height() + 4);
-    bar->addPermanentWidget(m_progressBar);
-    panel(kKeywordCount, 0, 110);
-    panel(kAutoRun, 0, 170);
-}
-
-void MainWindow::connectCommands()
-{
-    connect(m_commands, &CommandBar::menuItemChosen, this, [this](Menu menu, int index) {
-        switch (menu) {
-        case Menu::File:
-            fileItemClick(index);
-            break;
-        case Menu::Keywords:
-            keywordsItemClick(index);
-            break;
-        case Menu::Show:
-            viewItemClick(index);
-            break;
-        case Menu::LookUp:
-            runItemClick(index);
-            break;
-        case Menu::Report:
-            reportItemClick(index);
-            break;
-        case Menu::Help:
-            helpItemClick(index);
-            break;
-        }
-    });
-    connect(m_commands, &CommandBar::buttonClicked, this, &MainWindow::toolbarButtonClick);
-    connect(m_commands, &CommandBar::dropDownChosen, this, &MainWindow::toolbarDropDownClick);
-    connect(m_commands, &CommandBar::addressMenuChosen, this, &MainWindow::addressMenuClick);
-    connect(m_commands, &CommandBar::enginePageMenuChosen, this, &MainWindow::enginePageMenuClick);
-}
 
 void MainWindow::watchMouseMoves(QWidget* widget)
 {
@@ -289,7 +222,7 @@ void MainWindow::loadEngines()
             // The user meets the project editor first; the window shows once it has closed.
             platform::ui::splash().close();
             platform::setBusyCursor(false);
-            addAccount([this] { finishLoad(); });
+            newProject([this] { finishLoad(); });
             return;
         }
         m_navigator->selectProject(0);
@@ -575,32 +508,7 @@ void MainWindow::unload()
     Q_EMIT unloaded();
 }
 
-// --- status bar and command state, as the keyword window drives them ---------------------
-
-QLabel* MainWindow::statusPanel(const QString& key) const
-{
-    return m_panels.value(key);
-}
-
-QString MainWindow::panelText(const QString& key) const
-{
-    const QLabel* label = statusPanel(key);
-    return label ? label->text() : QString();
-}
-
-void MainWindow::setStatusText(const QString& key, const QString& text)
-{
-    if (QLabel* label = statusPanel(key))
-        label->setText(text);
-}
-
-void MainWindow::setStatusVisible(const QString& key, bool visible)
-{
-    if (key == kProgress)
-        m_progressBar->setVisible(visible);
-    else if (QLabel* label = statusPanel(key))
-        label->setVisible(visible);
-}
+// --- the keyword window's host -----------------------------------------------------------
 
 QString MainWindow::projectBoxText() const
 {
@@ -612,76 +520,18 @@ void MainWindow::setProjectBoxEnabled(bool enabled)
     m_leftPanel->projectBox()->setEnabled(enabled);
 }
 
-void MainWindow::setMenuItemEnabled(KeywordWindowHost::Menu menu, int index, bool enabled)
+void MainWindow::setCommandChecked(Command command, bool checked)
 {
-    switch (menu) {
-    case KeywordWindowHost::Menu::File:
-        m_commands->setItemEnabled(Menu::File, index, enabled);
-        break;
-    case KeywordWindowHost::Menu::Keywords:
-        m_commands->setItemEnabled(Menu::Keywords, index, enabled);
-        break;
-    case KeywordWindowHost::Menu::View:
-        m_commands->setItemEnabled(Menu::Show, index, enabled);
-        break;
-    case KeywordWindowHost::Menu::Run:
-        m_commands->setItemEnabled(Menu::LookUp, index, enabled);
-        break;
-    case KeywordWindowHost::Menu::Report:
-        m_commands->setItemEnabled(Menu::Report, index, enabled);
-        break;
-    }
-}
-
-void MainWindow::setViewItemChecked(int index, bool checked)
-{
-    if (checked) {
-        checkShowItem(index);
-    } else if (QAction* a = m_commands->item(Menu::Show, index)) {
-        a->setChecked(false);
-    }
-}
-
-void MainWindow::checkShowItem(int index)
-{
-    for (int i : {1, 2})
-        if (QAction* a = m_commands->item(Menu::Show, i))
-            a->setChecked(i == index);
-}
-
-void MainWindow::setProgressRange(int minimum, int maximum)
-{
-    m_progressBar->setRange(minimum, maximum);
-}
-
-int MainWindow::progressMinimum() const
-{
-    return m_progressBar->minimum();
-}
-
-int MainWindow::progressMaximum() const
-{
-    return m_progressBar->maximum();
-}
-
-int MainWindow::progressValue() const
-{
-    return m_progressBar->value();
-}
-
-void MainWindow::setProgressValue(int value)
-{
-    m_progressBar->setValue(value);
-}
-
-void MainWindow::setProgressVisible(bool visible)
-{
-    m_progressBar->setVisible(visible);
+    // Only the two Show commands carry a mark.
+    if (checked)
+        m_commands->checkShowCommand(command);
+    else
+        m_commands->action(command)->setChecked(false);
 }
 
 void MainWindow::popUpKeywordsMenu(const QPoint& globalPosition)
 {
-    m_commands->menu(Menu::Keywords)->popup(globalPosition);
+    m_commands->keywordsMenu()->popup(globalPosition);
 }
 
 // --- project box, engine tree, address list ----------------------------------------------
@@ -708,21 +558,16 @@ void MainWindow::connectLeftPanel()
             updateUi();
         }
     });
-    connect(m_leftPanel, &LeftPanel::editProjectRequested, this, &MainWindow::triggerEditProject);
+    connect(m_leftPanel, &LeftPanel::editProjectRequested, this, &MainWindow::editProject);
     connect(m_leftPanel, &LeftPanel::engineMenuRequested, this,
             [this](const QPoint& at) { m_commands->enginePageMenu()->popup(at); });
     connect(m_leftPanel, &LeftPanel::addressMenuRequested, this,
             [this](const QPoint& at) { m_commands->addressMenu()->popup(at); });
 }
 
-void MainWindow::triggerEditProject()
+void MainWindow::goToEngine()
 {
-    fileItemClick(2);
-}
-
-void MainWindow::enginePageMenuClick(int index)
-{
-    if (index != 1 || m_engineName.isEmpty())
+    if (m_engineName.isEmpty())
         return;
     try {
         if (!m_engineTable)
@@ -749,14 +594,6 @@ void MainWindow::openSelectedAddress(bool busyPointer)
     m_leftPanel->openSelectedAddress(busyPointer);
 }
 
-void MainWindow::addressMenuClick(int index)
-{
-    if (index == 1)
-        showUrlPosition();
-    else if (index == 2)
-        openSelectedAddress(false);
-}
-
 void MainWindow::showUrlPosition()
 {
     try {
@@ -767,309 +604,18 @@ void MainWindow::showUrlPosition()
     }
 }
 
-// --- menus and toolbar ---------------------------------------------------------------------
-
-void MainWindow::fileItemClick(int index)
-{
-    try {
-        switch (index) {
-        case 1:
-            addAccount();
-            break;
-        case 2:
-            editAccount();
-            break;
-        case 3:
-            deleteAccount();
-            break;
-        case 5:
-            showEngineDataUpdate([this] {
-                // Reloaded in place: every holder of the table sees the new engines.
-                if (m_engineTable)
-                    m_engineTable->load();
-            });
-            break;
-        case 6:
-            showConfiguration();
-            break;
-        case 8:
-            close();
-            break;
-        default:
-            break;
-        }
-    } catch (const platform::AppError& e) {
-        logError(QStringLiteral("frmMain_mnuFileItems_Clcik error: "), e);
-    }
-}
-
-void MainWindow::keywordsItemClick(int index)
-{
-    forwardKeywords(index);
-}
-
-void MainWindow::viewItemClick(int index)
-{
-    if (!hasKeywordWindow())
-        return;
-    QAction* chosen = m_commands->item(Menu::Show, index);
-    if (!chosen || chosen->isChecked())
-        return;
-    checkShowItem(index);
-    forwardShow(index);
-}
-
-void MainWindow::runItemClick(int index)
-{
-    if (projectBoxText().isEmpty()) {
-        platform::showMessage(
-            QStringLiteral("Please create a new Account by clicking the 'Project' button on the "
-                           "toolbar before you can doing ranking look up."),
-            platform::mb::Information, startup::appTitle);
-        return;
-    }
-    switch (index) {
-    case 1:
-    case 2:
-        if (hasKeywordWindow()) {
-            startup::newLookupFlag = true;
-            m_reportsFreshFor.reset();
-            forwardRun(index);
-        }
-        break;
-    case 3:
-        startAllEngines();
-        break;
-    case 5:
-        stopAllEngines();
-        if (hasKeywordWindow())
-            forwardRun(index);
-        break;
-    default:
-        break;
-    }
-}
-
-void MainWindow::reportItemClick(int index)
-{
-    if (index >= 1 && index <= 3) {
-        if (!hasKeywordWindow())
-            return;
-        setStatusText(kDescription, QStringLiteral("Please wait while generating reports ..."));
-        setProgressVisible(true);
-        // The reports are built on this thread: the wait text is painted before they start.
-        statusBar()->repaint();
-        platform::setBusyCursor(true);
-        platform::SaveFailureScope failures; // one box for the reports of this command
-        if (!reportsFresh() && m_project) {
-            createEngineSummaryReport(*m_project);
-            createKeywordSummaryReport(*m_project);
-            createRankingDetailsReport(*m_project);
-        }
-        if (index <= 2 && m_project)
-            createHtmlReportIndex(m_project->name());
-        failures.finish();
-        forwardReport(index);
-        setStatusText(kDescription, QString());
-        // The bar goes with the reports, unless a lookup still shows in it.
-        if (!keywordWindowOnline() && !scheduledWindowOnline()) {
-            setProgressValue(progressMinimum());
-            setProgressVisible(false);
-        }
-        // The hourglass stays until the next mouse move over the window.
-    } else if (index == 5) {
-        showSendReport();
-    } else if (index == 7) {
-        showOptimizer();
-    }
-}
-
-void MainWindow::helpItemClick(int index)
-{
-    const DealerSettings* dealer = startup::dealerSettings.get();
-    switch (index) {
-    case 1:
-        if (!QFileInfo(m_helpFile).isFile()) {
-            platform::showMessage(
-                QStringLiteral("Cannot find the '") + m_helpFile +
-                    QStringLiteral("' Help file. Please check to see that the file exists on your "
-                                   "disk. If it doesn't, you need to reinstall it."),
-                platform::mb::Information, QStringLiteral("Help Contents"));
-        } else {
-            platform::openLocalFile(m_helpFile);
-        }
-        break;
-    case 3:
-        if (dealer)
-            platform::openWebAddress(dealer->supportUrl());
-        break;
-    case 4:
-        if (dealer)
-            platform::openWebAddress(dealer->dealerUrl());
-        break;
-    case 6:
-        openAbout();
-        break;
-    default:
-        break;
-    }
-}
-
-void MainWindow::toolbarButtonClick(const QString& key)
-{
-    // A failing step is skipped and the next one runs.
-    try {
-        if (key.compare(QStringLiteral("NewAccount"), Qt::CaseInsensitive) == 0)
-            fileItemClick(1);
-        else if (key.compare(QStringLiteral("AddKW"), Qt::CaseInsensitive) == 0)
-            keywordsItemClick(1);
-        else if (key.compare(QStringLiteral("Show"), Qt::CaseInsensitive) == 0)
-            viewItemClick(1);
-        else if (key.compare(QStringLiteral("LookUp"), Qt::CaseInsensitive) == 0)
-            runItemClick(1);
-        else if (key.compare(QStringLiteral("Stop"), Qt::CaseInsensitive) == 0)
-            runItemClick(5);
-        else if (key.compare(QStringLiteral("Report"), Qt::CaseInsensitive) == 0)
-            reportItemClick(1);
-        else if (key.compare(QStringLiteral("Stats"), Qt::CaseInsensitive) == 0) {
-            if (const DealerSettings* dealer = startup::dealerSettings.get())
-                platform::openWebAddress(dealer->siteStatsUrl());
-        } else if (key.compare(QStringLiteral("Help"), Qt::CaseInsensitive) == 0)
-            helpItemClick(1);
-    } catch (const platform::AppError&) {
-    }
-}
-
-void MainWindow::toolbarDropDownClick(const QString& key, int index)
-{
-    if (key.compare(QStringLiteral("NewAccount"), Qt::CaseInsensitive) == 0) {
-        if (index == 1)
-            fileItemClick(1);
-        else if (index == 2 && m_leftPanel->projectBox()->count() > 0)
-            fileItemClick(2);
-    } else if (key.compare(QStringLiteral("Report"), Qt::CaseInsensitive) == 0) {
-        reportItemClick(index);
-    } else if (key.compare(QStringLiteral("Show"), Qt::CaseInsensitive) == 0) {
-        viewItemClick(index);
-    } else if (key.compare(QStringLiteral("LookUp"), Qt::CaseInsensitive) == 0) {
-        runItemClick(index);
-    }
-}
-
-// --- project commands ----------------------------------------------------------------------
-
-void MainWindow::addAccount(std::function<void()> then)
-{
-    if (keywordWindowOnline()) {
-        if (then)
-            then();
-        return;
-    }
-    auto project = std::make_shared<Project>();
-    openProjectEditor(project, true, [this, project, then = std::move(then)](bool cancelled) {
-        try {
-            if (!cancelled) {
-                QComboBox* box = m_leftPanel->projectBox();
-                box->addItem(project->name());
-                m_navigator->selectProject(box->count() - 1);
-            }
-            showAutoRunState();
-        } catch (const platform::AppError& e) {
-            logError(QStringLiteral("frmMain_AddAccount error: "), e);
-        }
-        if (m_app)
-            m_app->save();
-        if (then)
-            then();
-    });
-}
-
-void MainWindow::editAccount()
-{
-    if (keywordWindowOnline() || projectBoxText().isEmpty() || !m_project)
-        return;
-    const std::shared_ptr<Project> project = m_project;
-    const int index = m_leftPanel->projectBox()->currentIndex();
-    openProjectEditor(project, false, [this, project, index](bool cancelled) {
-        try {
-            if (!cancelled) {
-                QComboBox* box = m_leftPanel->projectBox();
-                if (index >= 0 && index < box->count())
-                    box->setItemText(index, project->name());
-                if (project == m_project) {
-                    project->fillAddressView(*m_leftPanel);
-                    m_navigator->showEngines(project);
-                }
-            }
-            showAutoRunState();
-        } catch (const platform::AppError& e) {
-            logError(QStringLiteral("frmMain_EditAccount error: "), e);
-        }
-        if (m_app)
-            m_app->save();
-    });
-}
-
-void MainWindow::deleteAccount()
-{
-    try {
-        QComboBox* box = m_leftPanel->projectBox();
-        if (keywordWindowOnline() || box->count() == 0 || box->currentIndex() < 0)
-            return;
-        // The project named when the question is asked is the one deleted, whatever runs
-        // while the question waits.
-        const QString name = box->currentText();
-        if (platform::showMessage(QStringLiteral("Are you sure you want to delete selected Account?"),
-                                  platform::mb::YesNo | platform::mb::Question,
-                                  QStringLiteral("Delete Keyword")) != platform::mb::AnswerYes)
-            return;
-        Project doomed;
-        doomed.setName(name);
-        doomed.removeFile();
-        // Its scheduled run ends here: the run's end would write the file again, and with
-        // the last project its hidden window would go without the run knowing.
-        if (m_scheduler->isRunning(name))
-            m_scheduler->stop(QStringLiteral("the project was deleted"));
-        const int index = box->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
-        if (index >= 0)
-            box->removeItem(index);
-        if (box->count() == 0) {
-            unloadKeywordWindows();
-            m_leftPanel->clearItems();
-            m_leftPanel->clearEngineTree();
-            m_project.reset();
-            m_engineName.clear();
-        } else {
-            m_navigator->selectProject(0);
-        }
-        if (m_app)
-            m_app->save();
-    } catch (const platform::AppError& e) {
-        logError(QStringLiteral("frmMain_DeleteAccount error: "), e);
-    }
-}
-
-void MainWindow::showConfiguration()
-{
-    openPreferences([this] {
-        setReporter();
-        applySchedulerSetting(true);
-    });
-}
-
 void MainWindow::updateUi()
 {
     if (hasKeywordWindow())
         return;
     try {
-        for (int i : {1, 2, 4, 5, 7, 8})
-            m_commands->setItemEnabled(Menu::Keywords, i, false);
-        for (int i : {1, 2})
-            m_commands->setItemEnabled(Menu::Show, i, false);
-        for (int i : {1, 2, 3, 5})
-            m_commands->setItemEnabled(Menu::Report, i, false);
-        for (int i : {1, 2, 5})
-            m_commands->setItemEnabled(Menu::LookUp, i, false);
+        // Nothing is there for the keyword window's commands to act on.
+        for (Command c :
+             {Command::AddKeywords, Command::DeleteKeywords, Command::CopyKeywords, Command::PasteKeywords,
+              Command::KeywordBuilder, Command::ExportKeywords, Command::ShowAll, Command::ShowOptimized,
+              Command::HtmlReport, Command::TextReport, Command::SpreadsheetReport, Command::SendReport,
+              Command::LookUpSelected, Command::LookUpAll, Command::StopLookup})
+            m_commands->setEnabled(c, false);
     } catch (const platform::AppError& e) {
         logError(QStringLiteral("frmMain_UpdateUI error: "), e);
     }
@@ -1138,30 +684,6 @@ void MainWindow::openKeywordWindow()
     }
 }
 
-void MainWindow::forwardKeywords(int index)
-{
-    if (m_keywordWindow)
-        m_keywordWindow->keywordsMenuItemClicked(index);
-}
-
-void MainWindow::forwardShow(int index)
-{
-    if (m_keywordWindow)
-        m_keywordWindow->showMenuItemClicked(index);
-}
-
-void MainWindow::forwardRun(int index)
-{
-    if (m_keywordWindow)
-        m_keywordWindow->runMenuItemClicked(index);
-}
-
-void MainWindow::forwardReport(int index)
-{
-    if (m_keywordWindow)
-        m_keywordWindow->reportMenuItemClicked(index);
-}
-
 void MainWindow::unloadKeywordWindows()
 {
     m_allEnginesRun->end();
@@ -1176,12 +698,12 @@ void MainWindow::keywordWindowClosed()
     setStatusText(kKeywordCount, QString());
     setProjectBoxEnabled(true);
     const bool project = !projectBoxText().isEmpty();
-    for (int i : {1, 5})
-        m_commands->setItemEnabled(Menu::File, i, true);
-    for (int i : {2, 3})
-        m_commands->setItemEnabled(Menu::File, i, project);
-    m_progressBar->setValue(m_progressBar->minimum());
-    m_progressBar->setVisible(false);
+    m_commands->setEnabled(Command::NewProject, true);
+    m_commands->setEnabled(Command::UpdateEngineData, true);
+    m_commands->setEnabled(Command::EditProject, project);
+    m_commands->setEnabled(Command::DeleteProject, project);
+    setProgressValue(progressMinimum());
+    setProgressVisible(false);
     updateUi();
 }
 
@@ -1198,93 +720,4 @@ void MainWindow::unloadKeywordWindow(QPointer<KeywordWindow>& slot)
     } else {
         window->deleteLater();
     }
-}
-
-// --- dialogs -------------------------------------------------------------------------------
-
-void MainWindow::openProjectEditor(std::shared_ptr<Project> project, bool isNew,
-                                   std::function<void(bool cancelled)> done)
-{
-    QStringList names;
-    if (isNew) {
-        for (int i = 0; i < m_leftPanel->projectBox()->count(); ++i)
-            names.append(m_leftPanel->projectBox()->itemText(i));
-    }
-    auto* editor = new ProjectEditor(std::move(project), m_engineTable, names, this);
-    ModalDialogs::open(editor, [editor, done = std::move(done)](int) {
-        const bool cancelled = editor->cancelled();
-        editor->deleteLater();
-        done(cancelled);
-    });
-}
-
-void MainWindow::openPreferences(std::function<void()> done)
-{
-    auto* dialog = new PreferencesDialog(this);
-    ModalDialogs::open(dialog, [dialog, done = std::move(done)](int) {
-        dialog->deleteLater();
-        done();
-    });
-}
-
-void MainWindow::openAbout()
-{
-    AboutDialog::openFor(this);
-}
-
-void MainWindow::showEngineDataUpdate(std::function<void()> done)
-{
-    // The caller loads the engine table when the dialog has closed, whatever came of it.
-    auto* dialog = new EngineDataUpdateDialog(this);
-    ModalDialogs::open(dialog, [dialog, done = std::move(done)](int) {
-        dialog->deleteLater();
-        done();
-    });
-}
-
-// --- project reports ----------------------------------------------------------------------
-
-ProjectReports& MainWindow::projectReports()
-{
-    // The engine table and the report signature are set where they are made.
-    return m_projectReports;
-}
-
-void MainWindow::createEngineSummaryReport(const Project& project)
-{
-    projectReports().createEngineSummaryReport(project);
-}
-
-void MainWindow::createKeywordSummaryReport(const Project& project)
-{
-    projectReports().createKeywordSummaryReport(project);
-}
-
-void MainWindow::createRankingDetailsReport(const Project& project)
-{
-    projectReports().createRankingDetailsReport(project);
-}
-
-void MainWindow::createHtmlReportIndex(const QString& projectName)
-{
-    projectReports().createHtmlReportIndex(projectName);
-}
-
-void MainWindow::showSendReport()
-{
-    // The reports of the displayed project; nothing without one.
-    if (!m_project)
-        return;
-    auto* dialog = new SendReportDialog(*m_project, this);
-    ModalDialogs::open(dialog, [dialog](int) { dialog->deleteLater(); });
-}
-
-void MainWindow::showOptimizer()
-{
-    // The one optimizer window, shown without waiting; when it ends unseen it clears the
-    // first panel here.
-    OptimizerWindow* optimizer = OptimizerWindow::showWindow(this);
-    disconnect(optimizer, &OptimizerWindow::mainStatusCleared, this, nullptr);
-    connect(optimizer, &OptimizerWindow::mainStatusCleared, this,
-            [this] { setStatusText(kDescription, QString()); });
 }

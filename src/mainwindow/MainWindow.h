@@ -6,14 +6,16 @@
 #include "keywordwindow/EngineReports.h"
 #include "keywordwindow/KeywordWindowHost.h"
 #include "mainwindow/AutoRunTiming.h"
-#include "mainwindow/CommandBar.h"
+#include "mainwindow/CommandActions.h"
 #include "mainwindow/StatusBarReportHost.h"
+#include "mainwindow/StatusPanels.h"
 #include "mainwindow/TrayHost.h"
 #include "reports/ProjectReports.h"
 
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <QProgressBar>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -28,7 +30,6 @@ class Project;
 class ProjectList;
 class QLabel;
 class QMdiArea;
-class QProgressBar;
 class QSplitter;
 class ReportMailer;
 class SmtpSender;
@@ -42,8 +43,6 @@ class MainWindow : public QMainWindow, public MainWindowHost, public KeywordWind
     Q_OBJECT
 
 public:
-    using Menu = CommandBar::Menu;
-
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -55,16 +54,19 @@ public:
     // KeywordWindowHost
     QString projectBoxText() const override;
     void setProjectBoxEnabled(bool enabled) override;
-    void setMenuItemEnabled(KeywordWindowHost::Menu menu, int index, bool enabled) override;
-    void setViewItemChecked(int index, bool checked) override;
-    void setStatusText(const QString& key, const QString& text) override;
-    void setStatusVisible(const QString& key, bool visible) override;
-    void setProgressRange(int minimum, int maximum) override;
-    int progressMinimum() const override;
-    int progressMaximum() const override;
-    int progressValue() const override;
-    void setProgressValue(int value) override;
-    void setProgressVisible(bool visible) override;
+    void setCommandEnabled(Command command, bool enabled) override
+    {
+        m_commands->setEnabled(command, enabled);
+    }
+    void setCommandChecked(Command command, bool checked) override;
+    void setStatusText(const QString& key, const QString& text) override { m_status->setText(key, text); }
+    void setStatusVisible(const QString& key, bool visible) override { m_status->setVisible(key, visible); }
+    void setProgressRange(int minimum, int maximum) override { progressBar()->setRange(minimum, maximum); }
+    int progressMinimum() const override { return progressBar()->minimum(); }
+    int progressMaximum() const override { return progressBar()->maximum(); }
+    int progressValue() const override { return progressBar()->value(); }
+    void setProgressValue(int value) override { progressBar()->setValue(value); }
+    void setProgressVisible(bool visible) override { progressBar()->setVisible(visible); }
     void popUpKeywordsMenu(const QPoint& globalPosition) override;
 
     // TrayHost
@@ -73,15 +75,13 @@ public:
     void requestExit() override;
 
     // Parts, for the keyword window and for tests.
-    CommandBar* commands() const { return m_commands; }
+    CommandActions* commands() const { return m_commands; }
     LeftPanel* leftPanel() const { return m_leftPanel; }
     QMdiArea* mdiArea() const { return m_mdiArea; }
     QSplitter* splitter() const { return m_splitter; }
-    QProgressBar* progressBar() const { return m_progressBar; }
-    QLabel* statusPanel(const QString& key) const;
-    QString panelText(const QString& key) const;
-    // Ticks one of the two Show items and clears the other.
-    void checkShowItem(int index);
+    QProgressBar* progressBar() const { return m_status->progressBar(); }
+    QLabel* statusPanel(const QString& key) const { return m_status->panel(key); }
+    QString panelText(const QString& key) const { return m_status->text(key); }
     // The visible keyword window, once an engine was chosen.
     KeywordWindow* keywordWindow() const;
     TrayIcon* trayIcon() const { return m_tray; }
@@ -97,18 +97,6 @@ public:
     AllEnginesRun* allEnginesRun() const { return m_allEnginesRun.get(); }
     LookupScheduler* scheduler() const { return m_scheduler.get(); }
     bool isTrayLoaded() const;
-
-    // Commands, as the menus, the toolbar and the tray reach them (1-based item indices).
-    void fileItemClick(int index);
-    void keywordsItemClick(int index);
-    void viewItemClick(int index);
-    void runItemClick(int index);
-    void reportItemClick(int index);
-    void helpItemClick(int index);
-    void toolbarButtonClick(const QString& key);
-    void toolbarDropDownClick(const QString& key, int index);
-    void addressMenuClick(int index);
-    void enginePageMenuClick(int index);
 
     // Rebuilds the report signature from the settings and the dealer values.
     void setReporter();
@@ -138,7 +126,7 @@ protected:
 private:
     class ComboProjectBox;
 
-    void buildStatusBar();
+    // Connects every command's action to what it does (MainWindowCommands.cpp).
     void connectCommands();
     void watchMouseMoves(QWidget* widget);
     double twipsPerPixel() const;
@@ -159,15 +147,25 @@ private:
     void connectLeftPanel();
     void showUrlPosition();
     void openSelectedAddress(bool busyPointer);
-    // The File menu's Edit Project, as a double-click in the left panel asks for it.
-    void triggerEditProject();
+    // The engine page pop-up's command: opens the displayed engine's page.
+    void goToEngine();
 
-    // Commands.
+    // Commands (MainWindowCommands.cpp).
     // The new-project command; then runs once the editor has closed.
-    void addAccount(std::function<void()> then = {});
-    void editAccount();
-    void deleteAccount();
+    void newProject(std::function<void()> then = {});
+    void editProject();
+    void deleteProject();
+    void updateEngineData();
     void showConfiguration();
+    // Shows all keywords or the optimized ones in the visible keyword window, once.
+    void showKeywords(bool all);
+    // Whether a project is there to look up; tells the user when not.
+    bool projectChosenForLookUp();
+    void lookUpKeywords(void (KeywordWindow::*lookUp)());
+    void stopLookup();
+    // The project reports, then the visible keyword window's report.
+    void engineReport(void (KeywordWindow::*report)(), bool withIndexPage);
+    void showHelpContents();
     void updateUi();
     void applySchedulerSetting(bool fromConfiguration);
 
@@ -176,10 +174,6 @@ private:
     bool hasKeywordWindow() const;
     bool keywordWindowOnline() const;
     bool scheduledWindowOnline() const;
-    void forwardKeywords(int index);
-    void forwardShow(int index);
-    void forwardRun(int index);
-    void forwardReport(int index);
     void unloadKeywordWindows();
     void unloadKeywordWindow(QPointer<KeywordWindow>& slot);
     void keywordWindowClosed();
@@ -217,12 +211,11 @@ private:
     std::shared_ptr<Project> m_project;
     ReportSignature m_reporter;
 
-    CommandBar* m_commands = nullptr;
+    CommandActions* m_commands = nullptr;
+    StatusPanels* m_status = nullptr;
     QSplitter* m_splitter = nullptr;
     LeftPanel* m_leftPanel = nullptr;
     QMdiArea* m_mdiArea = nullptr;
-    QProgressBar* m_progressBar = nullptr;
-    QHash<QString, QLabel*> m_panels;
 
     QPointer<KeywordWindow> m_keywordWindow;
     TrayIcon* m_tray = nullptr;

@@ -27,14 +27,17 @@ TrayIcon::TrayIcon(TrayHost& host, QObject* parent) : QObject(parent), m_host(ho
     m_menu = new QMenu;
     m_menu->setObjectName(QStringLiteral("trayMenu"));
     m_menu->setTitle(QStringLiteral("PopUp"));
-    QAction* open = m_menu->addAction(QStringLiteral("O&pen"));
-    QAction* about = m_menu->addAction(QStringLiteral("&About Zenthal Palvero"));
+    m_openAction = m_menu->addAction(QStringLiteral("O&pen"));
+    m_openAction->setObjectName(QStringLiteral("open"));
+    m_aboutAction = m_menu->addAction(QStringLiteral("&About Zenthal Palvero"));
+    m_aboutAction->setObjectName(QStringLiteral("about"));
     m_menu->addSeparator();
-    QAction* exit = m_menu->addAction(QStringLiteral("&Exit"));
-    m_menu->setDefaultAction(about);
-    connect(open, &QAction::triggered, this, [this] { runItem(OpenItem); });
-    connect(about, &QAction::triggered, this, [this] { runItem(AboutItem); });
-    connect(exit, &QAction::triggered, this, [this] { runItem(ExitItem); });
+    m_exitAction = m_menu->addAction(QStringLiteral("&Exit"));
+    m_exitAction->setObjectName(QStringLiteral("exit"));
+    m_menu->setDefaultAction(m_aboutAction);
+    connect(m_openAction, &QAction::triggered, this, &TrayIcon::open);
+    connect(m_aboutAction, &QAction::triggered, this, &TrayIcon::about);
+    connect(m_exitAction, &QAction::triggered, this, &TrayIcon::exit);
     connect(m_menu, &QMenu::aboutToShow, this, &TrayIcon::updateMenuState);
 
     m_toolTipText = startup::appTitle;
@@ -108,7 +111,7 @@ void TrayIcon::onActivated(QSystemTrayIcon::ActivationReason reason)
 void TrayIcon::onIcon(int code)
 {
     if (code == LeftDoubleClick) {
-        runItem(OpenItem);
+        open();
     } else if (code == RightUp) {
         // Most trays show the context menu themselves; show it where one did not.
         if (!m_menu->isVisible()) {
@@ -118,23 +121,27 @@ void TrayIcon::onIcon(int code)
     }
 }
 
-void TrayIcon::runItem(int index)
+bool TrayIcon::commandsBlocked() const
 {
-    if (m_unloaded || modalOpen())
-        return;
-    switch (index) {
-    case OpenItem:
+    return m_unloaded || modalOpen();
+}
+
+void TrayIcon::open()
+{
+    if (!commandsBlocked())
         openMainWindow();
-        break;
-    case AboutItem:
+}
+
+void TrayIcon::about()
+{
+    if (!commandsBlocked())
         m_host.showAbout();
-        break;
-    case ExitItem:
+}
+
+void TrayIcon::exit()
+{
+    if (!commandsBlocked())
         m_host.requestExit();
-        break;
-    default:
-        break;
-    }
 }
 
 void TrayIcon::openMainWindow()

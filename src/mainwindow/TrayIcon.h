@@ -30,9 +30,6 @@ public:
         RightDoubleClick = 6,
         Other = -1
     };
-    // Menu items by number; 3 is the separator.
-    enum Item { OpenItem = 1, AboutItem = 2, ExitItem = 4 };
-
     static constexpr int TipLength = 63;
 
     explicit TrayIcon(TrayHost& host, QObject* parent = nullptr);
@@ -58,12 +55,18 @@ public:
     // Answers one notification: a left double click opens the window, a right release
     // shows the menu; every other code is ignored.
     void onIcon(int code);
-    // Runs menu item number index.
-    void runItem(int index);
+    // The menu's commands: they do nothing once the icon has gone or while a modal
+    // dialog is open.
+    void open();
+    void about();
+    void exit();
     // Brings the window back as it was before it was minimised, in front and active.
     static void openWindow(QWidget* window);
 
     QMenu* menu() const { return m_menu; }
+    QAction* openAction() const { return m_openAction; }
+    QAction* aboutAction() const { return m_aboutAction; }
+    QAction* exitAction() const { return m_exitAction; }
     QSystemTrayIcon* systemTrayIcon() const { return m_icon; }
 
     // Whether the desktop offers a tray; tests replace it. An empty function restores
@@ -74,10 +77,14 @@ private:
     void onActivated(QSystemTrayIcon::ActivationReason reason);
     void updateMenuState();
     void openMainWindow();
+    bool commandsBlocked() const;
     static bool modalOpen();
 
     TrayHost& m_host;
     QMenu* m_menu; // owned: a menu without a parent widget
+    QAction* m_openAction;
+    QAction* m_aboutAction;
+    QAction* m_exitAction;
     QSystemTrayIcon* m_icon = nullptr;
     QString m_toolTipText;
     bool m_loaded = false;

@@ -186,29 +186,21 @@ bool EngineReport::createTextReport() const
     return ok;
 }
 
-void EngineReport::reportItemClick(int index) const
+void EngineReport::openIndexPage() const
 {
-    switch (index) {
-    case 1: {
-        const QString page = ReportFiles::indexFile(m_source.projectName);
-        if (ReportFiles::isPlainFile(page)) {
-            platform::openLocalFile(page);
-        } else {
-            platform::showMessage(
-                QStringLiteral("Report template file is missing. You need to re-store the report "
-                               "template file by re-install the program."),
-                platform::mb::Critical, QStringLiteral("Report"));
-        }
-        break;
+    const QString page = ReportFiles::indexFile(m_source.projectName);
+    if (ReportFiles::isPlainFile(page)) {
+        platform::openLocalFile(page);
+    } else {
+        platform::showMessage(
+            QStringLiteral("Report template file is missing. You need to re-store the report "
+                           "template file by re-install the program."),
+            platform::mb::Critical, QStringLiteral("Report"));
     }
-    case 2:
-        createTextReport();
-        break;
-    case 3:
-        if (m_spreadsheetReport)
-            m_spreadsheetReport();
-        break;
-    default:
-        break;
-    }
+}
+
+void EngineReport::createSpreadsheetReport() const
+{
+    if (m_spreadsheetReport)
+        m_spreadsheetReport();
 }

@@ -12,7 +12,7 @@ class ReportHost;
 
 // The keyword window's reports of one project on one engine: the HTML fragment rewritten
 // after every completed lookup (the keyword summary takes it in whole), the fixed-width
-// text report that opens at once, and the Report menu's items 1 to 3.
+// text report that opens at once, and the Report commands.
 class EngineReport
 {
 public:
@@ -28,7 +28,7 @@ public:
 
     EngineReport(Source source, ReportHost& host);
 
-    // Report item 3: the spreadsheet report, when one is installed.
+    // The spreadsheet report, which the reports library does not write itself.
     void setSpreadsheetReport(std::function<void()> report) { m_spreadsheetReport = std::move(report); }
 
     // The fragment; nullopt (logged) when it could not be built.
@@ -43,9 +43,10 @@ public:
     bool createHtmlReport() const;
     // Builds and writes the engine's ".txt" file and opens it.
     bool createTextReport() const;
-    // 1: opens the project's index page (a "Report" message when there is none); 2: the
-    // text report; 3: the spreadsheet report; any other index: nothing.
-    void reportItemClick(int index) const;
+    // Opens the project's index page; a "Report" message when there is none.
+    void openIndexPage() const;
+    // Runs the installed spreadsheet report; nothing without one.
+    void createSpreadsheetReport() const;
 
     // Whether a keyword is listed: it has a current position, or the project lists
     // keywords without one too.

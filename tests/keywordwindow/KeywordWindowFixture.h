@@ -31,7 +31,6 @@ using testsupport::FakeReply;
 using testsupport::FakeSearchEngine;
 using testsupport::RecordedRequest;
 using testsupport::TestEnv;
-using Menu = KeywordWindowHost::Menu;
 using Col = KeywordWindow::Column;
 
 const QString kOwn = QStringLiteral("www.myshop.com");
@@ -47,14 +46,14 @@ public:
         boxEnabled = enabled;
         calls.append(QStringLiteral("box %1").arg(enabled));
     }
-    void setMenuItemEnabled(Menu menu, int index, bool enabled) override
+    void setCommandEnabled(Command command, bool enabled) override
     {
-        items[{int(menu), index}] = enabled;
-        calls.append(QStringLiteral("menu %1.%2 %3").arg(int(menu)).arg(index).arg(enabled));
+        items[command] = enabled;
+        calls.append(QStringLiteral("enable %1 %2").arg(commandName(command)).arg(enabled));
     }
-    void setViewItemChecked(int index, bool checked) override
+    void setCommandChecked(Command command, bool checked) override
     {
-        calls.append(QStringLiteral("check %1 %2").arg(index).arg(checked));
+        calls.append(QStringLiteral("check %1 %2").arg(commandName(command)).arg(checked));
     }
     void setStatusText(const QString& key, const QString& text) override
     {
@@ -89,11 +88,11 @@ public:
     }
     void popUpKeywordsMenu(const QPoint& globalPosition) override { popUps.append(globalPosition); }
 
-    bool enabled(Menu menu, int index) const { return items.value({int(menu), index}, false); }
+    bool enabled(Command command) const { return items.value(command, false); }
 
     QString box = QStringLiteral("Shop");
     bool boxEnabled = true;
-    QMap<QPair<int, int>, bool> items;
+    QMap<Command, bool> items;
     QMap<QString, QString> status;
     int min = 0;
     int max = 100;
@@ -114,10 +113,8 @@ public:
         if (onHtml)
             onHtml();
     }
-    void reportMenuItemClicked(KeywordWindow&, int index) override
-    {
-        calls.append(QStringLiteral("menu %1").arg(index));
-    }
+    void openReportIndex(KeywordWindow&) override { calls.append(QStringLiteral("index")); }
+    void createTextReport(KeywordWindow&) override { calls.append(QStringLiteral("text")); }
     void excelReport(KeywordWindow&) override { calls.append(QStringLiteral("excel")); }
     QStringList calls;
     std::function<void()> onHtml;

@@ -24,8 +24,8 @@ class StatusHost : public KeywordWindowHost
 public:
     QString projectBoxText() const override { return QStringLiteral("Shop"); }
     void setProjectBoxEnabled(bool) override {}
-    void setMenuItemEnabled(Menu, int, bool) override {}
-    void setViewItemChecked(int, bool) override {}
+    void setCommandEnabled(Command, bool) override {}
+    void setCommandChecked(Command, bool) override {}
     void setStatusText(const QString& key, const QString& text) override
     {
         if (key == QLatin1String("Description"))
@@ -125,21 +125,21 @@ void TestEngineReports::reportItems()
     KeywordWindow* spreadsheetOf = nullptr;
     f.reports.setSpreadsheetReport([&](KeywordWindow& w) { spreadsheetOf = &w; });
 
-    f.window->reportMenuItemClicked(1);
+    f.window->openHtmlReport();
     QCOMPARE(f.env.messages().shown.size(), 1);
     QCOMPARE(f.env.messages().shown.first().title, QStringLiteral("Report"));
 
-    f.window->reportMenuItemClicked(2);
+    f.window->createTextReport();
     const QString txt = ReportFiles::engineTextFile("Shop", testsupport::engines::Get);
     QCOMPARE(f.env.desktop().files, QStringList{QFileInfo(txt).absoluteFilePath()});
     const QString text = QString::fromUtf8(TestEnv::readFile(txt));
     QVERIFY(text.contains(QStringLiteral("Account Name: \tShop\r\nEngine Name: \tLocal GET\r\n")));
     QVERIFY(text.contains(QStringLiteral("Site URLs: \twww.myshop.com\r\n")));
 
-    f.window->reportMenuItemClicked(3);
+    f.window->createSpreadsheetReport();
     QCOMPARE(spreadsheetOf, f.window.get());
     spreadsheetOf = nullptr;
-    f.window->excelReport();
+    f.window->createSpreadsheetReport();
     QCOMPARE(spreadsheetOf, f.window.get());
 }
 
@@ -167,7 +167,7 @@ void TestEngineReports::lookupEndsWithTheFragment()
     });
     bool completed = false;
     QObject::connect(f.window.get(), &KeywordWindow::completed, [&] { completed = true; });
-    f.window->runMenuItemClicked(2);
+    f.window->lookUpAll();
     QVERIFY(QTest::qWaitFor([&] { return completed; }, 30000));
     const QString html = QString::fromUtf8(TestEnv::readFile(f.fragment()));
     QVERIFY(html.contains(

@@ -154,27 +154,29 @@ private Q_SLOTS:
 
 void TestKeywordCommands::savesAfterCommand_data()
 {
-    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("command");
     QTest::addColumn<bool>("saves");
-    QTest::newRow("2 delete, answered No") << 2 << true;
-    QTest::newRow("3 no command") << 3 << true;
-    QTest::newRow("4 copy") << 4 << false;
-    QTest::newRow("5 paste") << 5 << true;
-    QTest::newRow("6 no command") << 6 << true;
-    QTest::newRow("7 builder, none installed") << 7 << true;
-    QTest::newRow("8 export, cancelled") << 8 << false;
-    QTest::newRow("9 no command") << 9 << true;
+    QTest::newRow("delete, answered No") << "delete" << true;
+    QTest::newRow("copy") << "copy" << false;
+    QTest::newRow("paste") << "paste" << true;
+    QTest::newRow("builder, none installed") << "builder" << true;
+    QTest::newRow("export, cancelled") << "export" << false;
 }
 
 void TestKeywordCommands::savesAfterCommand()
 {
-    QFETCH(int, index);
+    QFETCH(QString, command);
     QFETCH(bool, saves);
+    const QHash<QString, void (KeywordWindow::*)()> commands{
+        {"delete", &KeywordWindow::deleteKeywordsCommand}, {"copy", &KeywordWindow::copyKeywordsCommand},
+        {"paste", &KeywordWindow::pasteKeywordsCommand},   {"builder", &KeywordWindow::keywordBuilderCommand},
+        {"export", &KeywordWindow::exportKeywordsCommand},
+    };
     Fixture f;
     writeLfList(f, {"shoe;-1", "boot;-1"});
     KeywordWindow& w = f.open();
     f.grid().selectRow(1);
-    w.keywordsMenuItemClicked(index);
+    (w.*commands.value(command))();
     QCOMPARE(listSaved(f), saves);
     QCOMPARE(resultsSaved(f), saves);
     if (saves)
@@ -188,17 +190,17 @@ void TestKeywordCommands::saveDuringLookupWritesListOnly()
     writeLfList(f, {"k1;-1", "k2;-1"});
     KeywordWindow& w = f.open();
     f.grid().selectRow(1);
-    w.keywordsMenuItemClicked(4);
-    w.runMenuItemClicked(2);
+    w.copyKeywordsCommand();
+    w.lookUpAll();
     QVERIFY(w.isOnline());
     // A paste during the run: the list file is written, the results wait for the run.
-    w.keywordsMenuItemClicked(5);
+    w.pasteKeywordsCommand();
     QVERIFY(listSaved(f));
     QVERIFY(!resultsSaved(f));
     w.disconnectLookup();
     QVERIFY(f.waitIdle());
     QVERIFY(!resultsSaved(f));
-    w.keywordsMenuItemClicked(5);
+    w.pasteKeywordsCommand();
     QVERIFY(resultsSaved(f));
 }
 
@@ -217,7 +219,7 @@ void TestKeywordCommands::unreadableListIsNotSaved()
     }
     KeywordWindow& w = f.open();
     w.copyBuffer() = QStringList{"boot"};
-    w.keywordsMenuItemClicked(5);
+    w.pasteKeywordsCommand();
     QCOMPARE(f.gridKeywords(), QStringList{"boot"});
     QVERIFY(f.env.log().contains("clsKeywords_SaveKeywordsPath/File access error"));
     QVERIFY(f.env.log().contains("clsKeywords_SaveKeywordResultsPath/File access error"));
@@ -269,7 +271,7 @@ void TestKeywordCommands::addDialogOutcomes()
     Fixture f;
     writeLfList(f, {"shoe;-1", "boot;-1"});
     KeywordWindow& w = f.open();
-    w.keywordsMenuItemClicked(1);
+    w.addKeywordsCommand();
     AddKeywordsDialog* d = openDialog(w);
     QVERIFY(d);
     QVERIFY(d->isModal());
@@ -318,7 +320,7 @@ void TestKeywordCommands::addFromWebSite()
                                             "content=\"red shoes, cheap shoes,,sale\"></head></html>"));
     writeLfList(f, {"shoe;-1"});
     KeywordWindow& w = f.open();
-    w.keywordsMenuItemClicked(1);
+    w.addKeywordsCommand();
     AddKeywordsDialog* d = openDialog(w);
     QVERIFY(d);
     // The project's addresses are offered, without a scheme given "http://".
@@ -338,7 +340,7 @@ void TestKeywordCommands::unloadClosesAddDialog()
     Fixture f;
     writeLfList(f, {"shoe;-1"});
     KeywordWindow& w = f.open();
-    w.keywordsMenuItemClicked(1);
+    w.addKeywordsCommand();
     QPointer<AddKeywordsDialog> d = openDialog(w);
     QVERIFY(d);
     control<QPlainTextEdit>(d, "keywordsEdit")->setPlainText(QStringLiteral("red"));
@@ -349,7 +351,7 @@ void TestKeywordCommands::unloadClosesAddDialog()
     QVERIFY(!resultsSaved(f));
     // A dialog open when the window itself goes leaves nothing behind either.
     w.load();
-    w.keywordsMenuItemClicked(1);
+    w.addKeywordsCommand();
     d = openDialog(w);
     QVERIFY(d);
     f.window.reset();
@@ -363,16 +365,16 @@ void TestKeywordCommands::copyAndPasteIntoSameWindow()
     writeLfList(f, {"k1;-1", "k2;-1", "k3;-1"});
     KeywordWindow& w = f.open();
     // Copy without a selection does nothing.
-    w.keywordsMenuItemClicked(4);
+    w.copyKeywordsCommand();
     QVERIFY(!w.copyBuffer().has_value());
-    QVERIFY(!f.host.enabled(Menu::Keywords, 5));
+    QVERIFY(!f.host.enabled(Command::PasteKeywords));
     f.grid().selectRows({3, 1});
-    w.keywordsMenuItemClicked(4);
+    w.copyKeywordsCommand();
     QCOMPARE(*w.copyBuffer(), (QStringList{"k1", "k3"}));
-    QVERIFY(f.host.enabled(Menu::Keywords, 5));
+    QVERIFY(f.host.enabled(Command::PasteKeywords));
     QVERIFY(!listSaved(f));
     f.grid().selectRow(1);
-    w.keywordsMenuItemClicked(5);
+    w.pasteKeywordsCommand();
     // Every text is there already: nothing added, the last row selected, both files written.
     QCOMPARE(f.gridKeywords(), (QStringList{"k1", "k2", "k3"}));
     QCOMPARE(f.grid().selectedRowNumbers(), QList<int>{3});
@@ -389,14 +391,14 @@ void TestKeywordCommands::pasteIntoAnotherProject()
     TestEnv::writeFile(otherList, "k2;0\r\nz;-1\r\n");
     KeywordWindow& w = f.open();
     f.grid().selectRows({1, 2});
-    w.keywordsMenuItemClicked(4);
+    w.copyKeywordsCommand();
     // The window goes to another project; the copied texts go with it.
     auto other = std::make_shared<Project>();
     other->setName(QStringLiteral("Other"));
     w.setProject(other);
     w.resetForm();
     QCOMPARE(f.gridKeywords(), QStringList{"z"});
-    w.keywordsMenuItemClicked(5);
+    w.pasteKeywordsCommand();
     // k2 is there already (unticked, so without a row); k1 is new.
     QCOMPARE(f.gridKeywords(), (QStringList{"z", "k1"}));
     QCOMPARE(TestEnv::readFile(otherList), QByteArray("k2;0\r\nz;-1\r\nk1;-1\r\n\r\n"));
@@ -428,14 +430,14 @@ void TestKeywordCommands::exportKeywords()
     Fixture f;
     writeLfList(f, {"a;-1", "b;0", "c;-1"});
     KeywordWindow& w = f.open();
-    w.showMenuItemClicked(showAll ? 1 : 2);
+    w.setShowAll(showAll);
     if (select)
         f.grid().selectRow(1);
     const QString file = f.env.path("out.txt");
     // An existing file is replaced.
     TestEnv::writeFile(file, "old");
     f.env.fileDialog().answers.enqueue(answer.isEmpty() ? QString() : f.env.path(answer));
-    w.keywordsMenuItemClicked(8);
+    w.exportKeywordsCommand();
     QCOMPARE(f.env.fileDialog().requests.size(), dialogs);
     if (dialogs) {
         const platform::FileDialogRequest& request = f.env.fileDialog().requests.first();
@@ -455,9 +457,9 @@ void TestKeywordCommands::exportedFileImportsNothingNew()
     f.grid().selectRow(2);
     const QString file = f.env.path("export.txt");
     f.env.fileDialog().answers.enqueue(file);
-    w.keywordsMenuItemClicked(8);
+    w.exportKeywordsCommand();
     QCOMPARE(TestEnv::readFile(file), QByteArray("red shoes\r\nBoot\r\nx, y\r\n\r\n"));
-    w.keywordsMenuItemClicked(1);
+    w.addKeywordsCommand();
     AddKeywordsDialog* d = openDialog(w);
     QVERIFY(d);
     QCOMPARE(d->separator(), KeywordImport::oneKeywordPerLine());
@@ -493,7 +495,7 @@ void TestKeywordCommands::deleteKeywords()
     KeywordWindow& w = f.open();
     f.grid().selectRows(selected);
     f.env.messages().answers.enqueue(platform::mb::AnswerYes);
-    w.keywordsMenuItemClicked(2);
+    w.deleteKeywordsCommand();
     QCOMPARE(f.gridKeywords(), left);
     QCOMPARE(listTexts(w), left);
     QCOMPARE(f.grid().selectedRowNumbers(), selectedAfter);
@@ -515,11 +517,11 @@ void TestKeywordCommands::deleteAsksFirst()
     f.writeListing("k3", "http://www.c.org/;#C;#1\r\n");
     KeywordWindow& w = f.open();
     // Nothing selected: no question.
-    w.keywordsMenuItemClicked(2);
+    w.deleteKeywordsCommand();
     QVERIFY(f.env.messages().shown.isEmpty());
     f.grid().selectRow(2);
     QCOMPARE(f.listedTitles(), QStringList{"A"});
-    w.keywordsMenuItemClicked(2);
+    w.deleteKeywordsCommand();
     QCOMPARE(f.env.messages().shown.size(), 1);
     const testsupport::ShownMessage& asked = f.env.messages().shown.first();
     QCOMPARE(asked.text, QStringLiteral("Are you sure you want to delete selected Keyword(s)?"));
@@ -528,7 +530,7 @@ void TestKeywordCommands::deleteAsksFirst()
     QCOMPARE(f.gridKeywords(), (QStringList{"k1", "k2", "k3"}));
     // Yes: k3 moves up into row 2, is selected and shows its own listing.
     f.env.messages().answers.enqueue(platform::mb::AnswerYes);
-    w.keywordsMenuItemClicked(2);
+    w.deleteKeywordsCommand();
     QCOMPARE(f.gridKeywords(), (QStringList{"k1", "k3"}));
     QCOMPARE(f.grid().selectedRowNumbers(), QList<int>{2});
     QCOMPARE(f.listedTitles(), QStringList{"C"});
@@ -551,7 +553,7 @@ void TestKeywordCommands::refillDuringQuestion()
     QCOMPARE(f.grid().selectedRowNumbers(), (QList<int>{2, 3}));
     f.env.messages().whileOpen = [&](const testsupport::ShownMessage&) {
         if (during == u"show all") {
-            w.showMenuItemClicked(1);
+            w.setShowAll(true);
         } else {
             // As the main window reloads the window after a scheduled run of its engine.
             TestEnv::writeFile(f.keywordFile(), "new1;-1\r\nk1;-1\r\nhidden;0\r\nk2;-1\r\nk3;-1\r\n");
@@ -561,7 +563,7 @@ void TestKeywordCommands::refillDuringQuestion()
         QVERIFY(f.gridKeywords().indexOf("k2") != 1 || f.gridKeywords().indexOf("k3") != 2);
     };
     f.env.messages().answers.enqueue(platform::mb::AnswerYes);
-    w.keywordsMenuItemClicked(2);
+    w.deleteKeywordsCommand();
     QCOMPARE(f.env.messages().shown.size(), 1);
     QVERIFY(!listTexts(w).contains("k2"));
     QVERIFY(!listTexts(w).contains("k3"));
@@ -593,7 +595,7 @@ void TestKeywordCommands::deleteKey()
     KeywordWindow& w = f.open();
     f.grid().selectRow(2);
     if (running)
-        w.runMenuItemClicked(2);
+        w.lookUpAll();
     QCOMPARE(w.isOnline(), running);
     if (!select)
         f.grid().clearRowSelection();
@@ -625,14 +627,14 @@ void TestKeywordCommands::builder()
     Fixture f;
     writeLfList(f, {"shoe;-1"});
     KeywordWindow& w = f.open();
-    w.keywordsMenuItemClicked(7);
+    w.keywordBuilderCommand();
     QCOMPARE(b.opened, 1);
     QCOMPARE(b.parent, static_cast<QWidget*>(&w));
     QCOMPARE(b.list, w.keywordList());
     QCOMPARE(b.engines, std::shared_ptr<const EngineTable>(f.engines));
     QVERIFY(b.sessionAlive);
     // A second click while it is open opens no second builder.
-    w.keywordsMenuItemClicked(7);
+    w.keywordBuilderCommand();
     QCOMPARE(b.opened, 1);
     QVERIFY(!listSaved(f));
     if (addToList)
@@ -654,9 +656,9 @@ void TestKeywordCommands::noBuilderInstalled()
     writeLfList(f, {"shoe;-1"});
     KeywordWindow& w = f.open();
     f.host.items.clear();
-    w.keywordsMenuItemClicked(7);
+    w.keywordBuilderCommand();
     // Only the command states are set again, and the files are saved.
-    QVERIFY(f.host.enabled(Menu::Keywords, 7));
+    QVERIFY(f.host.enabled(Command::KeywordBuilder));
     QCOMPARE(f.gridKeywords(), QStringList{"shoe"});
     QVERIFY(listSaved(f));
 }
@@ -668,7 +670,7 @@ void TestKeywordCommands::unloadClosesBuilder()
     Fixture f;
     writeLfList(f, {"shoe;-1"});
     KeywordWindow& w = f.open();
-    w.keywordsMenuItemClicked(7);
+    w.keywordBuilderCommand();
     QVERIFY(b.sessionAlive);
     w.unload();
     QVERIFY(!b.sessionAlive);

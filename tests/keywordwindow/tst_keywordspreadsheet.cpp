@@ -24,8 +24,8 @@ class StatusHost : public KeywordWindowHost
 public:
     QString projectBoxText() const override { return QStringLiteral("Shop"); }
     void setProjectBoxEnabled(bool) override {}
-    void setMenuItemEnabled(Menu, int, bool) override {}
-    void setViewItemChecked(int, bool) override {}
+    void setCommandEnabled(Command, bool) override {}
+    void setCommandChecked(Command, bool) override {}
     void setStatusText(const QString& key, const QString& text) override
     {
         if (key == QLatin1String("Description"))
@@ -106,10 +106,10 @@ void TestKeywordSpreadsheet::copiesTheGridAsShown()
         window.grid()->moveColumn(8, 0); // Status first
     }
     if (showAll)
-        window.showMenuItemClicked(1);
+        window.setShowAll(true);
 
     host.descriptions.clear();
-    window.reportMenuItemClicked(3);
+    window.createSpreadsheetReport();
 
     QVERIFY2(env.messages().shown.isEmpty(), qPrintable(env.messages().shown.value(0).text));
     const QString file = ReportFiles::spreadsheetFile(engine, "Shop");

@@ -158,7 +158,7 @@ void TestKeywordWindow::columnsByDefault()
     QVERIFY(!found.isNull() && !missing.isNull());
     QVERIFY(found.pixmap(16, 16).toImage() != missing.pixmap(16, 16).toImage());
     QCOMPARE(w.windowTitle(), QStringLiteral("Shop - Local GET"));
-    QVERIFY(f.host.calls.contains(QStringLiteral("check 2 1")));
+    QVERIFY(f.host.calls.contains(QStringLiteral("check showOptimized 1")));
     // The grid takes four fifths of the window's height at load.
     const QList<int> sizes = w.splitter()->sizes();
     QVERIFY(sizes.at(0) > 3 * sizes.at(1));
@@ -323,10 +323,10 @@ void TestKeywordWindow::showFilter()
     f.writeKeywords({QStringLiteral("shoe;-1"), QStringLiteral("boot;0"), QStringLiteral("sock;-1")});
     KeywordWindow& w = f.open();
     QCOMPARE(f.gridKeywords(), (QStringList{"shoe", "sock"}));
-    w.showMenuItemClicked(1);
+    w.setShowAll(true);
     QCOMPARE(f.gridKeywords(), (QStringList{"shoe", "boot", "sock"}));
     QCOMPARE(f.host.status.value("KeywordCount"), QStringLiteral("3 keywords"));
-    w.showMenuItemClicked(2);
+    w.setShowAll(false);
     QCOMPARE(f.gridKeywords(), (QStringList{"shoe", "sock"}));
     QCOMPARE(f.host.status.value("KeywordCount"), QStringLiteral("2 keywords"));
 
@@ -334,7 +334,7 @@ void TestKeywordWindow::showFilter()
     none.writeKeywords({QStringLiteral("shoe;0"), QStringLiteral("boot;0")});
     KeywordWindow& hidden = none.open();
     QVERIFY(!hidden.hasKeywords());
-    hidden.showMenuItemClicked(2);
+    hidden.setShowAll(false);
     QCOMPARE(none.grid().rows(), 1);
     QCOMPARE(none.host.status.value("KeywordCount"), QStringLiteral("0 keywords"));
 }
@@ -360,7 +360,7 @@ void TestKeywordWindow::tickSavesKeywordList()
     Fixture f;
     f.writeKeywords({QStringLiteral("shoe;-1"), QStringLiteral("boot;-1")});
     KeywordWindow& w = f.open();
-    w.showMenuItemClicked(1);
+    w.setShowAll(true);
     QVERIFY(f.setShowBox(2, false));
     QCOMPARE(TestEnv::readFile(f.keywordFile()), QByteArray("shoe;-1\r\nboot;0\r\n\r\n"));
     QVERIFY(!w.keywordList()->find("boot")->isOptimized());
@@ -388,7 +388,7 @@ void TestKeywordWindow::renamedKeywordStaysOne()
     QCOMPARE(f.gridKeywords(), (QStringList{"boot", "Shoes", "sock"}));
     // Looked up, it stays one keyword with one row.
     f.grid().selectRow(f.rowOf("Shoes"));
-    w.runMenuItemClicked(1);
+    w.lookUpSelected();
     QVERIFY(f.waitIdle());
     QCOMPARE(f.requestedKeywords(), QStringList{"Shoes"});
     QCOMPARE(f.gridKeywords(), (QStringList{"boot", "Shoes", "sock"}));
@@ -437,7 +437,7 @@ void TestKeywordWindow::refusedRename()
     KeywordWindow& w = f.open();
     if (running) {
         f.grid().selectRow(f.rowOf("boot"));
-        w.runMenuItemClicked(1);
+        w.lookUpSelected();
         QVERIFY(w.isOnline());
     }
     const int r = f.rowOf(row);
@@ -671,7 +671,7 @@ void TestKeywordWindow::lookupAllKeywords()
         refilledBeforeReport = f.cell(f.rowOf("k2"), Col::PositionsColumn) == "2";
         completedBeforeReport = f.completed;
     };
-    w.runMenuItemClicked(2);
+    w.lookUpAll();
     QVERIFY(startup::newLookupFlag || f.server.requestCount() > 0);
     QCOMPARE(f.host.max, 5);
     QVERIFY(f.waitIdle());
@@ -714,7 +714,7 @@ void TestKeywordWindow::unwritableFilesGiveOneBox()
     const QString reports = f.env.path(QStringLiteral("reports/Shop"));
     TestEnv::writeFile(reports, "a file where a folder must be");
     QVERIFY(QDir().mkpath(f.resultsFile()));
-    w.runMenuItemClicked(2);
+    w.lookUpAll();
     QVERIFY(f.waitIdle());
     QCOMPARE(f.completed, 1);
 
@@ -736,7 +736,7 @@ void TestKeywordWindow::unwritableFilesGiveOneBox()
     // The next lookup that writes everything says so.
     QVERIFY(QFile::remove(reports));
     QVERIFY(QDir(f.resultsFile()).removeRecursively());
-    w.runMenuItemClicked(2);
+    w.lookUpAll();
     QVERIFY(f.waitIdle());
     QCOMPARE(f.env.messages().shown.size(), 1);
     QCOMPARE(f.host.status.value("Description"), QStringLiteral("Look up completed"));
@@ -786,12 +786,12 @@ void TestKeywordWindow::lookupSelected()
     if (!keywords.isEmpty())
         f.writeKeywords(keywords);
     KeywordWindow& w = f.open();
-    w.showMenuItemClicked(1);
+    w.setShowAll(true);
     QList<int> rows;
     for (const QString& s : select)
         rows.append(f.rowOf(s));
     f.grid().selectRows(rows);
-    w.runMenuItemClicked(1);
+    w.lookUpSelected();
     if (message.isEmpty()) {
         QVERIFY(f.env.messages().shown.isEmpty());
     } else {
@@ -834,7 +834,7 @@ void TestKeywordWindow::nothingToLookUp()
         QVERIFY(w.keywordList()->remove("k1"));
         QCOMPARE(w.keywordList()->count(), 1);
     }
-    w.runMenuItemClicked(2);
+    w.lookUpAll();
     QCOMPARE(f.completed, 1);
     QVERIFY(!w.isOnline());
     QTest::qWait(50);
@@ -860,7 +860,7 @@ void TestKeywordWindow::startTimer()
     f.server.route("/get/search", FakeReply::hang());
     f.server.clearRequests();
     f.grid().selectRow(1);
-    w.runMenuItemClicked(1);
+    w.lookUpSelected();
     QVERIFY(w.isOnline());
     QVERIFY(QTest::qWaitFor([&] { return f.server.requestCount() == 1; }, 5000));
     w.lookupStartTimer()->start();
@@ -893,17 +893,17 @@ void TestKeywordWindow::stopRestoresUnfinished()
                     QStringLiteral("k3;300;7;1;;7+;http://www.myshop.com/old4;01/02/2024")});
     const QByteArray resultsBefore = TestEnv::readFile(f.resultsFile());
     KeywordWindow& w = f.open();
-    w.runMenuItemClicked(2);
+    w.lookUpAll();
     QVERIFY(w.isOnline());
-    QVERIFY(f.host.enabled(Menu::Run, 5));
+    QVERIFY(f.host.enabled(Command::StopLookup));
     // Wait until k1 is finished and k2 has asked for its second page.
     QVERIFY(QTest::qWaitFor([&] { return f.server.requestCount() == 4; }, 10000));
     QVERIFY(QTest::qWaitFor([&] { return f.host.value >= 2; }, 10000));
     f.host.calls.clear();
-    w.runMenuItemClicked(5);
+    w.stopLookup();
     // Stop is disabled at once, before the run answers.
-    QVERIFY(!f.host.enabled(Menu::Run, 5));
-    QCOMPARE(f.host.calls.first(), QStringLiteral("menu 3.5 0"));
+    QVERIFY(!f.host.enabled(Command::StopLookup));
+    QCOMPARE(f.host.calls.first(), QStringLiteral("enable stopLookup 0"));
     QVERIFY(w.isOnline());
     QVERIFY(f.waitIdle());
     QCOMPARE(f.host.status.value("Description"), QStringLiteral("stop"));
@@ -945,7 +945,7 @@ void TestKeywordWindow::progressRepaintsRunRows()
     QSignalSpy resets(&shown, &QAbstractItemModel::modelReset);
     QSignalSpy changes(&shown, &QAbstractItemModel::dataChanged);
     f.grid().selectRow(3);
-    w.runMenuItemClicked(2);
+    w.lookUpAll();
     QVERIFY(QTest::qWaitFor([&] { return f.host.value >= 2; }, 10000));
     QVERIFY(w.isOnline());
     QCOMPARE(f.cell(f.rowOf("k1"), Col::PositionsColumn), QStringLiteral("1"));
@@ -986,9 +986,10 @@ void TestKeywordWindow::stoppedLookupTellsFailuresAfterItsEnd()
         statusWhileOpen = f.host.status.value("Description");
         f.window.reset();
     };
-    w.runMenuItemClicked(2);
-    QVERIFY(QTest::qWaitFor([&] { return f.env.log().contains(QStringLiteral(": Not a directory")); }, 10000));
-    w.runMenuItemClicked(5);
+    w.lookUpAll();
+    QVERIFY(
+        QTest::qWaitFor([&] { return f.env.log().contains(QStringLiteral(": Not a directory")); }, 10000));
+    w.stopLookup();
     QTRY_COMPARE(f.env.messages().shown.size(), 1);
     QVERIFY(!f.window);
     QCOMPARE(statusWhileOpen, QStringLiteral("stop"));
@@ -1016,12 +1017,12 @@ void TestKeywordWindow::stopKeepsRowOrder()
     }
     f.writeResults(results);
     KeywordWindow& w = f.open();
-    w.showMenuItemClicked(1);
+    w.setShowAll(true);
     const QStringList before = f.gridKeywords();
     QCOMPARE(before.size(), 18);
-    w.runMenuItemClicked(2);
+    w.lookUpAll();
     QVERIFY(QTest::qWaitFor([&] { return f.server.requestCount() >= 1; }, 10000));
-    w.runMenuItemClicked(5);
+    w.stopLookup();
     QVERIFY(f.waitIdle());
     QCOMPARE(f.gridKeywords(), before);
     QCOMPARE(w.keywordList()->find("k3(2)")->position(), QStringLiteral("13"));
@@ -1034,7 +1035,7 @@ void TestKeywordWindow::resetDuringRunIsDeferred()
     f.server.route("/get/search", FakeReply::hang());
     f.writeKeywords(numbered(2));
     KeywordWindow& w = f.open();
-    w.runMenuItemClicked(2);
+    w.lookUpAll();
     QVERIFY(w.isOnline());
     const std::shared_ptr<KeywordList> list = w.keywordList();
     // A keyword written to the file meanwhile shows only after the run.
@@ -1058,7 +1059,7 @@ void TestKeywordWindow::unloadMidRun()
     f.server.route("/get/search", FakeReply::hang());
     f.writeKeywords(numbered(15));
     KeywordWindow& w = f.open();
-    w.runMenuItemClicked(2);
+    w.lookUpAll();
     QVERIFY(QTest::qWaitFor([&] { return f.server.requestCount() == 10; }, 5000));
     f.grid().moveColumn(7, 1);
     f.host.calls.clear();
@@ -1084,7 +1085,7 @@ void TestKeywordWindow::unloadInsideCompleted()
     f.writeKeywords(numbered(2));
     KeywordWindow& w = f.open();
     QObject::connect(&w, &KeywordWindow::completed, [&] { f.window.reset(); });
-    w.runMenuItemClicked(2);
+    w.lookUpAll();
     QVERIFY(QTest::qWaitFor([&] { return f.window == nullptr; }, 20000));
     QTest::qWait(50);
     QCOMPARE(f.completed, 1);
@@ -1130,7 +1131,7 @@ void TestKeywordWindow::filesWrittenAfterTheRun()
         gate.acquire();
         return QString();
     });
-    w.runMenuItemClicked(2);
+    w.lookUpAll();
     QVERIFY(QTest::qWaitFor([&] { return f.cell(f.rowOf("k3"), Col::PositionsColumn) == "3"; }, 20000));
     QVERIFY(w.isOnline());
     QVERIFY(!TestEnv::readFile(f.resultsFile()).contains("k3;"));
@@ -1185,30 +1186,31 @@ void TestKeywordWindow::updateUi()
     if (selected)
         f.grid().selectRows({1, 2});
     if (running)
-        w.runMenuItemClicked(1);
+        w.lookUpSelected();
     else
         w.updateUi();
     QCOMPARE(w.isOnline(), running);
     const bool idle = !running;
     const RecordingHost& h = f.host;
     QCOMPARE(h.boxEnabled, idle);
-    QCOMPARE(h.enabled(Menu::File, 1), idle);
-    QCOMPARE(h.enabled(Menu::File, 2), idle);
-    QCOMPARE(h.enabled(Menu::File, 3), idle);
-    QCOMPARE(h.enabled(Menu::File, 5), idle);
-    QVERIFY(h.enabled(Menu::Keywords, 1));
-    QCOMPARE(h.enabled(Menu::Keywords, 2), idle && selected);
-    QCOMPARE(h.enabled(Menu::Keywords, 4), selected);
-    QCOMPARE(h.enabled(Menu::Keywords, 5), copied);
-    QVERIFY(h.enabled(Menu::Keywords, 7));
-    QCOMPARE(h.enabled(Menu::Keywords, 8), withRows);
-    QVERIFY(h.enabled(Menu::View, 1) && h.enabled(Menu::View, 2));
-    for (int i : {1, 2, 3, 5})
-        QCOMPARE(h.enabled(Menu::Report, i), withRows);
-    QVERIFY(h.enabled(Menu::Report, 7));
-    for (int i : {1, 2, 3})
-        QCOMPARE(h.enabled(Menu::Run, i), idle);
-    QCOMPARE(h.enabled(Menu::Run, 5), running);
+    QCOMPARE(h.enabled(Command::NewProject), idle);
+    QCOMPARE(h.enabled(Command::EditProject), idle);
+    QCOMPARE(h.enabled(Command::DeleteProject), idle);
+    QCOMPARE(h.enabled(Command::UpdateEngineData), idle);
+    QVERIFY(h.enabled(Command::AddKeywords));
+    QCOMPARE(h.enabled(Command::DeleteKeywords), idle && selected);
+    QCOMPARE(h.enabled(Command::CopyKeywords), selected);
+    QCOMPARE(h.enabled(Command::PasteKeywords), copied);
+    QVERIFY(h.enabled(Command::KeywordBuilder));
+    QCOMPARE(h.enabled(Command::ExportKeywords), withRows);
+    QVERIFY(h.enabled(Command::ShowAll) && h.enabled(Command::ShowOptimized));
+    for (Command c :
+         {Command::HtmlReport, Command::TextReport, Command::SpreadsheetReport, Command::SendReport})
+        QCOMPARE(h.enabled(c), withRows);
+    QVERIFY(h.enabled(Command::Optimizer));
+    for (Command c : {Command::LookUpSelected, Command::LookUpAll, Command::LookUpAllEngines})
+        QCOMPARE(h.enabled(c), idle);
+    QCOMPARE(h.enabled(Command::StopLookup), running);
     QCOMPARE(h.barVisible, running);
     QCOMPARE(h.status.value("KeywordCount"), QStringLiteral("%1 keywords").arg(withRows ? 3 : 0));
     if (running) {
@@ -1225,7 +1227,7 @@ void TestKeywordWindow::otherProjectInBox()
     f.writeKeywords(numbered(2));
     KeywordWindow& w = f.open();
     f.grid().selectRow(1);
-    w.runMenuItemClicked(1);
+    w.lookUpSelected();
     QVERIFY(w.isOnline());
     QVERIFY(f.host.items.isEmpty());
     QVERIFY(f.host.boxEnabled);
@@ -1233,7 +1235,7 @@ void TestKeywordWindow::otherProjectInBox()
     // Letter case does not matter.
     f.host.box = QStringLiteral("SHOP");
     w.updateUi();
-    QVERIFY(f.host.enabled(Menu::Run, 5));
+    QVERIFY(f.host.enabled(Command::StopLookup));
     w.disconnectLookup();
     QVERIFY(f.waitIdle());
 }
@@ -1259,8 +1261,8 @@ void TestKeywordWindow::unattendedTouchesNothing()
     const QList<bool> before = cursor->calls;
     mouseMove(f.grid().viewport(), QPoint(5, 5));
     mouseMove(f.grid().horizontalHeader()->viewport(), QPoint(5, 5));
-    w.showMenuItemClicked(1);
-    w.runMenuItemClicked(5);
+    w.setShowAll(true);
+    w.stopLookup();
     QCOMPARE(cursor->calls, before);
     QVERIFY(f.host.calls.isEmpty());
 }

@@ -30,8 +30,8 @@ class QuietHost : public KeywordWindowHost
 public:
     QString projectBoxText() const override { return QStringLiteral("Shop"); }
     void setProjectBoxEnabled(bool) override {}
-    void setMenuItemEnabled(Menu, int, bool) override {}
-    void setViewItemChecked(int, bool) override {}
+    void setCommandEnabled(Command, bool) override {}
+    void setCommandChecked(Command, bool) override {}
     void setStatusText(const QString&, const QString&) override {}
     void setStatusVisible(const QString&, bool) override {}
     void setProgressRange(int, int) override {}
@@ -109,7 +109,7 @@ void TestPageTexts::savedPageShowsItsCharacters()
     window.resize(900, 600);
     window.load();
     window.show();
-    window.runMenuItemClicked(2);
+    window.lookUpAll();
     QVERIFY(QTest::qWaitFor([&] { return server.requestCount() > 0 && !window.isOnline(); }, 30000));
     QCOMPARE(server.requestCount(), 1);
     QVERIFY2(!env.log().contains(QStringLiteral("rror")), qPrintable(env.log()));
@@ -151,7 +151,7 @@ void TestPageTexts::savedPageShowsItsCharacters()
     }
 
     // The spreadsheet: the keyword's row holds the matched address.
-    window.reportMenuItemClicked(3);
+    window.createSpreadsheetReport();
     XlsxDump sheet(ReportFiles::spreadsheetFile(kEngine, project->name()));
     QVERIFY2(sheet.ok(), qPrintable(sheet.error()));
     QCOMPARE(sheet.text(QStringLiteral("B12")), kKeyword);

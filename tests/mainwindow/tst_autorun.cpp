@@ -6,7 +6,7 @@
 #include "keywordwindow/KeywordWindow.h"
 #include "lookup/ResultFiles.h"
 #include "mainwindow/AllEnginesRun.h"
-#include "mainwindow/CommandBar.h"
+#include "mainwindow/CommandActions.h"
 #include "mainwindow/LeftPanel.h"
 #include "mainwindow/LookupScheduler.h"
 #include "mainwindow/MainWindow.h"
@@ -46,7 +46,6 @@ using testsupport::FakeReply;
 using testsupport::FakeSearchEngine;
 using testsupport::MailServer;
 using testsupport::TestEnv;
-using Menu = CommandBar::Menu;
 
 namespace {
 
@@ -746,7 +745,7 @@ void TestAutoRun::allEngines()
     writeProjects({{"Shop", {"S Two", "N One", "S One", "N Two"}, false, 0, true, "boss@example.com"}});
     QCOMPARE(p.start(), 0);
     MainWindow& w = p.window();
-    w.commands()->item(Menu::LookUp, 3)->trigger();
+    w.commands()->action("lookUpAllEngines")->trigger();
     QVERIFY(w.allEnginesRun()->isRunning());
     QTRY_COMPARE_WITH_TIMEOUT(p.env.bell().beeps, 1, 20000);
     QStringList order;
@@ -780,11 +779,11 @@ void TestAutoRun::allEnginesStop()
     p.held.insert("n2");
     QCOMPARE(p.start(), 0);
     MainWindow& w = p.window();
-    CommandBar* c = w.commands();
-    c->item(Menu::LookUp, 3)->trigger();
+    CommandActions* c = w.commands();
+    c->action("lookUpAllEngines")->trigger();
     QTRY_VERIFY(p.server.hangingCount() > 0);
     QCOMPARE(w.engineName(), QStringLiteral("N Two"));
-    c->item(Menu::LookUp, 5)->trigger();
+    c->action("stopLookup")->trigger();
     QTRY_COMPARE(w.panelText("Description"), QStringLiteral("stop"));
     QVERIFY(!w.allEnginesRun()->isRunning());
     p.held.clear();
@@ -793,7 +792,7 @@ void TestAutoRun::allEnginesStop()
 
     // Later all-keywords lookups end with Completed; the walk stays ended.
     for (int round = 1; round <= 2; ++round) {
-        c->item(Menu::LookUp, 2)->trigger();
+        c->action("lookUpAll")->trigger();
         QTRY_COMPARE(w.panelText("Description"), QStringLiteral("Look up completed"));
         p.waitTicks(2);
         QCOMPARE(p.requests("n2"), 1 + round);
@@ -815,7 +814,7 @@ void TestAutoRun::freshReportsStayWithTheirProject()
     QCOMPARE(p.start(), 0);
     MainWindow& w = p.window();
     QCOMPARE(w.displayedProject()->name(), QStringLiteral("Shop"));
-    w.commands()->item(Menu::LookUp, 3)->trigger();
+    w.commands()->action("lookUpAllEngines")->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(p.env.bell().beeps, 1, 20000);
     QVERIFY(w.reportsFresh());
 
@@ -826,7 +825,7 @@ void TestAutoRun::freshReportsStayWithTheirProject()
     QCOMPARE(w.displayedProject()->name(), QStringLiteral("Next"));
     QVERIFY(w.keywordWindow());
     QVERIFY(!w.reportsFresh());
-    w.commands()->item(Menu::Report, 1)->trigger();
+    w.commands()->action("htmlReport")->trigger();
     for (const char* page : {"menu.html", "enginesummary.html", "keywordsummary.html"})
         QVERIFY2(QFileInfo::exists(reportFile("Next", page)), page);
 }
@@ -840,8 +839,8 @@ void TestAutoRun::allEnginesWindowClosed()
     p.held.insert("n1");
     QCOMPARE(p.start(), 0);
     MainWindow& w = p.window();
-    CommandBar* c = w.commands();
-    c->item(Menu::LookUp, 3)->trigger();
+    CommandActions* c = w.commands();
+    c->action("lookUpAllEngines")->trigger();
     QTRY_VERIFY(p.server.hangingCount() > 0);
     w.mdiArea()->closeAllSubWindows();
     QVERIFY(!w.keywordWindow());
@@ -854,7 +853,7 @@ void TestAutoRun::allEnginesWindowClosed()
     QCOMPARE(nodes.size(), 1);
     tree->setCurrentItem(nodes.first());
     QVERIFY(w.keywordWindow());
-    c->item(Menu::LookUp, 2)->trigger();
+    c->action("lookUpAll")->trigger();
     QTRY_COMPARE(w.panelText("Description"), QStringLiteral("Look up completed"));
     p.waitTicks(3);
     QCOMPARE(p.requests("n2"), 1);
@@ -892,11 +891,11 @@ void TestAutoRun::allEnginesUnwritableGiveOneBox()
         TestEnv::writeFile(path, "a file where a folder must be");
     }
     QVERIFY(p.env.messages().shown.isEmpty());
-    w.commands()->item(Menu::LookUp, 3)->trigger();
+    w.commands()->action("lookUpAllEngines")->trigger();
     if (stopped) {
         QTRY_VERIFY_WITH_TIMEOUT(p.server.hangingCount() > 0, 20000);
         QCOMPARE(w.engineName(), QStringLiteral("N Two"));
-        w.commands()->item(Menu::LookUp, 5)->trigger();
+        w.commands()->action("stopLookup")->trigger();
         QTRY_COMPARE(w.panelText("Description"), QStringLiteral("stop"));
         QTRY_COMPARE(p.env.messages().shown.size(), 1);
     } else {
@@ -906,7 +905,8 @@ void TestAutoRun::allEnginesUnwritableGiveOneBox()
     QCOMPARE(p.env.messages().shown.size(), 1);
     const testsupport::ShownMessage box = p.env.messages().shown.first();
     QCOMPARE(box.title, QStringLiteral("Save File"));
-    QVERIFY2(box.text.startsWith(QStringLiteral("These files could not be written:\n")), qPrintable(box.text));
+    QVERIFY2(box.text.startsWith(QStringLiteral("These files could not be written:\n")),
+             qPrintable(box.text));
     // The first engine's pages and results file.
     QVERIFY2(box.text.contains(reports + QStringLiteral(" (")), qPrintable(box.text));
     QVERIFY2(box.text.contains(results + QStringLiteral("/")), qPrintable(box.text));
@@ -1107,7 +1107,7 @@ void TestAutoRun::deletedScheduledProject()
     QTRY_VERIFY(p.server.hangingCount() > 0);
     QCOMPARE(w.leftPanel()->projectBox()->currentText(), QStringLiteral("Shop"));
     p.env.messages().answers.enqueue(platform::mb::AnswerYes);
-    w.commands()->item(Menu::File, 3)->trigger();
+    w.commands()->action("deleteProject")->trigger();
     QCOMPARE(w.leftPanel()->projectBox()->count(), lastProject ? 0 : 1);
     QVERIFY(!w.scheduler()->isBusy());
     QVERIFY(!w.scheduler()->scheduledWindow());

@@ -7,7 +7,7 @@
 #include "keywordwindow/KeywordWindow.h"
 #include "lookup/EngineTable.h"
 #include "mainwindow/AllEnginesRun.h"
-#include "mainwindow/CommandBar.h"
+#include "mainwindow/CommandActions.h"
 #include "mainwindow/DomainListEditor.h"
 #include "mainwindow/LeftPanel.h"
 #include "mainwindow/LookupScheduler.h"
@@ -44,6 +44,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
@@ -52,7 +53,6 @@
 #include <QTreeWidget>
 
 using testsupport::TestEnv;
-using Menu = CommandBar::Menu;
 
 namespace {
 
@@ -221,7 +221,7 @@ public:
     QTreeWidget* tree() { return m_window->leftPanel()->engineTree(); }
     QComboBox* box() { return m_window->leftPanel()->projectBox(); }
     QTreeWidget* addresses() { return m_window->leftPanel()->addressList(); }
-    CommandBar* commands() { return m_window->commands(); }
+    CommandActions* commands() { return m_window->commands(); }
     // Closes the window, answering Yes to the exit question.
     void closeWithYes()
     {
@@ -293,6 +293,12 @@ QString ownAtNumber(const QString& keyword, int position)
                               : QStringLiteral("http://www.site%1.example/").arg(position);
 }
 
+// Runs a command as its menu item does, whatever the item's state.
+void runCommand(MainWindow& window, const QString& name)
+{
+    Q_EMIT window.commands()->action(name)->triggered();
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -329,6 +335,7 @@ private Q_SLOTS:
 
     void menuCaptions();
     void toolbarButtons();
+    void commandsByName();
     void commandStateWithoutKeywordWindow();
     void lookUpWithoutProject();
     void helpMenu();
@@ -462,13 +469,13 @@ void TestMainWindow::updateEngineData()
     ModalDialogs::setAnswerer([&](QDialog* d) { update = qobject_cast<EngineDataUpdateDialog*>(d); });
 
     // A failed download: the table reloads from the file it had.
-    w.fileItemClick(5);
+    runCommand(w, "updateEngineData");
     downloadAndFinish(update);
     QCOMPARE(*table->marketEngineNames(), before);
 
     // A good one: the same table object holds the new engines.
     server.route("/enginedata/zoreng4.dat", testsupport::FakeReply::page(kDownloadedEngines, "text/plain"));
-    w.fileItemClick(5);
+    runCommand(w, "updateEngineData");
     QVERIFY(update && update->isVisible());
     QCOMPARE(*table->marketEngineNames(), before); // nothing changes while the dialog is open
     downloadAndFinish(update);
@@ -782,15 +789,15 @@ void TestMainWindow::marketClickAndSameNode()
     QVERIFY(!p.window().keywordWindow());
     // Unloaded on the way: it kept its column order.
     QCOMPARE(pref("ColumOrder"), QStringLiteral("0,1,2,3,4,5,6,7,8"));
-    p.commands()->setItemEnabled(Menu::LookUp, 5, true);
+    p.commands()->action("stopLookup")->setEnabled(true);
     // The same node again does nothing (no command-state update).
     p.tree()->setCurrentItem(nullptr);
     p.tree()->setCurrentItem(findNode(p.tree(), "E1"));
-    QVERIFY(p.commands()->isItemEnabled(Menu::LookUp, 5));
+    QVERIFY(p.commands()->action("stopLookup")->isEnabled());
     // A market: no engine, command state updated.
     p.tree()->setCurrentItem(findNode(p.tree(), "Search Engines"));
     QCOMPARE(p.window().engineName(), QString());
-    QVERIFY(!p.commands()->isItemEnabled(Menu::LookUp, 5));
+    QVERIFY(!p.commands()->action("stopLookup")->isEnabled());
     // An engine opens a new keyword window on it.
     p.tree()->setCurrentItem(findNode(p.tree(), "E3"));
     QCOMPARE(p.window().engineName(), QStringLiteral("E3"));
@@ -824,7 +831,7 @@ void TestMainWindow::addressDoubleClick()
     QCOMPARE(p.start(), 0);
     QTreeWidget* list = p.addresses();
     // Nothing selected: the pop-up command opens nothing.
-    p.window().addressMenuClick(2);
+    runCommand(p.window(), "goToCompetitorSite");
     QVERIFY(p.env().desktop().urls.isEmpty());
     list->setCurrentItem(list->topLevelItem(0));
     const QRect cell = list->visualItemRect(list->topLevelItem(0));
@@ -832,7 +839,7 @@ void TestMainWindow::addressDoubleClick()
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
     QCOMPARE(p.env().desktop().urls, QStringList{opened});
     QVERIFY(!p.env().cursor().busy);
-    p.window().addressMenuClick(2);
+    runCommand(p.window(), "goToCompetitorSite");
     QCOMPARE(p.env().desktop().urls, QStringList({opened, opened}));
 }
 
@@ -884,28 +891,26 @@ void TestMainWindow::menuCaptions()
     Program p;
     useEngineFile(kEngineFile);
     QCOMPARE(p.start(), 0);
-    const QList<std::pair<Menu, QStringList>> menus{
-        {Menu::File,
-         {"&New Project", "&Edit Project", "&Delete Project", "", "&Update Engine Data File",
-          "&Configuration...", "", "E&xit"}},
-        {Menu::Keywords,
-         {"Add Key&words", "Dele&te Keywords", "", "&Copy", "&Paste", "", "Keyword &Builder",
-          "&Export Keywords"}},
-        {Menu::Show, {"Show &All Keywords", "Show &Optimized Keywords"}},
-        {Menu::LookUp,
-         {"Lookup &Selected Keywords", "Lookup &All Keywords", "Lookup All Keyword for All Engine", "",
-          "St&op"}},
-        {Menu::Report,
-         {"&HTML Format", "&Text Format", "&Excel Format", "", "&Send Report", "", "Optimizer"}},
-        {Menu::Help,
-         {"&Contents", "", "&Support", "&Zenthal Software on the Web", "", "&About Zenthal Orvanta"}},
+    const QList<QStringList> menus{
+        {"&New Project", "&Edit Project", "&Delete Project", "", "&Update Engine Data File",
+         "&Configuration...", "", "E&xit"},
+        {"Add Key&words", "Dele&te Keywords", "", "&Copy", "&Paste", "", "Keyword &Builder",
+         "&Export Keywords"},
+        {"Show &All Keywords", "Show &Optimized Keywords"},
+        {"Lookup &Selected Keywords", "Lookup &All Keywords", "Lookup All Keyword for All Engine", "",
+         "St&op"},
+        {"&HTML Format", "&Text Format", "&Excel Format", "", "&Send Report", "", "Optimizer"},
+        {"&Contents", "", "&Support", "&Zenthal Software on the Web", "", "&About Zenthal Orvanta"},
     };
     QStringList titles;
-    for (const auto& [menu, items] : menus) {
-        titles.append(p.commands()->menu(menu)->title());
-        QCOMPARE(p.commands()->itemCount(menu), items.size());
+    QCOMPARE(p.commands()->menus().size(), menus.size());
+    for (int m = 0; m < menus.size(); ++m) {
+        const QStringList& items = menus[m];
+        QMenu* menu = p.commands()->menus()[m];
+        titles.append(menu->title());
+        QCOMPARE(menu->actions().size(), items.size());
         for (int i = 1; i <= items.size(); ++i) {
-            QAction* a = p.commands()->item(menu, i);
+            QAction* a = menu->actions()[i - 1];
             QCOMPARE(a->isSeparator(), items[i - 1].isEmpty());
             if (!a->isSeparator())
                 QCOMPARE(a->text(), items[i - 1]);
@@ -923,37 +928,94 @@ void TestMainWindow::toolbarButtons()
     Program p;
     useEngineFile(kEngineFile);
     QCOMPARE(p.start(), 0);
-    CommandBar* c = p.commands();
-    QCOMPARE(c->buttonKeys(),
-             QStringList({"NewAccount", "AddKW", "Show", "LookUp", "Stop", "Report", "Stats", "Help"}));
+    CommandActions* c = p.commands();
+    QStringList buttons;
+    for (QAction* a : c->toolBar()->actions())
+        if (!a->isSeparator())
+            buttons.append(a->objectName());
+    QCOMPARE(buttons,
+             QStringList({"newProjectButton", "addKeywordsButton", "showAllButton", "lookUpSelectedButton",
+                          "stopLookupButton", "htmlReportButton", "siteStats", "helpContentsButton"}));
     const QList<QStringList> expected{
-        {"NewAccount", "Project", "Create a new account", "New Project:NewAccount",
-         "Edit Project:EditAccount"},
-        {"AddKW", "Add KW", "Load keywords from your search engine account"},
-        {"Show", "Show", "Show all or selected keywords", "Show All Keywords:ShowAll",
-         "Show Optimized Keywords:ShowOptimize"},
-        {"LookUp", "LookUp", "Update keyword bids manually", "Look Up Selected Keywords:Lookup",
-         "Look Up All Keywords:LookUpAll", "Look up all keyword for all engine:LookUpAllEngineALLKeyword"},
-        {"Stop", "Stop", "Stop"},
-        {"Report", "Report", "Create keyword bid report", "HTML Format:HTML", "Text Format:Text",
-         "Excel Format:Excel", "-", "Send Report:Send Report", "-", "Optimizer:Optimizer"},
-        {"Stats", "Stats", "Traffic Tracking Stats"},
-        {"Help", "Help", "Help"},
+        {"newProjectButton", "Project", "Create a new account", "New Project:newProjectEntry",
+         "Edit Project:editProjectEntry"},
+        {"addKeywordsButton", "Add KW", "Load keywords from your search engine account"},
+        {"showAllButton", "Show", "Show all or selected keywords", "Show All Keywords:showAllEntry",
+         "Show Optimized Keywords:showOptimizedEntry"},
+        {"lookUpSelectedButton", "LookUp", "Update keyword bids manually",
+         "Look Up Selected Keywords:lookUpSelectedEntry", "Look Up All Keywords:lookUpAllEntry",
+         "Look up all keyword for all engine:lookUpAllEnginesEntry"},
+        {"stopLookupButton", "Stop", "Stop"},
+        {"htmlReportButton", "Report", "Create keyword bid report", "HTML Format:htmlReportEntry",
+         "Text Format:textReportEntry", "Excel Format:spreadsheetReportEntry", "-",
+         "Send Report:sendReportEntry", "-", "Optimizer:optimizerEntry"},
+        {"siteStats", "Stats", "Traffic Tracking Stats"},
+        {"helpContentsButton", "Help", "Help"},
     };
     for (const QStringList& row : expected) {
-        QToolButton* b = c->button(row[0]);
+        QToolButton* b = c->button(c->action(row[0]));
         QVERIFY2(b, qPrintable(row[0]));
         QCOMPARE(b->text(), row[1]);
         QCOMPARE(b->toolTip(), row[2]);
         QStringList entries;
-        for (int i = 1; c->dropDownEntry(row[0], i); ++i) {
-            QAction* e = c->dropDownEntry(row[0], i);
-            entries.append(e->isSeparator() ? QStringLiteral("-") : e->text() + u':' + e->objectName());
+        if (QMenu* dropDown = b->defaultAction()->menu()) {
+            for (QAction* e : dropDown->actions())
+                entries.append(e->isSeparator() ? QStringLiteral("-") : e->text() + u':' + e->objectName());
         }
         QCOMPARE(entries, row.mid(3));
         QCOMPARE(b->popupMode(),
                  entries.isEmpty() ? QToolButton::DelayedPopup : QToolButton::MenuButtonPopup);
     }
+}
+
+void TestMainWindow::commandsByName()
+{
+    MainWindow window;
+    CommandActions* c = window.commands();
+    // Every command, in the order of the enum, by its name and caption.
+    const QList<std::pair<QString, QString>> commands{
+        {"newProject", "&New Project"},
+        {"editProject", "&Edit Project"},
+        {"deleteProject", "&Delete Project"},
+        {"updateEngineData", "&Update Engine Data File"},
+        {"configuration", "&Configuration..."},
+        {"exit", "E&xit"},
+        {"addKeywords", "Add Key&words"},
+        {"deleteKeywords", "Dele&te Keywords"},
+        {"copyKeywords", "&Copy"},
+        {"pasteKeywords", "&Paste"},
+        {"keywordBuilder", "Keyword &Builder"},
+        {"exportKeywords", "&Export Keywords"},
+        {"showAll", "Show &All Keywords"},
+        {"showOptimized", "Show &Optimized Keywords"},
+        {"lookUpSelected", "Lookup &Selected Keywords"},
+        {"lookUpAll", "Lookup &All Keywords"},
+        {"lookUpAllEngines", "Lookup All Keyword for All Engine"},
+        {"stopLookup", "St&op"},
+        {"htmlReport", "&HTML Format"},
+        {"textReport", "&Text Format"},
+        {"spreadsheetReport", "&Excel Format"},
+        {"sendReport", "&Send Report"},
+        {"optimizer", "Optimizer"},
+        {"helpContents", "&Contents"},
+        {"support", "&Support"},
+        {"webSite", "&Zenthal Software on the Web"},
+        {"about", "&About Zenthal Orvanta"},
+        {"siteStats", "Stats"},
+        {"showPosition", "&Show Position"},
+        {"goToCompetitorSite", "&Go to Competitor Web Site"},
+        {"goToEngine", "Go to Engine"},
+    };
+    QCOMPARE(commands.size(), int(Command::GoToEngine) + 1);
+    for (int i = 0; i < commands.size(); ++i) {
+        const auto& [name, text] = commands[i];
+        QCOMPARE(commandName(Command(i)), name);
+        QAction* action = c->action(Command(i));
+        QVERIFY2(action, qPrintable(name));
+        QCOMPARE(c->action(name), action);
+        QCOMPARE(action->text(), text);
+    }
+    QCOMPARE(c->action(QStringLiteral("noSuchCommand")), nullptr);
 }
 
 void TestMainWindow::commandStateWithoutKeywordWindow()
@@ -964,45 +1026,46 @@ void TestMainWindow::commandStateWithoutKeywordWindow()
     QCOMPARE(p.start(), 0);
     p.window().mdiArea()->closeAllSubWindows();
     p.tree()->setCurrentItem(p.tree()->topLevelItem(0));
-    CommandBar* c = p.commands();
+    CommandActions* c = p.commands();
     struct Expect
     {
-        Menu menu;
-        QList<int> disabled;
-        QList<int> enabled;
+        QStringList disabled;
+        QStringList enabled;
     };
     const QList<Expect> table{
-        {Menu::File, {}, {1, 2, 3, 5, 6, 8}},
-        {Menu::Keywords, {1, 2, 4, 5, 7, 8}, {}},
-        {Menu::Show, {1, 2}, {}},
-        {Menu::LookUp, {1, 2, 5}, {3}},
-        {Menu::Report, {1, 2, 3, 5}, {7}},
-        {Menu::Help, {}, {1, 3, 4, 6}},
+        {{}, {"newProject", "editProject", "deleteProject", "updateEngineData", "configuration", "exit"}},
+        {{"addKeywords", "deleteKeywords", "copyKeywords", "pasteKeywords", "keywordBuilder",
+          "exportKeywords"},
+         {}},
+        {{"showAll", "showOptimized"}, {}},
+        {{"lookUpSelected", "lookUpAll", "stopLookup"}, {"lookUpAllEngines"}},
+        {{"htmlReport", "textReport", "spreadsheetReport", "sendReport"}, {"optimizer"}},
+        {{}, {"helpContents", "support", "webSite", "about"}},
     };
     for (const Expect& e : table) {
-        for (int i : e.disabled)
-            QVERIFY2(!c->isItemEnabled(e.menu, i), qPrintable(QString::number(i)));
-        for (int i : e.enabled)
-            QVERIFY2(c->isItemEnabled(e.menu, i), qPrintable(QString::number(i)));
+        for (const QString& name : e.disabled)
+            QVERIFY2(!c->action(name)->isEnabled(), qPrintable(name));
+        for (const QString& name : e.enabled)
+            QVERIFY2(c->action(name)->isEnabled(), qPrintable(name));
     }
     // The toolbar follows the menu items.
-    QVERIFY(c->buttonAction("NewAccount")->isEnabled());
-    QVERIFY(!c->buttonAction("AddKW")->isEnabled());
-    QVERIFY(!c->buttonAction("Show")->isEnabled());
-    QVERIFY(!c->buttonAction("LookUp")->isEnabled());
-    QVERIFY(c->dropDownEntry("LookUp", 3)->isEnabled());
-    QVERIFY(!c->buttonAction("Stop")->isEnabled());
-    QVERIFY(!c->buttonAction("Report")->isEnabled());
-    QVERIFY(c->dropDownEntry("Report", 7)->isEnabled());
-    QVERIFY(c->buttonAction("Stats")->isEnabled());
+    QVERIFY(c->button(c->action("newProjectButton"))->isEnabled());
+    QVERIFY(!c->button(c->action("addKeywordsButton"))->isEnabled());
+    QVERIFY(!c->button(c->action("showAllButton"))->isEnabled());
+    QVERIFY(!c->button(c->action("lookUpSelectedButton"))->isEnabled());
+    QVERIFY(c->action("lookUpAllEnginesEntry")->isEnabled());
+    QVERIFY(!c->button(c->action("stopLookupButton"))->isEnabled());
+    QVERIFY(!c->button(c->action("htmlReportButton"))->isEnabled());
+    QVERIFY(c->action("optimizerEntry")->isEnabled());
+    QVERIFY(c->button(c->action("siteStats"))->isEnabled());
     // Whoever enables a menu item, its toolbar elements follow.
-    c->setItemEnabled(Menu::LookUp, 5, true);
-    QVERIFY(c->buttonAction("Stop")->isEnabled());
-    c->setItemEnabled(Menu::Keywords, 1, true);
-    QVERIFY(c->buttonAction("AddKW")->isEnabled());
-    c->setItemEnabled(Menu::File, 2, false);
-    QVERIFY(!c->dropDownEntry("NewAccount", 2)->isEnabled());
-    QVERIFY(c->dropDownEntry("NewAccount", 1)->isEnabled());
+    c->action("stopLookup")->setEnabled(true);
+    QVERIFY(c->button(c->action("stopLookupButton"))->isEnabled());
+    c->action("addKeywords")->setEnabled(true);
+    QVERIFY(c->button(c->action("addKeywordsButton"))->isEnabled());
+    c->action("editProject")->setEnabled(false);
+    QVERIFY(!c->action("editProjectEntry")->isEnabled());
+    QVERIFY(c->action("newProjectEntry")->isEnabled());
 }
 
 void TestMainWindow::lookUpWithoutProject()
@@ -1014,9 +1077,9 @@ void TestMainWindow::lookUpWithoutProject()
     const QString text =
         QStringLiteral("Please create a new Account by clicking the 'Project' button on the toolbar "
                        "before you can doing ranking look up.");
-    for (int i : {1, 2, 3, 5}) {
+    for (const char* name : {"lookUpSelected", "lookUpAll", "lookUpAllEngines", "stopLookup"}) {
         p.env().messages().shown.clear();
-        p.commands()->item(Menu::LookUp, i)->trigger();
+        p.commands()->action(name)->trigger();
         QCOMPARE(p.env().messages().shown.size(), 1);
         QCOMPARE(p.env().messages().shown[0].text, text);
         QCOMPARE(p.env().messages().shown[0].style, platform::mb::Information);
@@ -1026,15 +1089,16 @@ void TestMainWindow::lookUpWithoutProject()
     QVERIFY(!p.window().allEnginesRun()->stopRequested());
     // The toolbar's LookUp and Stop buttons go the same way.
     p.env().messages().shown.clear();
-    p.commands()->buttonAction("LookUp")->trigger();
-    p.commands()->buttonAction("Stop")->trigger();
+    p.commands()->button(p.commands()->action("lookUpSelectedButton"))->click();
+    p.commands()->button(p.commands()->action("stopLookupButton"))->click();
     QCOMPARE(p.env().messages().shown.size(), 2);
     // Keywords, Show and Report 1-3 do nothing without a keyword window.
-    for (int i : {1, 2, 4, 5, 7, 8})
-        p.commands()->item(Menu::Keywords, i)->trigger();
-    p.commands()->item(Menu::Show, 1)->trigger();
-    QVERIFY(!p.commands()->item(Menu::Show, 1)->isChecked());
-    p.commands()->item(Menu::Report, 1)->trigger();
+    for (const char* name : {"addKeywords", "deleteKeywords", "copyKeywords", "pasteKeywords",
+                             "keywordBuilder", "exportKeywords"})
+        p.commands()->action(name)->trigger();
+    p.commands()->action("showAll")->trigger();
+    QVERIFY(!p.commands()->action("showAll")->isChecked());
+    p.commands()->action("htmlReport")->trigger();
     QCOMPARE(p.window().panelText("Description"), QString());
     QCOMPARE(p.env().messages().shown.size(), 2);
     // "Edit Project" from the drop-down with an empty project box does nothing.
@@ -1043,7 +1107,7 @@ void TestMainWindow::lookUpWithoutProject()
         ++opened;
         d->reject();
     });
-    p.commands()->dropDownEntry("NewAccount", 2)->trigger();
+    p.commands()->action("editProjectEntry")->trigger();
     QCOMPARE(opened, 0);
 }
 
@@ -1063,7 +1127,7 @@ void TestMainWindow::helpMenu()
     QCOMPARE(q.start(), 0);
     qunsetenv("ZO_DATA_DIR");
     const QString missing = QDir(elsewhere.path()).filePath("zor40.html");
-    q.commands()->item(Menu::Help, 1)->trigger();
+    q.commands()->action("helpContents")->trigger();
     QCOMPARE(q.env().messages().shown.size(), 1);
     QCOMPARE(
         q.env().messages().shown[0].text,
@@ -1074,12 +1138,12 @@ void TestMainWindow::helpMenu()
     QCOMPARE(q.env().messages().shown[0].title, QStringLiteral("Help Contents"));
     // Present: opened; the toolbar's Help does the same.
     TestEnv::writeFile(missing, "<html></html>");
-    q.commands()->item(Menu::Help, 1)->trigger();
-    q.commands()->buttonAction("Help")->trigger();
+    q.commands()->action("helpContents")->trigger();
+    q.commands()->button(q.commands()->action("helpContentsButton"))->click();
     QCOMPARE(q.env().desktop().files, QStringList({missing, missing}));
     // Support and the dealer's site.
-    q.commands()->item(Menu::Help, 3)->trigger();
-    q.commands()->item(Menu::Help, 4)->trigger();
+    q.commands()->action("support")->trigger();
+    q.commands()->action("webSite")->trigger();
     QCOMPARE(q.env().desktop().urls,
              QStringList({platform::normalizedWebAddress(startup::dealerSettings->supportUrl()),
                           platform::normalizedWebAddress(startup::dealerSettings->dealerUrl())}));
@@ -1090,7 +1154,7 @@ void TestMainWindow::toolbarLinks()
     Program p;
     useEngineFile(kEngineFile);
     QCOMPARE(p.start(), 0);
-    p.commands()->buttonAction("Stats")->trigger();
+    p.commands()->button(p.commands()->action("siteStats"))->click();
     QCOMPARE(p.env().desktop().urls,
              QStringList{platform::normalizedWebAddress(startup::dealerSettings->siteStatsUrl())});
 }
@@ -1111,7 +1175,7 @@ void TestMainWindow::deleteProject()
     QCOMPARE(p.window().engineName(), QStringLiteral("E3"));
 
     // No keeps everything.
-    p.commands()->item(Menu::File, 3)->trigger();
+    p.commands()->action("deleteProject")->trigger();
     QCOMPARE(p.env().messages().shown.size(), 1);
     QCOMPARE(p.env().messages().shown[0].text,
              QStringLiteral("Are you sure you want to delete selected Account?"));
@@ -1122,7 +1186,7 @@ void TestMainWindow::deleteProject()
 
     // Another project: the first one is shown.
     p.env().messages().answers.enqueue(platform::mb::AnswerYes);
-    p.commands()->item(Menu::File, 3)->trigger();
+    p.commands()->action("deleteProject")->trigger();
     QCOMPARE(p.box()->count(), 1);
     QCOMPARE(p.box()->currentText(), QStringLiteral("Alpha"));
     QCOMPARE(p.window().engineName(), QStringLiteral("E1"));
@@ -1132,7 +1196,7 @@ void TestMainWindow::deleteProject()
 
     // The last one: tree and list empty.
     p.env().messages().answers.enqueue(platform::mb::AnswerYes);
-    p.commands()->item(Menu::File, 3)->trigger();
+    p.commands()->action("deleteProject")->trigger();
     QCOMPARE(p.box()->count(), 0);
     QCOMPARE(p.tree()->topLevelItemCount(), 0);
     QCOMPARE(p.addresses()->topLevelItemCount(), 0);
@@ -1140,7 +1204,7 @@ void TestMainWindow::deleteProject()
     // Old keys above "Last" stay, unread.
     QCOMPARE(IniValues::read(platform::dataFile("project.dat"), "Accounts", "2"), QStringLiteral("Beta"));
     // Nothing left to delete: no question.
-    p.commands()->item(Menu::File, 3)->trigger();
+    p.commands()->action("deleteProject")->trigger();
     QCOMPARE(p.env().messages().shown.size(), 3);
 }
 
@@ -1169,7 +1233,7 @@ void TestMainWindow::deleteActsOnProjectAsked()
         Q_EMIT p.box()->activated(1);
     };
     platform::ui::setMessageBox(box);
-    p.commands()->item(Menu::File, 3)->trigger();
+    p.commands()->action("deleteProject")->trigger();
     platform::ui::setMessageBox(nullptr);
     QCOMPARE(projectListFile(), QStringList{"Beta"});
     QVERIFY(!QFileInfo::exists(p.env().path("Projects/Alpha/Alpha.dat")));
@@ -1186,7 +1250,7 @@ void TestMainWindow::closeNoKeeps()
     writeProjects({{"Shop", {"E1"}, {}}});
     QCOMPARE(p.start(), 0);
     QSignalSpy unloaded(&p.window(), &MainWindow::unloaded);
-    p.commands()->item(Menu::File, 8)->trigger();
+    p.commands()->action("exit")->trigger();
     QCOMPARE(p.env().messages().shown.size(), 1);
     QCOMPARE(p.env().messages().shown[0].text, QStringLiteral("Are you sure you want to exit?"));
     QCOMPARE(p.env().messages().shown[0].style, 36);
@@ -1251,12 +1315,12 @@ void TestMainWindow::newProject()
     // Cancel adds nothing, yet the list is written.
     QFile::remove(platform::dataFile("project.dat"));
     ModalDialogs::setAnswerer([](QDialog* d) { d->reject(); });
-    p.commands()->item(Menu::File, 1)->trigger();
+    p.commands()->action("newProject")->trigger();
     QCOMPARE(p.box()->count(), 1);
     QCOMPARE(projectListFile(), QStringList{"Alpha"});
 
     ModalDialogs::setAnswerer([](QDialog* d) { fillProjectEditor(d, "Beta", "www.beta.example", {"E3"}); });
-    p.commands()->buttonAction("NewAccount")->trigger();
+    p.commands()->button(p.commands()->action("newProjectButton"))->click();
     QCOMPARE(p.box()->count(), 2);
     QCOMPARE(p.box()->currentText(), QStringLiteral("Beta"));
     QCOMPARE(treeText(p.tree()), QStringList{"Search Engines[E3]"});
@@ -1276,7 +1340,7 @@ void TestMainWindow::editProject()
     QCOMPARE(p.window().keywordWindow()->engineName(), QStringLiteral("E3"));
     ModalDialogs::setAnswerer([](QDialog* d) { fillProjectEditor(d, QString(), QString(), {"E1"}); });
     // The toolbar's drop-down entry, as the File item.
-    p.commands()->dropDownEntry("NewAccount", 2)->trigger();
+    p.commands()->action("editProjectEntry")->trigger();
     QCOMPARE(p.box()->count(), 2);
     QCOMPARE(p.box()->currentText(), QStringLiteral("Alpha"));
     QCOMPARE(treeText(p.tree()), QStringList({"Alpha[E1]", "Search Engines[E3]"}));
@@ -1316,17 +1380,17 @@ void TestMainWindow::closingDuringLookupFreesProjectCommands()
     Program p;
     HangingLookup lookup;
     lookup.setUp(p, {"k1", "k2"});
-    p.commands()->item(Menu::LookUp, 2)->trigger();
+    p.commands()->action("lookUpAll")->trigger();
     QTRY_VERIFY(lookup.server.hangingCount() > 0);
     QVERIFY(!p.box()->isEnabled());
-    QVERIFY(!p.commands()->isItemEnabled(Menu::File, 2));
+    QVERIFY(!p.commands()->action("editProject")->isEnabled());
     p.window().mdiArea()->subWindowList().first()->close();
     QCoreApplication::processEvents();
     QVERIFY(!p.window().keywordWindow());
     QVERIFY(p.box()->isEnabled());
-    for (int i : {1, 2, 3, 5})
-        QVERIFY2(p.commands()->isItemEnabled(Menu::File, i), qPrintable(QString::number(i)));
-    QVERIFY(!p.commands()->isItemEnabled(Menu::LookUp, 5));
+    for (const char* name : {"newProject", "editProject", "deleteProject", "updateEngineData"})
+        QVERIFY2(p.commands()->action(name)->isEnabled(), name);
+    QVERIFY(!p.commands()->action("stopLookup")->isEnabled());
     lookup.server.release();
 }
 
@@ -1340,11 +1404,11 @@ void TestMainWindow::projectCommandsRefusedWhileOnline()
         ++dialogs;
         d->reject();
     });
-    p.commands()->item(Menu::LookUp, 2)->trigger();
+    p.commands()->action("lookUpAll")->trigger();
     QVERIFY(p.window().keywordWindow()->isOnline());
     QVERIFY(!p.box()->isEnabled());
-    for (int i : {1, 2, 3})
-        p.window().fileItemClick(i);
+    for (const char* name : {"newProject", "editProject", "deleteProject"})
+        runCommand(p.window(), name);
     QCOMPARE(dialogs, 0);
     QVERIFY(p.env().messages().shown.isEmpty());
     // Another engine node snaps back while the lookup runs.
@@ -1354,7 +1418,7 @@ void TestMainWindow::projectCommandsRefusedWhileOnline()
     QCOMPARE(p.window().engineName(), testsupport::engines::Get);
     QCOMPARE(p.window().keywordWindow()->engineName(), testsupport::engines::Get);
     QCOMPARE(projectListFile(), QStringList({"Shop", "Other"}));
-    p.commands()->item(Menu::LookUp, 5)->trigger();
+    p.commands()->action("stopLookup")->trigger();
     QVERIFY(p.window().allEnginesRun()->stopRequested());
     QTRY_VERIFY(!p.window().keywordWindow()->isOnline());
     QCOMPARE(p.window().panelText("Description"), QStringLiteral("stop"));
@@ -1401,11 +1465,14 @@ void TestMainWindow::closedKeywordWindowComesBack()
     TestEnv::writeFile(ProjectFiles::keywordListFile("Alpha"), "one;-1\r\ntwo;-1\r\n");
     QCOMPARE(p.start(), 0);
     p.window().show();
-    CommandBar* c = p.commands();
+    CommandActions* c = p.commands();
     const auto commandsOn = [c] {
-        return QList<bool>{c->buttonAction("AddKW")->isEnabled(),  c->buttonAction("Show")->isEnabled(),
-                           c->buttonAction("LookUp")->isEnabled(), c->isItemEnabled(Menu::Keywords, 1),
-                           c->isItemEnabled(Menu::LookUp, 2),      c->isItemEnabled(Menu::Report, 2)};
+        return QList<bool>{c->button(c->action("addKeywordsButton"))->isEnabled(),
+                           c->button(c->action("showAllButton"))->isEnabled(),
+                           c->button(c->action("lookUpSelectedButton"))->isEnabled(),
+                           c->action("addKeywords")->isEnabled(),
+                           c->action("lookUpAll")->isEnabled(),
+                           c->action("textReport")->isEnabled()};
     };
     const QList<bool> allOn(6, true);
     const QList<bool> allOff(6, false);
@@ -1442,8 +1509,8 @@ void TestMainWindow::showCheckMark()
     writeProjects({{"Alpha", {"E1"}, {{"a.example", false}}}});
     TestEnv::writeFile(ProjectFiles::keywordListFile("Alpha"), "ticked;-1\r\nplain;0\r\n");
     QCOMPARE(p.start(), 0);
-    QAction* all = p.commands()->item(Menu::Show, 1);
-    QAction* optimized = p.commands()->item(Menu::Show, 2);
+    QAction* all = p.commands()->action("showAll");
+    QAction* optimized = p.commands()->action("showOptimized");
     KeywordWindow* window = p.window().keywordWindow();
     // The keyword window's load ticks "Show Optimized Keywords".
     QVERIFY(!all->isChecked());
@@ -1457,11 +1524,11 @@ void TestMainWindow::showCheckMark()
     // The ticked item again, from the menu or the toolbar button: nothing happens.
     p.window().setStatusText("KeywordCount", "unchanged");
     all->trigger();
-    p.commands()->buttonAction("Show")->trigger();
+    p.commands()->action("showAllButton")->trigger();
     QVERIFY(all->isChecked());
     QCOMPARE(p.window().panelText("KeywordCount"), QStringLiteral("unchanged"));
     // The drop-down's second entry moves the mark back.
-    p.commands()->dropDownEntry("Show", 2)->trigger();
+    p.commands()->action("showOptimizedEntry")->trigger();
     QVERIFY(!all->isChecked());
     QVERIFY(optimized->isChecked());
     QVERIFY(!window->isShowingAll());
@@ -1482,7 +1549,7 @@ void TestMainWindow::showPosition()
         new QTreeWidgetItem(results, {QString::number(i + 1), "title", urls[i]});
     results->setSelectionMode(QAbstractItemView::MultiSelection);
     // No address selected: nothing.
-    p.window().addressMenuClick(1);
+    runCommand(p.window(), "showPosition");
     QVERIFY(results->selectedItems().isEmpty());
     p.addresses()->setCurrentItem(p.addresses()->topLevelItem(0));
     p.commands()->addressMenu()->actions().first()->trigger();
@@ -1501,7 +1568,7 @@ void TestMainWindow::reportsEndWithDefaultPointer()
     TestEnv::writeFile(ProjectFiles::keywordListFile("Alpha"), "boots;-1\r\n");
     QCOMPARE(p.start(), 0);
     p.window().setStatusText("Description", "before");
-    p.commands()->item(Menu::Report, 2)->trigger();
+    p.commands()->action("textReport")->trigger();
     QCOMPARE(p.window().panelText("Description"), QString());
     // Each report restores the default pointer when it is done.
     QVERIFY(!p.env().cursor().busy);
@@ -1521,7 +1588,7 @@ void TestMainWindow::excelReportFromTheMenu()
     TestEnv::writeFile(ProjectFiles::keywordListFile("Alpha"), "boots;-1\r\n");
     QCOMPARE(p.start(), 0);
     p.window().setStatusText("Description", "before");
-    p.commands()->item(Menu::Report, 3)->trigger();
+    p.commands()->action("spreadsheetReport")->trigger();
 
     const QString file = ReportFiles::spreadsheetFile("E1", "Alpha");
     QCOMPARE(p.env().desktop().files, QStringList{file});
@@ -1539,14 +1606,14 @@ void TestMainWindow::optimizerOpensWithoutWaiting()
     useEngineFile(kEngineFile);
     QCOMPARE(p.start(), 0);
     // No project or keyword window is needed.
-    p.commands()->item(Menu::Report, 7)->trigger();
+    p.commands()->action("optimizer")->trigger();
     auto optimizers = p.window().findChildren<OptimizerWindow*>();
     QCOMPARE(optimizers.size(), 1);
     QPointer<OptimizerWindow> optimizer = optimizers.first();
     QVERIFY(optimizer->isVisible());
     QVERIFY(optimizer->isWindow());
     // A second command shows the same window.
-    p.commands()->item(Menu::Report, 7)->trigger();
+    p.commands()->action("optimizer")->trigger();
     QCOMPARE(p.window().findChildren<OptimizerWindow*>().size(), 1);
     // The optimizer clears the first panel when it ends unseen.
     p.window().setStatusText("Description", "before");
@@ -1554,7 +1621,7 @@ void TestMainWindow::optimizerOpensWithoutWaiting()
     QCOMPARE(p.window().panelText("Description"), QString());
     optimizer->close();
     QTRY_VERIFY(optimizer.isNull());
-    p.commands()->item(Menu::Report, 7)->trigger();
+    p.commands()->action("optimizer")->trigger();
     QCOMPARE(p.window().findChildren<OptimizerWindow*>().size(), 1);
     p.window().findChildren<OptimizerWindow*>().first()->close();
 }
@@ -1570,34 +1637,34 @@ void TestMainWindow::lookUpAllEndToEnd()
     TestEnv::writeFile(ProjectFiles::keywordListFile("Shop"), "k1;-1\r\nk3;-1\r\nk9;0\r\n");
     QCOMPARE(p.start(), 0);
     MainWindow& w = p.window();
-    CommandBar* c = p.commands();
+    CommandActions* c = p.commands();
     QCOMPARE(w.panelText("KeywordCount"), QStringLiteral("2 keywords"));
-    QVERIFY(!c->isItemEnabled(Menu::LookUp, 5));
-    QVERIFY(!c->buttonAction("Stop")->isEnabled());
+    QVERIFY(!c->action("stopLookup")->isEnabled());
+    QVERIFY(!c->button(c->action("stopLookupButton"))->isEnabled());
     QVERIFY(!w.progressBar()->isVisible());
 
     for (int round = 0; round < 2; ++round) {
         if (round == 0)
-            c->item(Menu::LookUp, 2)->trigger();
+            c->action("lookUpAll")->trigger();
         else
-            c->dropDownEntry("LookUp", 2)->trigger();
+            c->action("lookUpAllEntry")->trigger();
         // Running: Stop on, the other lookups off, the bar up to its keywords plus one.
-        QVERIFY(c->isItemEnabled(Menu::LookUp, 5));
-        QVERIFY(c->buttonAction("Stop")->isEnabled());
-        QVERIFY(!c->isItemEnabled(Menu::LookUp, 2));
-        QVERIFY(!c->buttonAction("LookUp")->isEnabled());
-        QVERIFY(!c->isItemEnabled(Menu::File, 1));
-        QVERIFY(!c->buttonAction("NewAccount")->isEnabled());
+        QVERIFY(c->action("stopLookup")->isEnabled());
+        QVERIFY(c->button(c->action("stopLookupButton"))->isEnabled());
+        QVERIFY(!c->action("lookUpAll")->isEnabled());
+        QVERIFY(!c->button(c->action("lookUpSelectedButton"))->isEnabled());
+        QVERIFY(!c->action("newProject")->isEnabled());
+        QVERIFY(!c->button(c->action("newProjectButton"))->isEnabled());
         QVERIFY(w.progressBar()->isVisible());
         QCOMPARE(w.progressBar()->maximum(), 4);
         QTRY_COMPARE(w.panelText("Description"),
                      QStringLiteral("Please wait while retrieving search results from the internet ..."));
         QTRY_COMPARE_WITH_TIMEOUT(w.panelText("Description"), QStringLiteral("Look up completed"), 10000);
-        QVERIFY(!c->isItemEnabled(Menu::LookUp, 5));
-        QVERIFY(!c->buttonAction("Stop")->isEnabled());
-        QVERIFY(c->isItemEnabled(Menu::LookUp, 2));
-        QVERIFY(c->buttonAction("LookUp")->isEnabled());
-        QVERIFY(c->buttonAction("NewAccount")->isEnabled());
+        QVERIFY(!c->action("stopLookup")->isEnabled());
+        QVERIFY(!c->button(c->action("stopLookupButton"))->isEnabled());
+        QVERIFY(c->action("lookUpAll")->isEnabled());
+        QVERIFY(c->button(c->action("lookUpSelectedButton"))->isEnabled());
+        QVERIFY(c->button(c->action("newProjectButton"))->isEnabled());
         QVERIFY(!w.progressBar()->isVisible());
         QCOMPARE(w.panelText("KeywordCount"), QStringLiteral("2 keywords"));
     }
@@ -1613,16 +1680,16 @@ void TestMainWindow::stopFromToolbar()
     Program p;
     HangingLookup lookup;
     lookup.setUp(p, {"k1", "k2"});
-    CommandBar* c = p.commands();
-    c->dropDownEntry("LookUp", 2)->trigger();
+    CommandActions* c = p.commands();
+    c->action("lookUpAllEntry")->trigger();
     QTRY_VERIFY(lookup.server.hangingCount() > 0);
-    QVERIFY(c->buttonAction("Stop")->isEnabled());
-    c->buttonAction("Stop")->trigger();
-    QVERIFY(!c->isItemEnabled(Menu::LookUp, 5));
-    QVERIFY(!c->buttonAction("Stop")->isEnabled());
+    QVERIFY(c->button(c->action("stopLookupButton"))->isEnabled());
+    c->button(c->action("stopLookupButton"))->click();
+    QVERIFY(!c->action("stopLookup")->isEnabled());
+    QVERIFY(!c->button(c->action("stopLookupButton"))->isEnabled());
     QTRY_COMPARE(p.window().panelText("Description"), QStringLiteral("stop"));
     QVERIFY(!p.window().keywordWindow()->isOnline());
-    QVERIFY(c->buttonAction("LookUp")->isEnabled());
+    QVERIFY(c->button(c->action("lookUpSelectedButton"))->isEnabled());
 }
 
 void TestMainWindow::trayExitAsks()
@@ -1634,7 +1701,7 @@ void TestMainWindow::trayExitAsks()
     TrayIcon* tray = p.window().trayIcon();
     QVERIFY(tray && tray->isLoaded());
     QSignalSpy unloaded(&p.window(), &MainWindow::unloaded);
-    tray->runItem(TrayIcon::ExitItem);
+    tray->exit();
     QCOMPARE(p.env().messages().shown.size(), 1);
     QCOMPARE(p.env().messages().shown[0].title, QStringLiteral("Exit Vellicor"));
     QVERIFY(tray->isLoaded());
@@ -1642,14 +1709,14 @@ void TestMainWindow::trayExitAsks()
     // While a dialog of the window is open the tray does nothing.
     QPointer<QDialog> open;
     ModalDialogs::setAnswerer([&](QDialog* d) { open = d; });
-    p.commands()->item(Menu::File, 6)->trigger();
+    p.commands()->action("configuration")->trigger();
     QVERIFY(open);
-    tray->runItem(TrayIcon::ExitItem);
+    tray->exit();
     QCOMPARE(p.env().messages().shown.size(), 1);
     open->reject();
     // Yes ends the program and takes the icon away.
     p.env().messages().answers.enqueue(platform::mb::AnswerYes);
-    tray->runItem(TrayIcon::ExitItem);
+    tray->exit();
     QCOMPARE(unloaded.size(), 1);
     QVERIFY(!tray->isLoaded());
     QVERIFY(!p.window().isVisible());
@@ -1660,7 +1727,7 @@ void TestMainWindow::closeDuringLookup()
     Program p;
     HangingLookup lookup;
     lookup.setUp(p, {"k1", "k2"});
-    p.commands()->item(Menu::LookUp, 2)->trigger();
+    p.commands()->action("lookUpAll")->trigger();
     QTRY_VERIFY(lookup.server.hangingCount() > 0);
     QPointer<KeywordWindow> window = p.window().keywordWindow();
     p.closeWithYes();
@@ -1699,7 +1766,7 @@ void TestMainWindow::reporter()
         testsupport::setPreference("LogoPosition", "Bottom");
         d->accept();
     });
-    p.commands()->item(Menu::File, 6)->trigger();
+    p.commands()->action("configuration")->trigger();
     r = p.window().reporter();
     QCOMPARE(r.company(), QStringLiteral("Ann's Shop"));
     QCOMPARE(r.name(), QStringLiteral("Ann"));
@@ -1723,17 +1790,17 @@ void TestMainWindow::configuration()
         testsupport::setPreference("SchedlerEnable", scheduler);
         d->reject();
     });
-    w.fileItemClick(6);
+    runCommand(w, "configuration");
     QCOMPARE(w.panelText("AutoRun"), QStringLiteral("Scheduler off"));
     QVERIFY(!w.scheduler()->isTicking());
     scheduler = "True";
-    w.fileItemClick(6);
+    runCommand(w, "configuration");
     // Switched on, the panel shows the displayed project's state.
     QCOMPARE(w.panelText("AutoRun"), QStringLiteral("Auto LookUp is off"));
     QVERIFY(w.scheduler()->isTicking());
     // Already on: the text is left to the scheduler.
     w.setStatusText("AutoRun", "Next LookUp: 01/02/2027");
-    w.fileItemClick(6);
+    runCommand(w, "configuration");
     QCOMPARE(w.panelText("AutoRun"), QStringLiteral("Next LookUp: 01/02/2027"));
 }
 

@@ -3,7 +3,7 @@
 #include "foundation/ProjectFiles.h"
 #include "foundation/Startup.h"
 #include "keywordwindow/KeywordWindow.h"
-#include "mainwindow/CommandBar.h"
+#include "mainwindow/CommandActions.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/ModalDialogs.h"
 #include "mainwindow/TrayIcon.h"
@@ -26,7 +26,6 @@
 #include <QTest>
 
 using testsupport::TestEnv;
-using Menu = CommandBar::Menu;
 
 namespace {
 
@@ -91,18 +90,18 @@ void TestReportMenu::lookupThenReportMenu()
     QPointer<SendReportDialog> send;
     ModalDialogs::setAnswerer([&](QDialog* d) { send = qobject_cast<SendReportDialog*>(d); });
     // Without a displayed project, Send Report opens nothing.
-    window->reportItemClick(5);
+    Q_EMIT window->commands()->action("sendReport")->triggered();
     QVERIFY(!send);
     ModalDialogs::setAnswerer(nullptr);
     QCOMPARE(startup::run(*window), 0);
-    CommandBar* commands = window->commands();
+    CommandActions* commands = window->commands();
     QVERIFY(window->keywordWindow());
-    commands->item(Menu::LookUp, 2)->trigger();
+    commands->action("lookUpAll")->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(window->panelText("Description"), QStringLiteral("Look up completed"), 20000);
     const QString fragment = ReportFiles::engineFragmentFile("Shop", testsupport::engines::Get);
     QVERIFY(QString::fromUtf8(TestEnv::readFile(fragment)).contains(QStringLiteral(">red shoes<")));
 
-    commands->item(Menu::Report, 1)->trigger();
+    commands->action("htmlReport")->trigger();
     for (const QString& page :
          {ReportFiles::engineSummaryFile("Shop"), ReportFiles::keywordSummaryFile("Shop"),
           ReportFiles::rankingDetailFile("Shop"), ReportFiles::indexFile("Shop")})
@@ -115,7 +114,7 @@ void TestReportMenu::lookupThenReportMenu()
     QCOMPARE(window->panelText("Description"), QString());
     QCOMPARE(window->progressBar()->value(), 0);
 
-    commands->item(Menu::Report, 2)->trigger();
+    commands->action("textReport")->trigger();
     QCOMPARE(env.desktop().files.size(), 2);
     QVERIFY(env.desktop().files.last().endsWith(QStringLiteral("/Local GET.txt")));
     QVERIFY(env.messages().shown.isEmpty());
@@ -123,7 +122,7 @@ void TestReportMenu::lookupThenReportMenu()
 
     // Report > Send Report mails the displayed project's reports.
     ModalDialogs::setAnswerer([&](QDialog* d) { send = qobject_cast<SendReportDialog*>(d); });
-    commands->item(Menu::Report, 5)->trigger();
+    commands->action("sendReport")->trigger();
     ModalDialogs::setAnswerer(nullptr);
     QVERIFY(send);
     QVERIFY(send->isVisible());

@@ -54,11 +54,6 @@ QStringList actionTexts(const QMenu& menu)
     return texts;
 }
 
-QAction* item(const TrayIcon& tray, int index)
-{
-    return tray.menu()->actions().at(index - 1);
-}
-
 // Puts the window into one of the states the tray meets it in.
 void putInState(QWidget& window, const QString& state)
 {
@@ -380,7 +375,7 @@ void TestTrayAndSplash::menuItems()
     TrayIcon tray(host);
     const QStringList expected = {"O&pen", "&About Zenthal Palvero", "-", "&Exit"};
     QCOMPARE(actionTexts(*tray.menu()), expected);
-    QCOMPARE(tray.menu()->defaultAction(), item(tray, TrayIcon::AboutItem));
+    QCOMPARE(tray.menu()->defaultAction(), tray.aboutAction());
 }
 
 void TestTrayAndSplash::notificationCodes_data()
@@ -426,7 +421,7 @@ void TestTrayAndSplash::openBringsTheWindowBack()
     putInState(host.window, state);
 
     if (viaMenu)
-        item(tray, TrayIcon::OpenItem)->trigger();
+        tray.openAction()->trigger();
     else
         tray.onIcon(TrayIcon::LeftDoubleClick);
 
@@ -441,10 +436,10 @@ void TestTrayAndSplash::aboutAndExitGoToTheMainWindow()
     FakeHost host;
     TrayIcon tray(host);
     tray.load();
-    item(tray, TrayIcon::AboutItem)->trigger();
+    tray.aboutAction()->trigger();
     QCOMPARE(host.aboutCount, 1);
     QCOMPARE(host.exitCount, 0);
-    item(tray, TrayIcon::ExitItem)->trigger();
+    tray.exitAction()->trigger();
     QCOMPARE(host.exitCount, 1);
     // Exit only asks the main window; the icon stays until the window goes.
     QVERIFY(tray.systemTrayIcon());
@@ -463,7 +458,7 @@ void TestTrayAndSplash::rightReleaseShowsTheMenu()
 
     tray.onIcon(TrayIcon::RightUp);
     QTRY_VERIFY(tray.menu()->isVisible());
-    QVERIFY(item(tray, TrayIcon::AboutItem)->isEnabled());
+    QVERIFY(tray.aboutAction()->isEnabled());
     tray.menu()->hide();
 }
 
@@ -480,24 +475,24 @@ void TestTrayAndSplash::commandsDoNothingWhileAModalDialogIsOpen()
     QCOMPARE(QApplication::activeModalWidget(), &question);
 
     tray.onIcon(TrayIcon::LeftDoubleClick);
-    for (int index : {int(TrayIcon::OpenItem), int(TrayIcon::AboutItem), int(TrayIcon::ExitItem)})
-        item(tray, index)->trigger();
+    for (QAction* action : {tray.openAction(), tray.aboutAction(), tray.exitAction()})
+        action->trigger();
     QVERIFY(host.window.isMinimized());
     QCOMPARE(host.aboutCount, 0);
     QCOMPARE(host.exitCount, 0);
     // The menu shows its items greyed meanwhile.
     tray.onIcon(TrayIcon::RightUp);
     QTRY_VERIFY(tray.menu()->isVisible());
-    QVERIFY(!item(tray, TrayIcon::ExitItem)->isEnabled());
+    QVERIFY(!tray.exitAction()->isEnabled());
     tray.menu()->hide();
 
     question.close();
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     tray.onIcon(TrayIcon::RightUp);
     QTRY_VERIFY(tray.menu()->isVisible());
-    QVERIFY(item(tray, TrayIcon::ExitItem)->isEnabled());
+    QVERIFY(tray.exitAction()->isEnabled());
     tray.menu()->hide();
-    item(tray, TrayIcon::ExitItem)->trigger();
+    tray.exitAction()->trigger();
     QCOMPARE(host.exitCount, 1);
     tray.onIcon(TrayIcon::LeftDoubleClick);
     QVERIFY(!host.window.isMinimized());

@@ -8,7 +8,7 @@
 #include "foundation/WindowPlacement.h"
 #include "keywordwindow/KeywordWindow.h"
 #include "mainwindow/ApplicationSetup.h"
-#include "mainwindow/CommandBar.h"
+#include "mainwindow/CommandActions.h"
 #include "mainwindow/DomainListEditor.h"
 #include "mainwindow/LeftPanel.h"
 #include "mainwindow/MainWindow.h"
@@ -36,7 +36,6 @@
 #include <QTreeWidget>
 
 using testsupport::TestEnv;
-using Menu = CommandBar::Menu;
 
 namespace {
 
@@ -112,6 +111,12 @@ QTreeWidgetItem* findNode(QTreeWidget* tree, const QString& text)
 QRect frameOf(const QWidget* w)
 {
     return w->frameGeometry();
+}
+
+// Runs a command as its menu item does, whatever the item's state.
+void runCommand(MainWindow& window, const QString& name)
+{
+    Q_EMIT window.commands()->action(name)->triggered();
 }
 
 } // namespace
@@ -210,7 +215,7 @@ void TestWindows::mainWindowInsideScreen()
     // Every dialog too: the project editor is the tallest.
     QDialog* editor = nullptr;
     ModalDialogs::setAnswerer([&](QDialog* d) { editor = d; });
-    p.window().fileItemClick(2);
+    runCommand(p.window(), "editProject");
     QVERIFY(editor);
     QVERIFY(QTest::qWaitForWindowExposed(editor));
     QTRY_VERIFY(available.contains(frameOf(editor)));
@@ -240,13 +245,13 @@ void TestWindows::dialogFocus_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("focused");
-    QTest::newRow("add keywords") << "Keywords 1"
+    QTest::newRow("add keywords") << "addKeywords"
                                   << "keywordsEdit";
-    QTest::newRow("new project") << "File 1"
+    QTest::newRow("new project") << "newProject"
                                  << "nameEdit";
-    QTest::newRow("edit project") << "File 2"
+    QTest::newRow("edit project") << "editProject"
                                   << "linksCombo";
-    QTest::newRow("preferences") << "File 6"
+    QTest::newRow("preferences") << "configuration"
                                  << "directRadio";
 }
 
@@ -259,11 +264,7 @@ void TestWindows::dialogFocus()
     p.start();
     QVERIFY(QTest::qWaitForWindowActive(&p.window()));
     QVERIFY(p.window().keywordWindow());
-    const int index = command.section(u' ', 1).toInt();
-    if (command.startsWith(QLatin1String("File")))
-        p.window().fileItemClick(index);
-    else
-        p.window().keywordsItemClick(index);
+    runCommand(p.window(), command);
     QTRY_VERIFY(QApplication::activeModalWidget());
     QWidget* dialog = QApplication::activeModalWidget();
     QVERIFY(QTest::qWaitForWindowActive(dialog));
@@ -366,7 +367,7 @@ void TestWindows::reportWaitTextIsPainted()
     } paints;
     QLabel* description = p.window().statusPanel(QStringLiteral("Description"));
     description->installEventFilter(&paints);
-    p.window().reportItemClick(1);
+    runCommand(p.window(), "htmlReport");
     description->removeEventFilter(&paints);
     QVERIFY2(paints.texts.contains(QStringLiteral("Please wait while generating reports ...")),
              qPrintable(paints.texts.join(u'|')));
@@ -377,10 +378,11 @@ void TestWindows::reportWaitTextIsPainted()
 void TestWindows::toolbarPicturesAlike()
 {
     MainWindow window;
-    CommandBar* commands = window.commands();
+    CommandActions* commands = window.commands();
     const QSize size = commands->toolBar()->iconSize();
-    for (const QString& key : {"NewAccount", "AddKW", "Show", "LookUp", "Stop", "Report", "Stats", "Help"}) {
-        QAction* action = commands->buttonAction(key);
+    for (const char* key : {"newProjectButton", "addKeywordsButton", "showAllButton", "lookUpSelectedButton",
+                            "stopLookupButton", "htmlReportButton", "siteStats", "helpContentsButton"}) {
+        QAction* action = commands->action(key);
         QVERIFY2(action, qPrintable(key));
         QCOMPARE(action->icon().actualSize(size), size);
     }

@@ -17,7 +17,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStandardPaths>
@@ -189,8 +188,7 @@ void TestX11Windows::minimisedToTrayIsHidden()
     // Hidden on the server too: no frame left on the screen.
     QVERIFY(!mappedOnServer(&p.window()));
 
-    QMenu* menu = p.window().trayIcon()->menu();
-    menu->actions().at(TrayIcon::OpenItem - 1)->trigger();
+    p.window().trayIcon()->openAction()->trigger();
     QVERIFY(p.window().isVisible());
     QVERIFY(!p.window().isMinimized());
     QTRY_VERIFY(mappedOnServer(&p.window()));

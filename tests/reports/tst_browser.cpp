@@ -117,7 +117,7 @@ void TestBrowser::namesStayInTheReportFolder()
     auto row = std::make_shared<Keyword>();
     row->setText(QStringLiteral("k"));
     writeAllReports(p, ReportSignature(), MarketMap::fromEntries({"M|a/b"}), {row}, host);
-    EngineReport({{row}, p, p.name(), "a/b", 2}, host).reportItemClick(2);
+    EngineReport({{row}, p, p.name(), "a/b", 2}, host).createTextReport();
 
     const QString reports = QDir(ReportFiles::reportsFolder()).canonicalPath() + u'/';
     const QString projects = QDir(env.path("Projects")).canonicalPath() + u'/';

@@ -326,16 +326,14 @@ void TestEngineReport::reportItems()
     EngineReport report(source({{"a", "1"}}), m_host);
     report.setSpreadsheetReport([&] { ++spreadsheets; });
 
-    report.reportItemClick(2);
+    report.createTextReport();
     const QString txt = ReportFiles::engineTextFile("Shop", "Alpha");
     QCOMPARE(m_env->desktop().files, QStringList{QFileInfo(txt).absoluteFilePath()});
     QCOMPARE(TestEnv::readFile(txt), (*report.textReport() + "\r\n").toUtf8());
     QCOMPARE(m_host.statusTexts, (QStringList{"Please wait while generating text report ....", ""}));
 
-    report.reportItemClick(3);
+    report.createSpreadsheetReport();
     QCOMPARE(spreadsheets, 1);
-    report.reportItemClick(0);
-    report.reportItemClick(4);
     QCOMPARE(m_env->desktop().files.size(), 1);
     QCOMPARE(spreadsheets, 1);
     QVERIFY(m_env->messages().shown.isEmpty());
@@ -354,7 +352,7 @@ void TestEngineReport::indexPageItem()
     const QString menu = ReportFiles::indexFile("Shop");
     if (exists)
         TestEnv::writeFile(menu, "<html></html>");
-    EngineReport(source({{"a", "1"}}), m_host).reportItemClick(1);
+    EngineReport(source({{"a", "1"}}), m_host).openIndexPage();
     if (exists) {
         QCOMPARE(m_env->desktop().files, QStringList{QFileInfo(menu).absoluteFilePath()});
         QVERIFY(m_env->messages().shown.isEmpty());
