@@ -12,6 +12,7 @@
 #include "lookup/EngineTable.h"
 #include "mainwindow/AllEnginesRun.h"
 #include "mainwindow/AppIcon.h"
+#include "mainwindow/KeywordWindowArea.h"
 #include "mainwindow/LeftPanel.h"
 #include "mainwindow/LookupScheduler.h"
 #include "mainwindow/ProjectNavigator.h"
@@ -31,7 +32,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QScreen>
 #include <QSplitter>
@@ -83,19 +83,19 @@ private:
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 {
-    setObjectName(QStringLiteral("frmMain"));
+    setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(startup::appTitle);
     setWindowIcon(appicon::icon());
     resize(kDesignSize);
 
     m_commands = new CommandActions(this);
     m_leftPanel = new LeftPanel;
-    m_mdiArea = new QMdiArea;
-    m_mdiArea->setObjectName(QStringLiteral("mdiArea"));
+    m_keywordArea = new KeywordWindowArea(*this, m_engineReports, this);
+    connect(m_keywordArea, &KeywordWindowArea::windowClosed, this, &MainWindow::keywordWindowClosed);
     m_splitter = new QSplitter(Qt::Horizontal);
-    m_splitter->setObjectName(QStringLiteral("picSpliterVertical"));
+    m_splitter->setObjectName(QStringLiteral("splitter"));
     m_splitter->addWidget(m_leftPanel);
-    m_splitter->addWidget(m_mdiArea);
+    m_splitter->addWidget(m_keywordArea->mdiArea());
     m_splitter->setCollapsible(0, false);
     m_splitter->setCollapsible(1, false);
     m_splitter->setStretchFactor(1, 1);
@@ -135,12 +135,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::MouseMove) {
         // Ends an hourglass that a command left behind.
         platform::setBusyCursor(false);
-    } else if (event->type() == QEvent::Close && m_keywordWindow &&
-               watched == m_keywordWindow->parentWidget()) {
-        // The walk's lookup goes with its window: a later lookup must not take the walk up.
-        m_allEnginesRun->end();
-        unloadKeywordWindow(m_keywordWindow);
-        keywordWindowClosed();
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -334,6 +328,10 @@ void MainWindow::connectAutoRuns()
     setAutoRunTiming(AutoRunTiming());
     m_allEnginesRun->setEngineSource([this] { return m_leftPanel->engineNames(); });
     m_allEnginesRun->setKeywordWindowSource([this] { return keywordWindow(); });
+    connect(m_keywordArea, &KeywordWindowArea::completed, m_allEnginesRun.get(),
+            &AllEnginesRun::keywordWindowCompleted);
+    // The walk's lookup goes with its window: a later lookup must not take the walk up.
+    connect(m_keywordArea, &KeywordWindowArea::windowClosing, this, [this] { m_allEnginesRun->end(); });
     connect(m_allEnginesRun.get(), &AllEnginesRun::engineWanted, m_navigator.get(),
             &ProjectNavigator::showEngine);
     connect(m_allEnginesRun.get(), &AllEnginesRun::finishing, this,
@@ -378,11 +376,12 @@ void MainWindow::showAutoRunState()
 
 void MainWindow::showScheduledResults(const std::shared_ptr<Project>& project, const QString& engine)
 {
-    if (m_keywordWindow && m_project && sameName(project->name(), m_project->name()) &&
-        sameName(engine, m_keywordWindow->engineName())) {
+    KeywordWindow* window = keywordWindow();
+    if (window && m_project && sameName(project->name(), m_project->name()) &&
+        sameName(engine, window->engineName())) {
         m_project = project;
-        m_keywordWindow->setProject(m_project);
-        m_keywordWindow->resetForm();
+        window->setProject(m_project);
+        window->resetForm();
     }
 }
 
@@ -538,7 +537,7 @@ void MainWindow::popUpKeywordsMenu(const QPoint& globalPosition)
 
 void MainWindow::connectLeftPanel()
 {
-    m_navigator->setLookupRunning([this] { return keywordWindowOnline(); });
+    m_navigator->setLookupRunning([this] { return m_keywordArea->isOnline(); });
     connect(m_navigator.get(), &ProjectNavigator::projectChosen, this,
             [this](const std::shared_ptr<Project>& project) { m_project = project; });
     connect(m_navigator.get(), &ProjectNavigator::engineChosen, this, [this](const QString& engine) {
@@ -553,7 +552,7 @@ void MainWindow::connectLeftPanel()
     });
     // A click on the engine that is still selected brings back the keyword window closed on it.
     connect(m_leftPanel, &LeftPanel::shownEngineClicked, this, [this] {
-        if (!hasKeywordWindow()) {
+        if (!m_keywordArea->hasWindow()) {
             openKeywordWindow();
             updateUi();
         }
@@ -597,8 +596,8 @@ void MainWindow::openSelectedAddress(bool busyPointer)
 void MainWindow::showUrlPosition()
 {
     try {
-        if (m_keywordWindow)
-            m_leftPanel->markSelectedAddressIn(m_keywordWindow->resultList());
+        if (KeywordWindow* window = keywordWindow())
+            m_leftPanel->markSelectedAddressIn(window->resultList());
     } catch (const platform::AppError& e) {
         logError(QStringLiteral("frmMain_ShowURLPosition error:  "), e);
     }
@@ -606,7 +605,7 @@ void MainWindow::showUrlPosition()
 
 void MainWindow::updateUi()
 {
-    if (hasKeywordWindow())
+    if (m_keywordArea->hasWindow())
         return;
     try {
         // Nothing is there for the keyword window's commands to act on.
@@ -623,21 +622,6 @@ void MainWindow::updateUi()
 
 // --- the visible keyword window ------------------------------------------------------------
 
-KeywordWindow* MainWindow::keywordWindow() const
-{
-    return m_keywordWindow;
-}
-
-bool MainWindow::hasKeywordWindow() const
-{
-    return !m_keywordWindow.isNull();
-}
-
-bool MainWindow::keywordWindowOnline() const
-{
-    return m_keywordWindow && m_keywordWindow->isOnline();
-}
-
 bool MainWindow::scheduledWindowOnline() const
 {
     return m_scheduler->scheduledWindowOnline();
@@ -648,37 +632,7 @@ void MainWindow::openKeywordWindow()
     try {
         if (m_leftPanel->projectBox()->count() == 0 || projectBoxText().isEmpty())
             return;
-        if (!m_keywordWindow) {
-            auto* window = new KeywordWindow;
-            window->setHost(this);
-            window->setReports(&m_engineReports);
-            window->setEngineTable(m_engineTable);
-            window->setProject(m_project);
-            window->setEngineName(m_engineName);
-            connect(window, &KeywordWindow::completed, m_allEnginesRun.get(),
-                    &AllEnginesRun::keywordWindowCompleted);
-            QMdiSubWindow* sub = m_mdiArea->addSubWindow(window);
-            sub->setWindowIcon(appicon::icon());
-            // Closing the child unloads it first, so that a running lookup stops and the
-            // column order is kept.
-            sub->installEventFilter(this);
-            m_keywordWindow = window;
-            window->load();
-            sub->showMaximized();
-            return;
-        }
-        if (sameName(m_keywordWindow->projectName(), projectBoxText()) &&
-            sameName(m_keywordWindow->engineName(), m_engineName)) {
-            m_keywordWindow->setProject(m_project);
-            m_keywordWindow->highlightResultUrls();
-            return;
-        }
-        if (!m_keywordWindow->isOnline()) {
-            m_keywordWindow->setEngineTable(m_engineTable);
-            m_keywordWindow->setProject(m_project);
-            m_keywordWindow->setEngineName(m_engineName);
-            m_keywordWindow->resetForm();
-        }
+        m_keywordArea->show(m_engineTable, m_project, projectBoxText(), m_engineName);
     } catch (const platform::AppError& e) {
         logError(QStringLiteral("frmMain_MenuBid error:  "), e);
     }
@@ -688,7 +642,7 @@ void MainWindow::unloadKeywordWindows()
 {
     m_allEnginesRun->end();
     m_scheduler->unloadScheduledWindow();
-    unloadKeywordWindow(m_keywordWindow);
+    m_keywordArea->unload();
 }
 
 void MainWindow::keywordWindowClosed()
@@ -705,19 +659,4 @@ void MainWindow::keywordWindowClosed()
     setProgressValue(progressMinimum());
     setProgressVisible(false);
     updateUi();
-}
-
-void MainWindow::unloadKeywordWindow(QPointer<KeywordWindow>& slot)
-{
-    KeywordWindow* window = slot;
-    if (!window)
-        return;
-    slot = nullptr;
-    window->unload();
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
-        sub->removeEventFilter(this);
-        sub->deleteLater();
-    } else {
-        window->deleteLater();
-    }
 }

@@ -7,6 +7,7 @@
 #include "keywordwindow/KeywordWindowHost.h"
 #include "mainwindow/AutoRunTiming.h"
 #include "mainwindow/CommandActions.h"
+#include "mainwindow/KeywordWindowArea.h"
 #include "mainwindow/StatusBarReportHost.h"
 #include "mainwindow/StatusPanels.h"
 #include "mainwindow/TrayHost.h"
@@ -14,7 +15,6 @@
 
 #include <QHash>
 #include <QMainWindow>
-#include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
 #include <functional>
@@ -77,13 +77,13 @@ public:
     // Parts, for the keyword window and for tests.
     CommandActions* commands() const { return m_commands; }
     LeftPanel* leftPanel() const { return m_leftPanel; }
-    QMdiArea* mdiArea() const { return m_mdiArea; }
+    QMdiArea* mdiArea() const { return m_keywordArea->mdiArea(); }
     QSplitter* splitter() const { return m_splitter; }
     QProgressBar* progressBar() const { return m_status->progressBar(); }
     QLabel* statusPanel(const QString& key) const { return m_status->panel(key); }
     QString panelText(const QString& key) const { return m_status->text(key); }
     // The visible keyword window, once an engine was chosen.
-    KeywordWindow* keywordWindow() const;
+    KeywordWindow* keywordWindow() const { return m_keywordArea->window(); }
     TrayIcon* trayIcon() const { return m_tray; }
 
     std::shared_ptr<Project> displayedProject() const { return m_project; }
@@ -171,11 +171,9 @@ private:
 
     // The visible keyword window, opened on the displayed project's engine or turned to it.
     void openKeywordWindow();
-    bool hasKeywordWindow() const;
-    bool keywordWindowOnline() const;
     bool scheduledWindowOnline() const;
     void unloadKeywordWindows();
-    void unloadKeywordWindow(QPointer<KeywordWindow>& slot);
+    // The user has closed the visible keyword window.
     void keywordWindowClosed();
 
     // Dialogs of the File and Help menus.
@@ -215,9 +213,7 @@ private:
     StatusPanels* m_status = nullptr;
     QSplitter* m_splitter = nullptr;
     LeftPanel* m_leftPanel = nullptr;
-    QMdiArea* m_mdiArea = nullptr;
-
-    QPointer<KeywordWindow> m_keywordWindow;
+    KeywordWindowArea* m_keywordArea = nullptr;
     TrayIcon* m_tray = nullptr;
 
     QTimer m_trayTimer;

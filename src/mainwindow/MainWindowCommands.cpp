@@ -69,8 +69,8 @@ void MainWindow::connectCommands()
     // The Keywords commands are the visible keyword window's; nothing without one.
     auto keywords = [this](void (KeywordWindow::*command)()) {
         return [this, command] {
-            if (m_keywordWindow)
-                (m_keywordWindow->*command)();
+            if (KeywordWindow* window = keywordWindow())
+                (window->*command)();
         };
     };
     c->onTriggered(Command::AddKeywords, this, keywords(&KeywordWindow::addKeywordsCommand));
@@ -114,7 +114,7 @@ void MainWindow::connectCommands()
 
 void MainWindow::newProject(std::function<void()> then)
 {
-    if (keywordWindowOnline()) {
+    if (m_keywordArea->isOnline()) {
         if (then)
             then();
         return;
@@ -141,7 +141,7 @@ void MainWindow::newProject(std::function<void()> then)
 void MainWindow::editProject()
 {
     try {
-        if (keywordWindowOnline() || projectBoxText().isEmpty() || !m_project)
+        if (m_keywordArea->isOnline() || projectBoxText().isEmpty() || !m_project)
             return;
         openProjectEditor(
             m_project, false,
@@ -173,7 +173,7 @@ void MainWindow::deleteProject()
 {
     try {
         QComboBox* box = m_leftPanel->projectBox();
-        if (keywordWindowOnline() || box->count() == 0 || box->currentIndex() < 0)
+        if (m_keywordArea->isOnline() || box->count() == 0 || box->currentIndex() < 0)
             return;
         // The project named when the question is asked is the one deleted, whatever runs
         // while the question waits.
@@ -229,14 +229,14 @@ void MainWindow::showConfiguration()
 
 void MainWindow::showKeywords(bool all)
 {
-    if (!hasKeywordWindow())
+    if (!m_keywordArea->hasWindow())
         return;
     const Command show = all ? Command::ShowAll : Command::ShowOptimized;
     if (m_commands->action(show)->isChecked())
         return;
     m_commands->checkShowCommand(show);
-    if (m_keywordWindow)
-        m_keywordWindow->setShowAll(all);
+    if (KeywordWindow* window = keywordWindow())
+        window->setShowAll(all);
 }
 
 bool MainWindow::projectChosenForLookUp()
@@ -252,12 +252,12 @@ bool MainWindow::projectChosenForLookUp()
 
 void MainWindow::lookUpKeywords(void (KeywordWindow::*lookUp)())
 {
-    if (!projectChosenForLookUp() || !hasKeywordWindow())
+    if (!projectChosenForLookUp() || !m_keywordArea->hasWindow())
         return;
     startup::newLookupFlag = true;
     m_reportsFreshFor.reset();
-    if (m_keywordWindow)
-        (m_keywordWindow->*lookUp)();
+    if (KeywordWindow* window = keywordWindow())
+        (window->*lookUp)();
 }
 
 void MainWindow::stopLookup()
@@ -265,15 +265,15 @@ void MainWindow::stopLookup()
     if (!projectChosenForLookUp())
         return;
     stopAllEngines();
-    if (m_keywordWindow)
-        m_keywordWindow->stopLookup();
+    if (KeywordWindow* window = keywordWindow())
+        window->stopLookup();
 }
 
 // --- Report --------------------------------------------------------------------------------
 
 void MainWindow::engineReport(void (KeywordWindow::*report)(), bool withIndexPage)
 {
-    if (!hasKeywordWindow())
+    if (!m_keywordArea->hasWindow())
         return;
     setStatusText(kDescription, QStringLiteral("Please wait while generating reports ..."));
     setProgressVisible(true);
@@ -289,11 +289,11 @@ void MainWindow::engineReport(void (KeywordWindow::*report)(), bool withIndexPag
     if (withIndexPage && m_project)
         createHtmlReportIndex(m_project->name());
     failures.finish();
-    if (m_keywordWindow)
-        (m_keywordWindow->*report)();
+    if (KeywordWindow* window = keywordWindow())
+        (window->*report)();
     setStatusText(kDescription, QString());
     // The bar goes with the reports, unless a lookup still shows in it.
-    if (!keywordWindowOnline() && !scheduledWindowOnline()) {
+    if (!m_keywordArea->isOnline() && !scheduledWindowOnline()) {
         setProgressValue(progressMinimum());
         setProgressVisible(false);
     }
