@@ -344,7 +344,7 @@ private Q_SLOTS:
     void newProject();
     void editProject();
     void projectCommandsRefusedWhileOnline();
-    void menuBidCreateSameRetarget();
+    void keywordWindowCreateSameRetarget();
     void closedKeywordWindowComesBack();
     void closingDuringLookupFreesProjectCommands();
     void showCheckMark();
@@ -1424,7 +1424,7 @@ void TestMainWindow::projectCommandsRefusedWhileOnline()
     QCOMPARE(p.window().panelText("Description"), QStringLiteral("stop"));
 }
 
-void TestMainWindow::menuBidCreateSameRetarget()
+void TestMainWindow::keywordWindowCreateSameRetarget()
 {
     Program p;
     useEngineFile(kEngineFile);
