@@ -31,12 +31,15 @@ KeywordTableModel::Row KeywordTableModel::rowFor(const KeywordList::KeywordPtr& 
 void KeywordTableModel::reload(const KeywordList* list)
 {
     beginResetModel();
-    m_rows.clear();
-    if (list) {
-        const QList<KeywordList::KeywordPtr> keywords = list->keywords();
-        m_rows.reserve(keywords.size());
-        for (const KeywordList::KeywordPtr& keyword : keywords)
-            m_rows.append(rowFor(keyword));
+    const QList<KeywordList::KeywordPtr> keywords =
+        list ? list->keywords() : QList<KeywordList::KeywordPtr>();
+    // Assigned over the rows there were: a refill of the same keywords (the Show switches)
+    // then mostly shares the texts they hold already, without new memory.
+    m_rows.resize(keywords.size());
+    for (qsizetype row = 0; row < keywords.size(); ++row) {
+        Row& r = m_rows[row];
+        r.keyword = keywords.at(row);
+        r.shown = *r.keyword;
     }
     m_indexValid = false;
     endResetModel();
