@@ -928,8 +928,6 @@ void TestKeywordWindow::stopRestoresUnfinished()
     QVERIFY(saved.contains("k1;10;1;1;5;"));
 }
 
-// A finished keyword's row shows its result while the run goes on: the rows are repainted,
-// not filled again, so the selection stays.
 // A running lookup writes into the keywords as it goes; the grid shows the values it was
 // filled with, also when it repaints, until the run's end fills it again.
 void TestKeywordWindow::rowsShowRunResultsAtItsEnd()
@@ -1001,8 +999,7 @@ void TestKeywordWindow::stoppedLookupTellsFailuresAfterItsEnd()
         f.window.reset();
     };
     w.runMenuItemClicked(2);
-    QVERIFY(
-        QTest::qWaitFor([&] { return f.env.log().contains(QStringLiteral(": Not a directory")); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return f.env.log().contains(QStringLiteral(": Not a directory")); }, 10000));
     w.runMenuItemClicked(5);
     QTRY_COMPARE(f.env.messages().shown.size(), 1);
     QVERIFY(!f.window);
