@@ -31,20 +31,13 @@ void lookupRun(KeywordList& list, int n, int run)
 {
     for (int i = 0; i < n; ++i) {
         const QString kw = keywordText(i);
-        list.updateResult(kw, QStringLiteral("Count"), QStringLiteral("12345"));
-        list.updateResult(kw, QStringLiteral("LastPos"), QString());
-        list.updateResult(kw, QStringLiteral("CurPos"), QString());
-        const QString pos = QString::number((i + run) % 50 + 1);
-        list.updateResult(kw, QStringLiteral("CurPos"), pos);
-        list.updateResult(kw, QStringLiteral("URL"), QStringLiteral("http://www.example.com/page") + pos);
-        list.updateResult(kw, QStringLiteral("Page"), QStringLiteral("1"));
-        if (i % 3 == 0) {
-            const QString extra = kw + QStringLiteral("(1)");
-            list.updateResult(extra, QStringLiteral("CurPos"), QStringLiteral("60"));
-            list.updateResult(extra, QStringLiteral("URL"), QStringLiteral("http://www.example.com/other"));
-            list.updateResult(extra, QStringLiteral("Page"), QStringLiteral("2"));
-        }
-        list.updateResult(kw, QStringLiteral("Status"), QStringLiteral("Failed"));
+        list.setCount(kw, QStringLiteral("12345"));
+        list.clearPositions(kw);
+        const int pos = (i + run) % 50 + 1;
+        list.setPosition(kw, pos, 1, QStringLiteral("http://www.example.com/page") + QString::number(pos));
+        if (i % 3 == 0)
+            list.setFurtherMatch(kw, 1, 60, 2, QStringLiteral("http://www.example.com/other"));
+        list.setStatus(kw, QStringLiteral("Failed"));
     }
 }
 

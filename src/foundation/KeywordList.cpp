@@ -70,8 +70,8 @@ QString numberText(double d, const QLocale& locale)
     return locale.toString(d, 'g', 15);
 }
 
-// The base text of a row the result parser files for a further match: the text before a
-// trailing "(digits)". Empty when the text has no such ending.
+// The base text of a results file row for a further match: the text before a trailing
+// "(digits)". Empty when the text has no such ending.
 QStringView countSuffixBase(QStringView text)
 {
     if (!text.endsWith(u')'))
@@ -803,29 +803,8 @@ bool KeywordList::setStatus(const QString& keyword, const QString& status)
     return applyResult(keyword, ResultField::Status, status);
 }
 
-bool KeywordList::updateResult(const QString& text, const QString& field, const QString& value)
-{
-    const auto is = [&](const char* name) {
-        return field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
-    };
-    ResultField f = ResultField::Other;
-    if (is("Count"))
-        f = ResultField::Count;
-    else if (is("LastPos"))
-        f = ResultField::LastPosition;
-    else if (is("CurPos"))
-        f = ResultField::Position;
-    else if (is("Page"))
-        f = ResultField::Page;
-    else if (is("URL"))
-        f = ResultField::Url;
-    else if (is("Status"))
-        f = ResultField::Status;
-    return applyResult(text, f, value);
-}
-
 bool KeywordList::applyResult(const QString& text, ResultField field, const QString& value,
-                              std::optional<QStringView> extraHitOf)
+                              QStringView extraHitOf)
 {
     try {
         const qsizetype slot = findSlot(text);
@@ -835,8 +814,7 @@ bool KeywordList::applyResult(const QString& text, ResultField field, const QStr
             if (field == ResultField::Position) {
                 made->setPosition(sharedValue(value));
                 made->setStatus(todayText());
-                const QStringView base = extraHitOf ? *extraHitOf : countSuffixBase(text);
-                const qsizetype baseSlot = base.isEmpty() ? -1 : findSlot(base);
+                const qsizetype baseSlot = extraHitOf.isEmpty() ? -1 : findSlot(extraHitOf);
                 if (baseSlot >= 0) {
                     const Keyword& baseKeyword = *m_entries[size_t(baseSlot)].keyword;
                     if (!baseKeyword.isExtraHit())
@@ -884,8 +862,6 @@ bool KeywordList::applyResult(const QString& text, ResultField field, const QStr
             break;
         case ResultField::Status:
             keyword.setStatus(sharedValue(value));
-            break;
-        case ResultField::Other:
             break;
         }
         return true;

@@ -94,24 +94,16 @@ public:
     // The lookup's end: the date it was done, or "Failed".
     bool setStatus(const QString& keyword, const QString& status);
 
-    // Applies one result value as the results file names it ("Count", "LastPos", "CurPos",
-    // "Page", "URL", "Status"; letter case ignored) to the keyword with that text. True when
-    // an existing keyword was updated. A text not in the list is appended as a new keyword;
-    // with "CurPos" it keeps the position and today's date. When that text is a keyword of
-    // the list followed by "(n)" and the field is "CurPos", the new row is an extra-hit row of
-    // that keyword. "LastPos" drops the keyword's extra-hit rows of earlier runs.
-    bool updateResult(const QString& text, const QString& field, const QString& value);
     // A lookup run starts: today's date that new rows carry and the number format of position
     // changes are read afresh once, then kept for the run's rows.
     void beginRun();
 
 private:
-    enum class ResultField { Count, LastPosition, Position, Page, Url, Status, Other };
-    // updateResult's work for one field. A row made for a position is an extra-hit row of
-    // extraHitOf when that is a keyword of the list (itself no extra-hit row); without
-    // extraHitOf, of the keyword that text names before a "(n)" ending.
+    enum class ResultField { Count, LastPosition, Position, Page, Url, Status };
+    // The typed results' work for one field. A row made for a position is an extra-hit row
+    // of extraHitOf when that is a keyword of the list (itself no extra-hit row).
     bool applyResult(const QString& text, ResultField field, const QString& value,
-                     std::optional<QStringView> extraHitOf = std::nullopt);
+                     QStringView extraHitOf = {});
 
     static QString fold(const QString& s);
     KeywordPtr makeKeyword();

@@ -23,11 +23,24 @@ void KeywordTableModel::setShowIcons(const QIcon& found, const QIcon& notFound)
     m_notFoundIcon = notFound;
 }
 
+KeywordTableModel::Row KeywordTableModel::rowFor(const KeywordList::KeywordPtr& keyword)
+{
+    return Row{keyword, *keyword};
+}
+
 void KeywordTableModel::reload(const KeywordList* list)
 {
     beginResetModel();
-    // A shared copy: it costs nothing until the list changes.
-    m_rows = list ? list->keywords() : QList<KeywordList::KeywordPtr>();
+    const QList<KeywordList::KeywordPtr> keywords =
+        list ? list->keywords() : QList<KeywordList::KeywordPtr>();
+    // Assigned over the rows there were: a refill of the same keywords (the Show switches)
+    // then mostly shares the texts they hold already, without new memory.
+    m_rows.resize(keywords.size());
+    for (qsizetype row = 0; row < keywords.size(); ++row) {
+        Row& r = m_rows[row];
+        r.keyword = keywords.at(row);
+        r.shown = *r.keyword;
+    }
     m_indexValid = false;
     endResetModel();
 }
@@ -38,10 +51,12 @@ void KeywordTableModel::appendKeywords(const QList<KeywordList::KeywordPtr>& key
         return;
     const int first = int(m_rows.size());
     beginInsertRows({}, first, first + int(keywords.size()) - 1);
-    m_rows.append(keywords);
+    m_rows.reserve(m_rows.size() + keywords.size());
+    for (const KeywordList::KeywordPtr& keyword : keywords)
+        m_rows.append(rowFor(keyword));
     if (m_indexValid) {
         for (int row = first; row < int(m_rows.size()); ++row)
-            m_rowIndex.insert(m_rows.at(row).get(), row);
+            m_rowIndex.insert(m_rows.at(row).keyword.get(), row);
     }
     endInsertRows();
 }
@@ -66,23 +81,19 @@ void KeywordTableModel::removeRowList(const QList<int>& rows)
     }
 }
 
-void KeywordTableModel::refreshRows(int first, int last)
-{
-    first = std::max(first, 0);
-    last = std::min(last, int(m_rows.size()) - 1);
-    if (first <= last)
-        Q_EMIT dataChanged(index(first, 0), index(last, ColumnCount - 1));
-}
-
-void KeywordTableModel::refreshKeyword(const Keyword* keyword)
+void KeywordTableModel::takeNewText(const Keyword* keyword)
 {
     const int row = rowOf(keyword);
-    refreshRows(row, row);
+    if (row < 0)
+        return;
+    m_rows[row].shown.setText(keyword->text());
+    const QModelIndex cell = index(row, KeywordColumn);
+    Q_EMIT dataChanged(cell, cell);
 }
 
 KeywordList::KeywordPtr KeywordTableModel::keywordAt(int row) const
 {
-    return row >= 0 && row < int(m_rows.size()) ? m_rows.at(row) : nullptr;
+    return row >= 0 && row < int(m_rows.size()) ? m_rows.at(row).keyword : nullptr;
 }
 
 int KeywordTableModel::rowOf(const Keyword* keyword) const
@@ -91,7 +102,7 @@ int KeywordTableModel::rowOf(const Keyword* keyword) const
         m_rowIndex.clear();
         m_rowIndex.reserve(m_rows.size());
         for (int row = 0; row < int(m_rows.size()); ++row)
-            m_rowIndex.insert(m_rows.at(row).get(), row);
+            m_rowIndex.insert(m_rows.at(row).keyword.get(), row);
         m_indexValid = true;
     }
     return m_rowIndex.value(keyword, -1);
@@ -125,8 +136,12 @@ QString KeywordTableModel::value(const Keyword& keyword, int column) const
 
 QString KeywordTableModel::text(int row, int column) const
 {
-    const KeywordList::KeywordPtr keyword = keywordAt(row);
-    return keyword ? value(*keyword, column) : QString();
+    return row >= 0 && row < int(m_rows.size()) ? value(m_rows.at(row).shown, column) : QString();
+}
+
+bool KeywordTableModel::isTicked(int row) const
+{
+    return row >= 0 && row < int(m_rows.size()) && m_rows.at(row).shown.isOptimized();
 }
 
 int KeywordTableModel::rowCount(const QModelIndex& parent) const
@@ -143,7 +158,7 @@ QVariant KeywordTableModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= int(m_rows.size()))
         return {};
-    const Keyword& keyword = *m_rows.at(index.row());
+    const Keyword& keyword = m_rows.at(index.row()).shown;
     const bool show = index.column() == ShowColumn;
     switch (role) {
     case Qt::DisplayRole:
@@ -168,7 +183,7 @@ bool KeywordTableModel::setData(const QModelIndex& index, const QVariant& value,
         return false;
     const bool show = index.column() == ShowColumn;
     if (show && role == Qt::CheckStateRole) {
-        m_rows.at(index.row())->setOptimized(value.toInt() == Qt::Checked);
+        m_rows[index.row()].shown.setOptimized(value.toInt() == Qt::Checked);
         Q_EMIT dataChanged(index, index);
         Q_EMIT showBoxToggled(index.row());
         return true;

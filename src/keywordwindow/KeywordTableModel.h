@@ -11,10 +11,10 @@
 #include <memory>
 
 // The keyword window's keywords as a table: one row per keyword the list held at the last
-// reload, its further-match rows included, in list order; one column per field. Rows show
-// the keyword objects themselves, so a value the list changes shows once the row is
-// refreshed. The row set follows the list only at reload, append and removal: a lookup's
-// new rows wait for the reload at its end.
+// reload, its further-match rows included, in list order; one column per field. A row shows
+// its keyword's values as they were when the row came (reload or append): a running lookup
+// writes into the keywords, and the grid shows its results at the reload that ends it. Only
+// the grid's own edits (the Show box, a rename) change a row in between.
 class KeywordTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -48,16 +48,18 @@ public:
     void appendKeywords(const QList<KeywordList::KeywordPtr>& keywords);
     // Removes the rows, given in ascending order; neighbouring rows go as one block.
     void removeRowList(const QList<int>& rows);
-    // The values of rows first..last may have changed.
-    void refreshRows(int first, int last);
-    void refreshKeyword(const Keyword* keyword);
+    // The row of a renamed keyword takes its new text; its other cells stay as they were.
+    void takeNewText(const Keyword* keyword);
 
+    // The list's keyword object a row stands for.
     KeywordList::KeywordPtr keywordAt(int row) const;
     // The row of a keyword object, or -1.
     int rowOf(const Keyword* keyword) const;
     // A cell as the reports and the commands read it: the Show column gives "-1" when
     // ticked and "0" when not.
     QString text(int row, int column) const;
+    // Whether a row's Show box is ticked.
+    bool isTicked(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -67,15 +69,23 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 Q_SIGNALS:
-    // The user ticked or cleared a row's Show box; the keyword already carries it.
+    // The user ticked or cleared a row's Show box; whoever keeps the keywords takes it over.
     void showBoxToggled(int row);
     // The user typed a new text for a row's keyword; whoever renames it refreshes the row.
     void renameRequested(int row, const QString& text);
 
 private:
+    struct Row
+    {
+        KeywordList::KeywordPtr keyword;
+        // Its values as the row shows them.
+        Keyword shown;
+    };
+
+    static Row rowFor(const KeywordList::KeywordPtr& keyword);
     QString value(const Keyword& keyword, int column) const;
 
-    QList<KeywordList::KeywordPtr> m_rows;
+    QList<Row> m_rows;
     // rowOf's index, made when first asked after the rows changed.
     mutable QHash<const Keyword*, int> m_rowIndex;
     mutable bool m_indexValid = false;

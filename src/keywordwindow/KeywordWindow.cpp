@@ -72,10 +72,6 @@ KeywordWindow::KeywordWindow(QWidget* parent)
 {
     m_table->setShowIcons(QIcon(iconFile(QStringLiteral("keyword-found.png"))),
                           QIcon(iconFile(QStringLiteral("keyword-not-found.png"))));
-    // The rows of a run's keywords are looked up again once rows have moved.
-    const auto forgetRunRows = [this] { m_runFirstRow = m_runLastRow = -1; };
-    connect(m_table, &QAbstractItemModel::modelReset, this, forgetRunRows);
-    connect(m_table, &QAbstractItemModel::rowsRemoved, this, forgetRunRows);
     connect(m_table, &KeywordTableModel::showBoxToggled, this, &KeywordWindow::onShowBoxToggled);
     connect(m_table, &KeywordTableModel::renameRequested, this, &KeywordWindow::onRenameRequested);
 
@@ -406,11 +402,10 @@ void KeywordWindow::onShowBoxToggled(int tableRow)
     try {
         if (!m_keywords)
             return;
-        const KeywordList::KeywordPtr row = m_table->keywordAt(tableRow);
-        const KeywordList::KeywordPtr keyword = row ? m_keywords->find(row->text()) : nullptr;
+        const KeywordList::KeywordPtr keyword = m_keywords->find(m_table->text(tableRow, KeywordColumn));
         if (!keyword)
             throw platform::AppError(platform::err::InvalidCall);
-        keyword->setOptimized(row->isOptimized());
+        keyword->setOptimized(m_table->isTicked(tableRow));
         m_keywords->save();
     } catch (const std::exception& e) {
         logError(QStringLiteral("frmAutoBid_grdBidsManage_AfterEdit error: "), e);
@@ -422,8 +417,7 @@ void KeywordWindow::onRenameRequested(int tableRow, const QString& text)
     try {
         if (!m_keywords)
             return;
-        const KeywordList::KeywordPtr row = m_table->keywordAt(tableRow);
-        const KeywordList::KeywordPtr keyword = row ? m_keywords->find(row->text()) : nullptr;
+        const KeywordList::KeywordPtr keyword = m_keywords->find(m_table->text(tableRow, KeywordColumn));
         if (!keyword)
             throw platform::AppError(platform::err::InvalidCall);
         renameKeyword(keyword, text);
@@ -471,7 +465,7 @@ void KeywordWindow::renameKeyword(const KeywordList::KeywordPtr& keyword, const 
     }
     if (fold(m_lookupKeyword) == oldKey)
         m_lookupKeyword = newText;
-    m_table->refreshKeyword(keyword.get());
+    m_table->takeNewText(keyword.get());
     // The results go with the keyword, so a reload finds them under the new name.
     saveKeywordFiles();
     if (!extraHits.isEmpty()) {

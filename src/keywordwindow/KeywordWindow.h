@@ -196,8 +196,6 @@ private:
     void launchRun();
     void releaseRun();
     void onRunProgress();
-    // Repaints the rows of the run's keywords with what the run has written so far.
-    void refreshRunRows();
     void onRunCompleted();
     // The engine report of a finished run, once its results file is written.
     void reportRun(int serial);
@@ -232,9 +230,6 @@ private:
     bool m_loaded = false;
     bool m_resetPending = false;
     LookupSnapshot m_snapshot;
-    // The table rows of the run's keywords, first and last; -1 until known again.
-    int m_runFirstRow = -1;
-    int m_runLastRow = -1;
     QList<platform::FileFailure> m_endFailures; // what the run's end could not write, for its box
     // Failures held for, or handed from, the command's other runs.
     PendingSaveFailures m_pendingFailures;

@@ -136,7 +136,6 @@ void KeywordWindow::startRun(const QStringList& batch)
         connect(m_run, &LookupRun::completed, this, &KeywordWindow::onRunCompleted);
         connect(m_run, &LookupRun::cancelled, this, &KeywordWindow::onRunCancelled);
         m_snapshot.take(*m_keywords, batch);
-        m_runFirstRow = m_runLastRow = -1;
         m_run->setKeywordList(m_keywords);
         m_run->setEngineTable(m_engines);
         m_run->setProject(*m_project);
@@ -183,7 +182,7 @@ void KeywordWindow::releaseRun()
 
 void KeywordWindow::onRunProgress()
 {
-    refreshRunRows();
+    // The grid keeps what it showed; the run's end reloads it.
     Q_EMIT lookupProgressed();
     if (m_unattended || !m_host)
         return;
@@ -193,20 +192,6 @@ void KeywordWindow::onRunProgress()
             QStringLiteral("Please wait while retrieving search results from the internet ..."));
         m_host->setProgressValue(m_host->progressValue() + 1);
     }
-}
-
-void KeywordWindow::refreshRunRows()
-{
-    if (m_runFirstRow < 0) {
-        for (const Keyword* keyword : m_snapshot.keywords()) {
-            const int row = m_table->rowOf(keyword);
-            if (row < 0)
-                continue;
-            m_runFirstRow = m_runFirstRow < 0 ? row : std::min(m_runFirstRow, row);
-            m_runLastRow = std::max(m_runLastRow, row);
-        }
-    }
-    m_table->refreshRows(m_runFirstRow, m_runLastRow);
 }
 
 void KeywordWindow::onRunCompleted()

@@ -40,15 +40,6 @@ void LookupSnapshot::clear()
     m_order.clear();
 }
 
-QList<const Keyword*> LookupSnapshot::keywords() const
-{
-    QList<const Keyword*> out;
-    out.reserve(m_entries.size());
-    for (const Entry& e : m_entries)
-        out.append(e.keyword.get());
-    return out;
-}
-
 void LookupSnapshot::restoreUnfinished(KeywordList& list, const QStringList& finishedTexts) const
 {
     if (m_entries.isEmpty())

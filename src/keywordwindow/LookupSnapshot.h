@@ -19,8 +19,6 @@ public:
     void take(const KeywordList& list, const QStringList& batch);
     void clear();
     bool isEmpty() const { return m_entries.isEmpty(); }
-    // The batch's keyword objects.
-    QList<const Keyword*> keywords() const;
 
     // Gives every keyword of the batch that is not among finished (texts, letter case
     // ignored) and is still listed the values it had, and its further-match rows the

@@ -121,52 +121,38 @@ void TestKeywords::changeRules_data()
 {
     QTest::addColumn<QString>("before"); // CurPos of the earlier lookup
     QTest::addColumn<QString>("now");    // CurPos of this one
-    QTest::addColumn<QString>("field");  // how the caller spells "CurPos"
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("page");
     QTest::newRow("first hit") << ""
                                << "7"
-                               << "CurPos"
                                << "7+"
                                << "2";
     QTest::newRow("improvement") << "10"
                                  << "3"
-                                 << "CurPos"
                                  << "+7"
                                  << "2";
     QTest::newRow("worse") << "3"
                            << "10"
-                           << "CurPos"
                            << "-7"
                            << "2";
     QTest::newRow("same place") << "3"
                                 << "3"
-                                << "CurPos"
                                 << "0"
                                 << "2";
     QTest::newRow("one down") << "1"
                               << "3"
-                              << "CurPos"
                               << "-2"
                               << "2";
     QTest::newRow("dropped out clears page") << "5"
                                              << ""
-                                             << "CurPos"
                                              << "-5"
                                              << "";
     QTest::newRow("never found") << ""
                                  << ""
-                                 << "CurPos"
                                  << "old"
                                  << "2";
-    QTest::newRow("lower case field") << "10"
-                                      << "3"
-                                      << "curpos"
-                                      << "+7"
-                                      << "2";
     QTest::newRow("non-numeric last counts as 0") << "n/a"
                                                   << "4"
-                                                  << "CURPOS"
                                                   << "-4"
                                                   << "2";
 }
@@ -175,7 +161,6 @@ void TestKeywords::changeRules()
 {
     QFETCH(QString, before);
     QFETCH(QString, now);
-    QFETCH(QString, field);
     QFETCH(QString, change);
     QFETCH(QString, page);
     KeywordList list;
@@ -184,9 +169,11 @@ void TestKeywords::changeRules()
     k->setPosition(before);
     k->setChange("old");
     k->setPage("2");
-    QVERIFY(list.updateResult("KW", field.toLower() == "curpos" ? "lastpos" : "LastPos", "ignored"));
+    // The lookup starts; then the keyword is found at now, on page 2, or nowhere.
+    QVERIFY(list.clearPositions("KW"));
     QCOMPARE(k->lastPosition(), before);
-    QVERIFY(list.updateResult("kw", field, now));
+    if (!now.isEmpty())
+        QVERIFY(list.setPosition("kw", now.toInt(), 2, "http://x.example/"));
     QCOMPARE(k->position(), now);
     QCOMPARE(k->change(), change);
     QCOMPARE(k->page(), page);
@@ -198,9 +185,9 @@ void TestKeywords::unknownKeywordIsAppended()
     platform::Clock::setNowForTest(QDateTime(QDate(2003, 3, 5), QTime(10, 0)));
     KeywordList list;
     list.add("a");
-    QVERIFY(!list.updateResult("new one", "Count", "500"));
-    QVERIFY(!list.updateResult("placed", "CurPos", "4"));
-    QVERIFY(!list.updateResult("bad;one", "Count", "1"));
+    QVERIFY(!list.setCount("new one", "500"));
+    QVERIFY(!list.setPosition("placed", 4, 1, "http://x.example/"));
+    QVERIFY(!list.setCount("bad;one", "1"));
     QCOMPARE(texts(list), QStringList({"a", "new one", "placed"}));
     const auto added = list.find("new one");
     QVERIFY(added->resultCount().isEmpty());
@@ -211,8 +198,6 @@ void TestKeywords::unknownKeywordIsAppended()
     QCOMPARE(placed->status(), platform::shortDate(QDate(2003, 3, 5)));
     QVERIFY(placed->change().isEmpty());
     QVERIFY(!placed->isExtraHit());
-    // Unknown field names change nothing but still report the keyword as known.
-    QVERIFY(list.updateResult("a", "Colour", "x"));
 }
 
 void TestKeywords::extraHitRowsLiveOnlyInResultsFile()
@@ -478,10 +463,11 @@ void TestKeywords::resultsFileFieldsNeverShift()
     list.setProjectName("Acme");
     list.setEngine("Bing");
     list.add("kw");
-    list.updateResult("kw", "Count", "about 1;000\r\nresults");
-    list.updateResult("kw", "CurPos", "3");
-    list.updateResult("kw", "URL", "http://x.example/a;b");
-    list.updateResult("kw", "Status", "Failed");
+    list.setCount("kw", "about 1;000\r\nresults");
+    list.setPosition("kw", 3, 1, "http://x.example/a;b");
+    list.setStatus("kw", "Failed");
+    // No page: an empty field between filled ones must not shift them either.
+    list.find("kw")->setPage(QString());
     QVERIFY(list.saveResults());
     QCOMPARE(TestEnv::readFile(env.path("Projects/Acme/Bing.dat")),
              QByteArray("kw;about 1 000  results;3;;;3+;http://x.example/a b;Failed\r\n\r\n"));

@@ -114,7 +114,7 @@ private Q_SLOTS:
     void nothingToLookUp();
     void startTimer();
     void stopRestoresUnfinished();
-    void progressRepaintsRunRows();
+    void rowsShowRunResultsAtItsEnd();
     void stoppedLookupTellsFailuresAfterItsEnd();
     void stopKeepsRowOrder();
     void resetDuringRunIsDeferred();
@@ -928,42 +928,54 @@ void TestKeywordWindow::stopRestoresUnfinished()
     QVERIFY(saved.contains("k1;10;1;1;5;"));
 }
 
-// A finished keyword's row shows its result while the run goes on: the rows are repainted,
-// not filled again, so the selection stays.
-void TestKeywordWindow::progressRepaintsRunRows()
+// A running lookup writes into the keywords as it goes; the grid shows the values it was
+// filled with, also when it repaints, until the run's end fills it again.
+void TestKeywordWindow::rowsShowRunResultsAtItsEnd()
 {
     Fixture f;
+    bool answerAll = false;
     f.server.route("/get/search", [&](const RecordedRequest& r) {
-        if (testsupport::requestedKeyword(r.target, r.body) == "k1")
+        if (answerAll || testsupport::requestedKeyword(r.target, r.body) == "k1")
             return FakeReply::page(testsupport::resultPage("get", {"http://www.myshop.com/k1"}, 1, 10));
         return FakeReply::hang();
     });
     f.writeKeywords(numbered(3));
     f.writeResults({QStringLiteral("k1;100;5;1;;5+;http://www.myshop.com/old;01/02/2024")});
     KeywordWindow& w = f.open();
-    QAbstractItemModel& shown = *f.grid().model();
-    QSignalSpy resets(&shown, &QAbstractItemModel::modelReset);
-    QSignalSpy changes(&shown, &QAbstractItemModel::dataChanged);
-    f.grid().selectRow(3);
-    w.lookUpAll();
-    QVERIFY(QTest::qWaitFor([&] { return f.host.value >= 2; }, 10000));
-    QVERIFY(w.isOnline());
-    QCOMPARE(f.cell(f.rowOf("k1"), Col::PositionsColumn), QStringLiteral("1"));
-    QCOMPARE(f.cell(f.rowOf("k1"), Col::StatusColumn), today());
-    QCOMPARE(resets.count(), 0);
-    const auto covers = [&](int row) {
-        for (const QList<QVariant>& change : std::as_const(changes)) {
-            const auto from = change.at(0).value<QModelIndex>();
-            const auto to = change.at(1).value<QModelIndex>();
-            if (from.row() <= row - 1 && row - 1 <= to.row())
-                return true;
+    // Each value column of k1's row as the reports read it and as the view paints it.
+    const QList<Col> values{Col::CountsColumn,       Col::PositionsColumn, Col::PageColumn,
+                            Col::LastPositionColumn, Col::ChangeColumn,    Col::UrlColumn,
+                            Col::StatusColumn};
+    const auto k1Cells = [&] {
+        const int row = f.rowOf("k1");
+        QStringList out;
+        for (Col column : values) {
+            out.append(f.cell(row, column));
+            out.append(f.grid().model()->index(row - 1, int(column)).data().toString());
         }
-        return false;
+        return out;
     };
-    QVERIFY(covers(f.rowOf("k1")));
-    QCOMPARE(f.grid().selectedRowNumbers(), QList<int>{3});
-    w.disconnectLookup();
+    const QStringList before = k1Cells();
+    QCOMPARE(before.at(2), QStringLiteral("5"));
+    QCOMPARE(before.at(3), QStringLiteral("5"));
+    QSignalSpy progressed(&w, &KeywordWindow::lookupProgressed);
+    w.lookUpAll();
+    // Progress comes once at the start and once per finished keyword.
+    QVERIFY(QTest::qWaitFor([&] { return progressed.count() >= 2; }, 10000));
+    QVERIFY(w.isOnline());
+    // k1 is done and carries its new position in the list.
+    QCOMPARE(w.keywordList()->find("k1")->position(), QStringLiteral("1"));
+    f.grid().viewport()->repaint();
+    QCoreApplication::processEvents();
+    QCOMPARE(k1Cells(), before);
+    answerAll = true;
+    f.server.release(FakeReply::page(testsupport::resultPage("get", {"http://a.org/"}, 1, 10)));
     QVERIFY(f.waitIdle());
+    const QStringList after = k1Cells();
+    QCOMPARE(after.at(2), QStringLiteral("1"));
+    QCOMPARE(after.at(3), QStringLiteral("1"));
+    QCOMPARE(after.at(12), today());
+    QCOMPARE(after.at(13), today());
 }
 
 // A stopped lookup's box comes once the stop has been handled: what the user does while it
