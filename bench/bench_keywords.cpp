@@ -102,7 +102,7 @@ int main(int argc, char** argv)
     const auto row = [](const char* name, double a, double b) {
         std::printf("%-36s %12.2f %12.2f %8.1f (goal <= 11)\n", name, a, b, a > 0 ? b / a : 0.0);
     };
-    row("updateResult (one lookup run)", small.update, large.update);
+    row("typed results (one lookup run)", small.update, large.update);
     row("saveResults", small.save, large.save);
     row("load + loadResults", small.load, large.load);
     std::printf("linear cost gives a ratio of about 10\n");

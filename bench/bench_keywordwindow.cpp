@@ -97,13 +97,13 @@ Times measure(int n, testsupport::FakeSearchEngine& server, const std::shared_pt
     window.show();
 
     Times t;
-    t.reset = timeIt([] {}, [&] { window.resetForm(); });
+    t.reset = timeIt([] {}, [&] { window.reloadKeywords(); });
     t.showAll = timeIt([&] { window.setShowAll(false); }, [&] { window.setShowAll(true); });
     t.showOptimized = timeIt([&] { window.setShowAll(true); }, [&] { window.setShowAll(false); });
     // Every request hangs, so the run stays open until it is stopped.
     const auto stop = [&] {
         if (window.isOnline()) {
-            window.disconnectLookup();
+            window.stopLookup();
             (void)QTest::qWaitFor([&] { return !window.isOnline(); }, 30000);
         }
     };
@@ -119,7 +119,7 @@ Times measure(int n, testsupport::FakeSearchEngine& server, const std::shared_pt
             (void)QTest::qWaitFor([&] { return server.hangingCount() >= 10; }, 30000);
         },
         [&] {
-            window.disconnectLookup();
+            window.stopLookup();
             (void)QTest::qWaitFor([&] { return !window.isOnline(); }, 30000);
         });
     stop();
@@ -128,7 +128,7 @@ Times measure(int n, testsupport::FakeSearchEngine& server, const std::shared_pt
     t.deleteAll = timeIt(
         [&] {
             writeProject(name, engine, n);
-            window.resetForm();
+            window.reloadKeywords();
         },
         [&] {
             window.grid()->selectAll();
@@ -141,13 +141,13 @@ Times measure(int n, testsupport::FakeSearchEngine& server, const std::shared_pt
         [&] {
             window.setProject(project);
             writeProject(name, engine, n);
-            window.resetForm();
+            window.reloadKeywords();
             window.grid()->selectAll();
             window.copyKeywordsCommand();
             QFile::remove(ProjectFiles::keywordListFile(empty->name()));
             QFile::remove(ProjectFiles::resultsFile(empty->name(), engine));
             window.setProject(empty);
-            window.resetForm();
+            window.reloadKeywords();
         },
         [&] { window.pasteKeywordsCommand(); });
     window.unload();
@@ -179,7 +179,7 @@ int main(int argc, char** argv)
         std::printf("%-44s %10.2f %10.2f %10.2f %8.1f %8.1f\n", label, a, b, c, a > 0 ? b / a : 0.0,
                     b > 0 ? c / b : 0.0);
     };
-    row("reload (resetForm)", small.reset, large.reset, huge.reset);
+    row("reload (reloadKeywords)", small.reset, large.reset, huge.reset);
     row("Show all keywords", small.showAll, large.showAll, huge.showAll);
     row("Show optimized keywords", small.showOptimized, large.showOptimized, huge.showOptimized);
     row("select all + start all-keywords lookup", small.startAll, large.startAll, huge.startAll);

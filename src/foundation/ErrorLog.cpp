@@ -1,5 +1,6 @@
 #include "foundation/ErrorLog.h"
 
+#include "platform/AppError.h"
 #include "platform/AppPaths.h"
 
 #include <QFile>
@@ -35,6 +36,11 @@ void write(const QString& message)
     } catch (...) {
         // A failure while logging never reaches the caller.
     }
+}
+
+void write(const QString& label, const std::exception& e)
+{
+    write(label + platform::describeError(e));
 }
 
 void close()

@@ -20,11 +20,6 @@ const QString kEngine = QStringLiteral("Engine");
 const QString kSaveAddressesLabel = QStringLiteral("clsAccount_SaveURLs error: ");
 const QString kSaveEnginesLabel = QStringLiteral("clsAccount_SaveEngine error: ");
 
-void logError(const QString& label, const platform::AppError& e)
-{
-    ErrorLog::write(label + e.description());
-}
-
 } // namespace
 
 QString Project::rankingDetailReport() const
@@ -63,7 +58,7 @@ void Project::load()
     } catch (const platform::AppError& e) {
         // A damaged switch must not stop the project from loading; off is the safe side.
         m_schedulerEnabled = false;
-        logError(QStringLiteral("clsAccount_GetSettings error: "), e);
+        ErrorLog::write(QStringLiteral("clsAccount_GetSettings error: "), e);
     }
     m_frequency = NumberRules::toInt32(NumberRules::leadingNumber(read("Frequency")));
     m_lastLookup = readDate("LastLookUp");
@@ -128,7 +123,7 @@ QString Project::fileForSave(const QString& label)
             throw platform::AppError(platform::err::PathNotFound);
         return file;
     } catch (const platform::AppError& e) {
-        logError(label, e);
+        ErrorLog::write(label, e);
         return {};
     }
 }
@@ -136,7 +131,7 @@ QString Project::fileForSave(const QString& label)
 bool Project::putAddresses(IniValues::Batch& batch)
 {
     if (!m_addresses) {
-        logError(kSaveAddressesLabel, platform::AppError(platform::err::ObjectNotSet));
+        ErrorLog::write(kSaveAddressesLabel, platform::AppError(platform::err::ObjectNotSet));
         return false;
     }
     bool ok = true;
@@ -152,7 +147,7 @@ bool Project::putAddresses(IniValues::Batch& batch)
 bool Project::putEngines(IniValues::Batch& batch)
 {
     if (!m_engines) {
-        logError(kSaveEnginesLabel, platform::AppError(platform::err::ObjectNotSet));
+        ErrorLog::write(kSaveEnginesLabel, platform::AppError(platform::err::ObjectNotSet));
         return false;
     }
     bool ok = true;
@@ -175,7 +170,7 @@ bool Project::saveSection(const QString& label, bool hasList, bool (Project::*pu
 {
     // Without a list nothing is written, and no folder is made.
     if (!hasList) {
-        logError(label, platform::AppError(platform::err::ObjectNotSet));
+        ErrorLog::write(label, platform::AppError(platform::err::ObjectNotSet));
         return false;
     }
     const QString file = fileForSave(label);
@@ -214,12 +209,12 @@ std::optional<Project::AddressList> Project::loadAddresses()
                 seen.insert(key);
                 list.append(url);
             } catch (const platform::AppError& e) {
-                logError(label, e);
+                ErrorLog::write(label, e);
             }
         }
         return list;
     } catch (const platform::AppError& e) {
-        logError(label, e);
+        ErrorLog::write(label, e);
         return std::nullopt;
     }
 }
@@ -242,7 +237,7 @@ std::optional<QStringList> Project::loadEngines()
             // A repeated engine (letter case ignored) would be looked up twice.
             const QString key = name.toCaseFolded();
             if (seen.contains(key)) {
-                logError(label, platform::AppError(platform::err::DuplicateKey));
+                ErrorLog::write(label, platform::AppError(platform::err::DuplicateKey));
                 continue;
             }
             seen.insert(key);
@@ -250,7 +245,7 @@ std::optional<QStringList> Project::loadEngines()
         }
         return engines;
     } catch (const platform::AppError& e) {
-        logError(label, e);
+        ErrorLog::write(label, e);
         return std::nullopt;
     }
 }
@@ -271,8 +266,8 @@ bool Project::setNextLookupFrom(const QDate& from)
         // Only a hand-edited file holds another value; weekly keeps the project from
         // becoming due every minute.
         if (m_frequency != 0)
-            logError(QStringLiteral("clsAccount_SetNextLoopUpDate error: "),
-                     platform::AppError(platform::err::InvalidPropertyValue));
+            ErrorLog::write(QStringLiteral("clsAccount_SetNextLoopUpDate error: "),
+                            platform::AppError(platform::err::InvalidPropertyValue));
         m_nextLookup = from.addDays(7);
         break;
     }
@@ -288,7 +283,7 @@ void Project::fillAddressView(AddressListView& view) const
     try {
         view.clearItems();
     } catch (const platform::AppError& e) {
-        logError(QStringLiteral("PopulateAccountURLs_Error: "), e);
+        ErrorLog::write(QStringLiteral("PopulateAccountURLs_Error: "), e);
         return;
     }
     if (!m_addresses)

@@ -185,7 +185,7 @@ void AddKeywordsDialog::load()
 void AddKeywordsDialog::prepare()
 {
     load();
-    m_keywordsEdit->setPlainText(m_newKeywords);
+    m_keywordsEdit->setPlainText(m_keywordText);
     m_separatorBox->clear();
     m_separatorBox->addItems(KeywordImport::separators());
     m_separatorBox->setCurrentIndex(0);
@@ -236,14 +236,14 @@ void AddKeywordsDialog::onOk()
     QString text = m_keywordsEdit->toPlainText() + QStringLiteral("\r\n");
     for (int i = 0; i < m_fetchedList->count(); ++i)
         text += m_fetchedList->item(i)->text() + QStringLiteral("\r\n");
-    m_newKeywords = text;
-    m_actionType = OkAction;
+    m_keywordText = text;
+    m_outcome = OkAction;
     done(OkAction);
 }
 
 void AddKeywordsDialog::onCancel()
 {
-    m_actionType = CancelAction;
+    m_outcome = CancelAction;
     done(CancelAction);
 }
 
@@ -254,7 +254,7 @@ void AddKeywordsDialog::onImport()
         if (fileName.isEmpty())
             return;
         m_importFileName = fileName;
-        m_actionType = ImportAction;
+        m_outcome = ImportAction;
         done(ImportAction);
     } catch (const std::exception& e) {
         ErrorLog::write(QStringLiteral("frmAddKeywords_cmdImport_Click error:  ") + lookup::errorText(e));
@@ -285,10 +285,10 @@ void AddKeywordsDialog::onGetClicked()
         return;
     }
     m_getButton->setText(kCancel);
-    getWebSite();
+    loadSiteKeywords();
 }
 
-void AddKeywordsDialog::getWebSite()
+void AddKeywordsDialog::loadSiteKeywords()
 {
     releaseFetcher();
     const QString address = platform::normalizedWebAddress(m_siteBox->currentText());

@@ -18,10 +18,10 @@ class QTabWidget;
 // The dialog behind the keyword window's add command. It collects keywords three ways:
 // typed one per line, from a text file with a chosen separator, or from the meta keywords
 // of a web page, which it fetches itself. It changes no keyword list: it ends with an
-// outcome (actionType) and the text or file name that its opener reads before deleting it.
+// outcome and the text or file name that its opener reads before deleting it.
 //
-// Calling order: setNewKeywords, setProject, prepare, then open(); the opener reads the
-// outcome when finished(actionType) arrives (0 when closed through the window frame).
+// Calling order: setKeywordText, setProject, prepare, then open(); the opener reads the
+// outcome when finished(outcome()) arrives (0 when closed through the window frame).
 class AddKeywordsDialog : public QDialog, public PageFetcher::Owner
 {
     Q_OBJECT
@@ -35,8 +35,8 @@ public:
     // When set, the Import button is disabled.
     bool updateStatus() const { return m_updateStatus; }
     void setUpdateStatus(bool value);
-    qint32 actionType() const { return m_actionType; }
-    void setActionType(qint32 value) { m_actionType = value; }
+    qint32 outcome() const { return m_outcome; }
+    void setOutcome(qint32 value) { m_outcome = value; }
     // After Import: the chosen file's full name.
     QString importFileName() const { return m_importFileName; }
     void setImportFileName(const QString& value) { m_importFileName = value; }
@@ -44,8 +44,8 @@ public:
     QString separator() const;
     // In: the text prepare() puts into the typing box. Out (after OK): the typed keywords,
     // then the fetched ones, one per line.
-    QString newKeywords() const { return m_newKeywords; }
-    void setNewKeywords(const QString& value) { m_newKeywords = value; }
+    QString keywordText() const { return m_keywordText; }
+    void setKeywordText(const QString& value) { m_keywordText = value; }
     // The project whose tracked addresses fill the web-site box.
     const Project& project() const { return m_project; }
     void setProject(const Project& project) { m_project = project; }
@@ -53,7 +53,7 @@ public:
     // Fills the web-site box, the typing box and the separator list.
     void prepare();
     // Starts fetching the page named in the web-site box.
-    void getWebSite();
+    void loadSiteKeywords();
 
     // PageFetcher::Owner
     void pageFetched(int status, const QString& page) override;
@@ -89,9 +89,9 @@ private:
     QLabel* m_statusLabel;
 
     bool m_updateStatus = false;
-    qint32 m_actionType = NoAction;
+    qint32 m_outcome = NoAction;
     QString m_importFileName;
-    QString m_newKeywords;
+    QString m_keywordText;
     Project m_project;
     QPointer<PageFetcher> m_fetcher;
 };

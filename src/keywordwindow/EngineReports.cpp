@@ -145,7 +145,7 @@ void EngineReports::createTextReport(KeywordWindow& window)
     EngineReport(source(window), panel).createTextReport();
 }
 
-void EngineReports::excelReport(KeywordWindow& window)
+void EngineReports::createSpreadsheetReport(KeywordWindow& window)
 {
     if (m_spreadsheet) {
         m_spreadsheet(window);

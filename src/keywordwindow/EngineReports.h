@@ -30,7 +30,7 @@ public:
                                      std::function<void(QList<platform::FileFailure>)> done) override;
     void openReportIndex(KeywordWindow& window) override;
     void createTextReport(KeywordWindow& window) override;
-    void excelReport(KeywordWindow& window) override;
+    void createSpreadsheetReport(KeywordWindow& window) override;
 
     // What the reports show of the window, as it stands now.
     static EngineReport::Source source(const KeywordWindow& window);

@@ -34,18 +34,6 @@ const QString kKeywordCount = QStringLiteral("KeywordCount");
 // The "#" column of the result listing: 400 twips, 15 twips a pixel.
 constexpr int kNumberColumnWidth = 400 / 15;
 
-QString describe(const std::exception& e)
-{
-    if (const auto* appError = dynamic_cast<const platform::AppError*>(&e))
-        return appError->description();
-    return platform::errorDescription(platform::err::InvalidCall);
-}
-
-void logError(const QString& label, const std::exception& e)
-{
-    ErrorLog::write(label + describe(e));
-}
-
 QString fold(const QString& s)
 {
     return s.toCaseFolded();
@@ -154,7 +142,7 @@ void KeywordWindow::load()
             order = KeywordColumns::parseOrder(stored);
         } catch (const std::exception& e) {
             // A damaged value must not cost the user the window: the default order serves.
-            logError(QStringLiteral("frmAutoBid_FormLoad error:  "), e);
+            ErrorLog::write(QStringLiteral("frmAutoBid_FormLoad error:  "), e);
         }
     }
     try {
@@ -165,11 +153,11 @@ void KeywordWindow::load()
         layoutResultColumns();
         if (m_host && !m_unattended)
             m_host->setCommandChecked(Command::ShowOptimized, !isShowingAll());
-        resetForm();
+        reloadKeywords();
         const int h = std::max(height(), 100);
         m_splitter->setSizes({h * 4 / 5, h - h * 4 / 5});
     } catch (const std::exception& e) {
-        logError(QStringLiteral("frmAutoBid_FormLoad error:  "), e);
+        ErrorLog::write(QStringLiteral("frmAutoBid_FormLoad error:  "), e);
     }
 }
 
@@ -180,12 +168,12 @@ void KeywordWindow::unload()
     try {
         m_startTimer->stop();
         closeCommandDialogs();
-        if (m_inSearch != 0)
-            disconnectLookup();
+        if (m_lookupState != 0)
+            stopLookup();
         // Nothing of the run may reach the window from here on.
         m_loaded = false;
         releaseRun();
-        m_inSearch = 0;
+        m_lookupState = 0;
         m_finishing = false;
         m_resetPending = false;
         Registry::createKey(startup::preferenceKeyPath);
@@ -196,16 +184,16 @@ void KeywordWindow::unload()
         m_keywords.reset();
         m_snapshot.clear();
     } catch (const std::exception& e) {
-        logError(QStringLiteral("frmAutoBid_Form_Unload error: "), e);
+        ErrorLog::write(QStringLiteral("frmAutoBid_Form_Unload error: "), e);
     }
     m_loaded = false;
 }
 
 // --- filling ---------------------------------------------------------------------------
 
-void KeywordWindow::resetForm()
+void KeywordWindow::reloadKeywords()
 {
-    if (m_inSearch != 0) {
+    if (m_lookupState != 0) {
         // The list stays under the running lookup; the reload follows its end.
         m_resetPending = true;
         return;
@@ -223,10 +211,10 @@ void KeywordWindow::resetForm()
         list->setEngine(m_engineName);
         list->loadResults();
         reloadRows();
-        m_inSearch = 0;
+        m_lookupState = 0;
         updateUi();
     } catch (const std::exception& e) {
-        logError(QStringLiteral("frmAutoBid_ResetForm error: "), e);
+        ErrorLog::write(QStringLiteral("frmAutoBid_ResetForm error: "), e);
     }
     setCursorBusy(false);
 }
@@ -250,7 +238,7 @@ void KeywordWindow::reloadRows()
             }
         }
     } catch (const std::exception& e) {
-        logError(QStringLiteral("frmAutoBid_PopulateKeywords error:  "), e);
+        ErrorLog::write(QStringLiteral("frmAutoBid_PopulateKeywords error:  "), e);
     }
     m_refilling = false;
 }
@@ -344,7 +332,7 @@ void KeywordWindow::highlightResultUrls()
                 item->setForeground(c, *brush);
         }
     } catch (const std::exception& e) {
-        logError(QStringLiteral("frmAutoBid_HightLightResultURL: "), e);
+        ErrorLog::write(QStringLiteral("frmAutoBid_HightLightResultURL: "), e);
     }
 }
 
@@ -361,7 +349,7 @@ void KeywordWindow::onResultDoubleClicked()
             address.prepend(QStringLiteral("http://"));
         Desktop::open(address);
     } catch (const std::exception& e) {
-        logError(QStringLiteral("frmAutoBid_lvwRanking_DblClick error :  "), e);
+        ErrorLog::write(QStringLiteral("frmAutoBid_lvwRanking_DblClick error :  "), e);
     }
 }
 
@@ -369,7 +357,7 @@ void KeywordWindow::onResultDoubleClicked()
 
 void KeywordWindow::onGridMouseMove(int row, int position)
 {
-    if (m_inSearch != 0) {
+    if (m_lookupState != 0) {
         setCursorBusy(true);
         return;
     }
@@ -408,7 +396,7 @@ void KeywordWindow::onShowBoxToggled(int tableRow)
         keyword->setOptimized(m_table->isTicked(tableRow));
         m_keywords->save();
     } catch (const std::exception& e) {
-        logError(QStringLiteral("frmAutoBid_grdBidsManage_AfterEdit error: "), e);
+        ErrorLog::write(QStringLiteral("frmAutoBid_grdBidsManage_AfterEdit error: "), e);
     }
 }
 
@@ -422,7 +410,7 @@ void KeywordWindow::onRenameRequested(int tableRow, const QString& text)
             throw platform::AppError(platform::err::InvalidCall);
         renameKeyword(keyword, text);
     } catch (const std::exception& e) {
-        logError(QStringLiteral("frmAutoBid_grdBidsManage_AfterEdit error: "), e);
+        ErrorLog::write(QStringLiteral("frmAutoBid_grdBidsManage_AfterEdit error: "), e);
     }
 }
 
@@ -434,7 +422,7 @@ void KeywordWindow::renameKeyword(const KeywordList::KeywordPtr& keyword, const 
     // A running lookup writes under the old text and would bring it back as a second
     // keyword; an extra-hit row is named after its keyword; two keywords must not share
     // a text; an empty or ";" text would break the keyword files.
-    if (m_inSearch != 0 || keyword->isExtraHit() || !KeywordList::isValidKeyword(newText) ||
+    if (m_lookupState != 0 || keyword->isExtraHit() || !KeywordList::isValidKeyword(newText) ||
         (fold(newText) != fold(oldText) && m_keywords->contains(newText)))
         return;
     QList<KeywordList::KeywordPtr> extraHits;
@@ -485,7 +473,7 @@ void KeywordWindow::onSelectionChanged()
             showRanking();
         m_lastRow = row;
     } catch (const std::exception& e) {
-        logError(QStringLiteral("frmAutoBid_grdBidsManage_AfterSelChange:  "), e);
+        ErrorLog::write(QStringLiteral("frmAutoBid_grdBidsManage_AfterSelChange:  "), e);
     }
 }
 
@@ -518,7 +506,7 @@ void KeywordWindow::layoutColumns()
     try {
         KeywordColumns::fitWidths(*m_grid);
     } catch (const std::exception& e) {
-        logError(QStringLiteral("Resize_Error: "), e);
+        ErrorLog::write(QStringLiteral("Resize_Error: "), e);
     }
 }
 
@@ -543,11 +531,6 @@ void KeywordWindow::lookUpAll()
     lookupAllKeywords();
 }
 
-void KeywordWindow::stopLookup()
-{
-    disconnectLookup();
-}
-
 void KeywordWindow::openHtmlReport()
 {
     if (m_reports)
@@ -569,7 +552,7 @@ void KeywordWindow::createHtmlReport()
 void KeywordWindow::createSpreadsheetReport()
 {
     if (m_reports)
-        m_reports->excelReport(*this);
+        m_reports->createSpreadsheetReport(*this);
 }
 
 // --- the main window's command states --------------------------------------------------
@@ -582,7 +565,7 @@ void KeywordWindow::updateUi()
         const QString box = m_host->projectBoxText();
         if (m_projectName.compare(box, Qt::CaseInsensitive) != 0)
             return;
-        const bool idle = m_inSearch == 0;
+        const bool idle = m_lookupState == 0;
         const bool rows = m_grid->rows() > 1;
         const bool selected = !m_grid->selectedRowNumbers().isEmpty();
         m_host->setProjectBoxEnabled(idle);
@@ -619,7 +602,7 @@ void KeywordWindow::updateUi()
         }
         setKeywordCountText();
     } catch (const std::exception& e) {
-        logError(QStringLiteral("frmAutoBid_UpdateUI error: "), e);
+        ErrorLog::write(QStringLiteral("frmAutoBid_UpdateUI error: "), e);
     }
 }
 

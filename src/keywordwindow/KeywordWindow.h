@@ -70,7 +70,7 @@ public:
     void tellSaveFailures(const QList<platform::FileFailure>& failures, int unlisted, const QString& note);
 
     // A lookup runs in this window.
-    bool isOnline() const { return m_inSearch > 0; }
+    bool isOnline() const { return m_lookupState > 0; }
     // The grid shows at least one keyword row.
     bool hasKeywords() const;
     // The window's keyword list and its keywords in list order.
@@ -85,7 +85,7 @@ public:
 
     // Reloads the keywords of the current project and engine; while a lookup runs, this
     // happens once the lookup has ended.
-    void resetForm();
+    void reloadKeywords();
     void highlightResultUrls();
 
     // The main window's commands. Every Keywords command but Copy and Export saves the
@@ -99,13 +99,12 @@ public:
     void exportKeywordsCommand();
     void lookUpSelected();
     void lookUpAll();
+    // Stops a running lookup; the run answers later.
     void stopLookup();
     // The Report commands: the project's index page, the text report, the spreadsheet.
     void openHtmlReport();
     void createTextReport();
     void createSpreadsheetReport();
-    // Stops a running lookup; the run answers later.
-    void disconnectLookup();
     void createHtmlReport();
 
     // A result-count row ("kw(2)", "kw (12)"): cuts the suffix off text and says so.
@@ -214,7 +213,7 @@ private:
     std::shared_ptr<const EngineTable> m_engines;
     QString m_engineName;
     bool m_unattended = false;
-    int m_inSearch = 0;
+    int m_lookupState = 0;
     bool m_finishing = false; // the finished run's files are being written
     int m_runSerial = 0;      // which run's end a late report belongs to
     LookupMode m_lookupMode = LookupMode::None;

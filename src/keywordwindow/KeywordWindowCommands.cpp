@@ -79,7 +79,7 @@ void KeywordWindow::saveAfterCommand()
         return;
     // A running lookup writes the results when it ends; a save now would store its
     // half-finished keywords.
-    if (m_inSearch == 0)
+    if (m_lookupState == 0)
         m_keywords->saveResults();
     m_keywords->save();
 }
@@ -87,7 +87,7 @@ void KeywordWindow::saveAfterCommand()
 void KeywordWindow::onDeleteKey()
 {
     // The key follows the menu item, which is off during a lookup and without a selection.
-    if (m_inSearch != 0 || m_grid->selectedRowNumbers().isEmpty())
+    if (m_lookupState != 0 || m_grid->selectedRowNumbers().isEmpty())
         return;
     deleteKeywordsCommand();
 }
@@ -104,7 +104,7 @@ bool KeywordWindow::addKeywords()
     AddKeywordsDialog* dialog = nullptr;
     try {
         dialog = new AddKeywordsDialog(this);
-        dialog->setNewKeywords(QString());
+        dialog->setKeywordText(QString());
         dialog->setProject(m_project ? *m_project : Project());
         dialog->prepare();
         connect(dialog, &QDialog::finished, this, [this, dialog] { onAddKeywordsFinished(dialog); });
@@ -129,9 +129,9 @@ void KeywordWindow::onAddKeywordsFinished(AddKeywordsDialog* dialog)
     dialog->deleteLater();
     const QPointer<KeywordWindow> alive(this);
     try {
-        switch (dialog->actionType()) {
+        switch (dialog->outcome()) {
         case AddKeywordsDialog::OkAction:
-            addKeywordRows(KeywordImport::splitLines(dialog->newKeywords()));
+            addKeywordRows(KeywordImport::splitLines(dialog->keywordText()));
             break;
         case AddKeywordsDialog::ImportAction: {
             // A failed read shows its message, in which the window may go.

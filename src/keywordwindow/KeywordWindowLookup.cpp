@@ -22,18 +22,6 @@ namespace {
 
 const QString kDescription = QStringLiteral("Description");
 
-QString describe(const std::exception& e)
-{
-    if (const auto* appError = dynamic_cast<const platform::AppError*>(&e))
-        return appError->description();
-    return platform::errorDescription(platform::err::InvalidCall);
-}
-
-void logError(const QString& label, const std::exception& e)
-{
-    ErrorLog::write(label + describe(e));
-}
-
 } // namespace
 
 bool KeywordWindow::isDuplicateKeyword(QString& text)
@@ -68,7 +56,7 @@ void KeywordWindow::lookupAllKeywords()
         startRun(batch);
     } catch (const std::exception& e) {
         Q_EMIT completed();
-        logError(QStringLiteral("frmAutoBid_LookupALLKeyword error:  "), e);
+        ErrorLog::write(QStringLiteral("frmAutoBid_LookupALLKeyword error:  "), e);
     }
 }
 
@@ -113,13 +101,13 @@ void KeywordWindow::lookupSelectedKeywords()
         m_lookupMode = LookupMode::Selected;
         startRun(batch);
     } catch (const std::exception& e) {
-        logError(QStringLiteral("frmAutoBid_LookUpSelectedKeyword error: "), e);
+        ErrorLog::write(QStringLiteral("frmAutoBid_LookUpSelectedKeyword error: "), e);
     }
 }
 
 void KeywordWindow::startRun(const QStringList& batch)
 {
-    if (batch.isEmpty() || m_inSearch != 0) {
+    if (batch.isEmpty() || m_lookupState != 0) {
         Q_EMIT completed();
         return;
     }
@@ -142,7 +130,8 @@ void KeywordWindow::startRun(const QStringList& batch)
         m_run->prepare(batch);
         launchRun();
     } catch (const std::exception& e) {
-        ErrorLog::write(QStringLiteral("CreateRanking_Error: ") + describe(e) + QStringLiteral("\r\n"));
+        ErrorLog::write(QStringLiteral("CreateRanking_Error: ") + platform::describeError(e) +
+                        QStringLiteral("\r\n"));
         if (m_lookupMode == LookupMode::All)
             Q_EMIT completed();
     }
@@ -151,8 +140,8 @@ void KeywordWindow::startRun(const QStringList& batch)
 void KeywordWindow::launchRun()
 {
     try {
-        if (m_run && m_inSearch == 0) {
-            m_inSearch = 1;
+        if (m_run && m_lookupState == 0) {
+            m_lookupState = 1;
             const QPointer<KeywordWindow> alive(this);
             m_run->start();
             if (!alive || !m_loaded)
@@ -162,7 +151,7 @@ void KeywordWindow::launchRun()
             ErrorLog::write(QStringLiteral("connect_Error: m_oRanking is not setted or m_bInsearch is true"));
         }
     } catch (const std::exception& e) {
-        logError(QStringLiteral("connect_Error: "), e);
+        ErrorLog::write(QStringLiteral("connect_Error: "), e);
     }
 }
 
@@ -228,7 +217,7 @@ void KeywordWindow::onRunCompleted()
         });
         watcher->setFuture(saved);
     } catch (const std::exception& e) {
-        logError(QStringLiteral("frmMain_LookUpComplete: "), e);
+        ErrorLog::write(QStringLiteral("frmMain_LookUpComplete: "), e);
         finishRun(m_runSerial);
     }
 }
@@ -257,7 +246,7 @@ void KeywordWindow::finishRun(int serial)
     const QPointer<KeywordWindow> alive(this);
     try {
         m_finishing = false;
-        m_inSearch = 0;
+        m_lookupState = 0;
         // Whatever the lookup's end could not write is told in one box.
         platform::SaveFailureScope failures;
         addRunFailures(failures);
@@ -279,7 +268,7 @@ void KeywordWindow::finishRun(int serial)
             updateUi();
         }
     } catch (const std::exception& e) {
-        logError(QStringLiteral("frmMain_LookUpComplete: "), e);
+        ErrorLog::write(QStringLiteral("frmMain_LookUpComplete: "), e);
     }
     if (alive && m_loaded)
         runPendingReset();
@@ -288,7 +277,7 @@ void KeywordWindow::finishRun(int serial)
 void KeywordWindow::onRunCancelled()
 {
     try {
-        m_inSearch = 0;
+        m_lookupState = 0;
         if (m_keywords && !m_snapshot.isEmpty())
             m_snapshot.restoreUnfinished(*m_keywords, m_run ? m_run->finishedKeywords() : QStringList());
         m_snapshot.clear();
@@ -303,7 +292,7 @@ void KeywordWindow::onRunCancelled()
             updateUi();
         }
     } catch (const std::exception& e) {
-        logError(QStringLiteral("frmAutoBid_m_oRanking_Cancelled error: "), e);
+        ErrorLog::write(QStringLiteral("frmAutoBid_m_oRanking_Cancelled error: "), e);
     }
     runPendingReset();
 }
@@ -328,7 +317,7 @@ void KeywordWindow::tellSaveFailures(const QList<platform::FileFailure>& failure
                                      const QString& note)
 {
     m_pendingFailures.add(failures, unlisted, note);
-    if (m_inSearch != 0 || m_finishing || m_pendingFailures.isHeld())
+    if (m_lookupState != 0 || m_finishing || m_pendingFailures.isHeld())
         return;
     platform::SaveFailureScope box;
     m_pendingFailures.finish(box, false);
@@ -336,21 +325,21 @@ void KeywordWindow::tellSaveFailures(const QList<platform::FileFailure>& failure
 
 void KeywordWindow::runPendingReset()
 {
-    if (m_resetPending && m_inSearch == 0)
-        resetForm();
+    if (m_resetPending && m_lookupState == 0)
+        reloadKeywords();
 }
 
-void KeywordWindow::disconnectLookup()
+void KeywordWindow::stopLookup()
 {
     try {
         // A run whose files are being written has nothing left to stop.
-        if (m_inSearch == 1 && m_run && !m_finishing) {
+        if (m_lookupState == 1 && m_run && !m_finishing) {
             if (m_host && !m_unattended)
                 m_host->setCommandEnabled(Command::StopLookup, false);
             m_run->cancel();
         }
     } catch (const std::exception& e) {
-        logError(QStringLiteral("frmAuto_Disconnect error :  "), e);
+        ErrorLog::write(QStringLiteral("frmAuto_Disconnect error :  "), e);
     }
 }
 
@@ -358,12 +347,12 @@ void KeywordWindow::onStartTimer()
 {
     try {
         m_startTimer->stop();
-        if (m_inSearch == 0)
+        if (m_lookupState == 0)
             lookupAllKeywords();
         else
             Q_EMIT completed();
     } catch (const std::exception& e) {
         Q_EMIT completed();
-        logError(QStringLiteral("frmAutoBid_tmrScheduler timer event error:  "), e);
+        ErrorLog::write(QStringLiteral("frmAutoBid_tmrScheduler timer event error:  "), e);
     }
 }

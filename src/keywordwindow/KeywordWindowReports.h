@@ -26,5 +26,5 @@ public:
     // The Report commands: the project's index page, the text report, the spreadsheet.
     virtual void openReportIndex(KeywordWindow& window) = 0;
     virtual void createTextReport(KeywordWindow& window) = 0;
-    virtual void excelReport(KeywordWindow& window) = 0;
+    virtual void createSpreadsheetReport(KeywordWindow& window) = 0;
 };

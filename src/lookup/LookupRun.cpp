@@ -26,13 +26,6 @@ bool holds(const QString& a, const QString& b)
     return a.contains(b, Qt::CaseInsensitive);
 }
 
-QString describe(const std::exception& e)
-{
-    if (const auto* appError = dynamic_cast<const platform::AppError*>(&e))
-        return appError->description();
-    return platform::errorDescription(platform::err::InvalidCall);
-}
-
 } // namespace
 
 // The pool has no parent: it is released through release(), from the event loop, so that a
@@ -105,7 +98,7 @@ void LookupRun::prepare(const QStringList& keywords)
         for (const QString& text : keywords)
             m_lookups.push_back({text, nullptr, QString(), false});
     } catch (const std::exception& e) {
-        ErrorLog::write(QStringLiteral("clsranking_SetVariable error:  ") + describe(e));
+        ErrorLog::write(QStringLiteral("clsranking_SetVariable error:  ") + platform::describeError(e));
     }
 }
 
@@ -171,7 +164,7 @@ void LookupRun::start()
             startKeyword(i, i);
         }
     } catch (const std::exception& e) {
-        ErrorLog::write(QStringLiteral("clsRanking_connect_Error: ") + describe(e));
+        ErrorLog::write(QStringLiteral("clsRanking_connect_Error: ") + platform::describeError(e));
         m_completedEmitted = true;
         Q_EMIT completed();
     }
@@ -266,7 +259,8 @@ void LookupRun::onPoolCompleted(int index, qint32 status, const QString& data)
         }
     } catch (const std::exception& e) {
         // The keyword ends as failed and the run goes on, so completed still comes.
-        ErrorLog::write(QStringLiteral("clsRanking_m_frmRanking_Completed error:  ") + describe(e));
+        ErrorLog::write(QStringLiteral("clsRanking_m_frmRanking_Completed error:  ") +
+                        platform::describeError(e));
         setStatus(lookup, QStringLiteral("Failed"));
     }
     finishKeyword(index, lookup);

@@ -71,7 +71,7 @@ void KeywordWindowArea::show(const std::shared_ptr<EngineTable>& engines,
         m_window->setEngineTable(engines);
         m_window->setProject(project);
         m_window->setEngineName(engineName);
-        m_window->resetForm();
+        m_window->reloadKeywords();
     }
 }
 

@@ -51,11 +51,6 @@ const QString kAutoRun = QStringLiteral("AutoRun");
 const QString kSupportEmail = QStringLiteral(ZO_SUPPORT_EMAIL);
 const QSize kDesignSize(960, 680);
 
-void logError(const QString& label, const platform::AppError& e)
-{
-    ErrorLog::write(label + e.description());
-}
-
 bool sameName(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -381,7 +376,7 @@ void MainWindow::showScheduledResults(const std::shared_ptr<Project>& project, c
         sameName(engine, window->engineName())) {
         m_project = project;
         window->setProject(m_project);
-        window->resetForm();
+        window->reloadKeywords();
     }
 }
 
@@ -502,7 +497,7 @@ void MainWindow::unload()
         unloadKeywordWindows();
         unloadTrayWindow();
     } catch (const platform::AppError& e) {
-        logError(QStringLiteral("frmMain_unLoad_error: "), e);
+        ErrorLog::write(QStringLiteral("frmMain_unLoad_error: "), e);
     }
     Q_EMIT unloaded();
 }
@@ -584,7 +579,7 @@ void MainWindow::goToEngine()
         platform::openWebAddress(url);
         platform::setBusyCursor(false);
     } catch (const platform::AppError& e) {
-        logError(QStringLiteral("mnuOpenPageItem_Click error:  "), e);
+        ErrorLog::write(QStringLiteral("mnuOpenPageItem_Click error:  "), e);
     }
 }
 
@@ -599,7 +594,7 @@ void MainWindow::showUrlPosition()
         if (KeywordWindow* window = keywordWindow())
             m_leftPanel->markSelectedAddressIn(window->resultList());
     } catch (const platform::AppError& e) {
-        logError(QStringLiteral("frmMain_ShowURLPosition error:  "), e);
+        ErrorLog::write(QStringLiteral("frmMain_ShowURLPosition error:  "), e);
     }
 }
 
@@ -616,7 +611,7 @@ void MainWindow::updateUi()
               Command::LookUpSelected, Command::LookUpAll, Command::StopLookup})
             m_commands->setEnabled(c, false);
     } catch (const platform::AppError& e) {
-        logError(QStringLiteral("frmMain_UpdateUI error: "), e);
+        ErrorLog::write(QStringLiteral("frmMain_UpdateUI error: "), e);
     }
 }
 
@@ -634,7 +629,7 @@ void MainWindow::openKeywordWindow()
             return;
         m_keywordArea->show(m_engineTable, m_project, projectBoxText(), m_engineName);
     } catch (const platform::AppError& e) {
-        logError(QStringLiteral("frmMain_MenuBid error:  "), e);
+        ErrorLog::write(QStringLiteral("frmMain_MenuBid error:  "), e);
     }
 }
 

@@ -32,11 +32,6 @@ namespace {
 
 const QString kDescription = QStringLiteral("Description");
 
-void logError(const QString& label, const platform::AppError& e)
-{
-    ErrorLog::write(label + e.description());
-}
-
 // Opens one of the dealer's web addresses; nothing without dealer settings.
 void openDealerAddress(QString (DealerSettings::*address)() const)
 {
@@ -55,7 +50,7 @@ void MainWindow::connectCommands()
             try {
                 command();
             } catch (const platform::AppError& e) {
-                logError(QStringLiteral("frmMain_mnuFileItems_Clcik error: "), e);
+                ErrorLog::write(QStringLiteral("frmMain_mnuFileItems_Clcik error: "), e);
             }
         };
     };
@@ -129,7 +124,7 @@ void MainWindow::newProject(std::function<void()> then)
             }
             showAutoRunState();
         } catch (const platform::AppError& e) {
-            logError(QStringLiteral("frmMain_AddAccount error: "), e);
+            ErrorLog::write(QStringLiteral("frmMain_AddAccount error: "), e);
         }
         if (m_app)
             m_app->save();
@@ -158,14 +153,14 @@ void MainWindow::editProject()
                     }
                     showAutoRunState();
                 } catch (const platform::AppError& e) {
-                    logError(QStringLiteral("frmMain_EditAccount error: "), e);
+                    ErrorLog::write(QStringLiteral("frmMain_EditAccount error: "), e);
                 }
                 if (m_app)
                     m_app->save();
             });
     } catch (const platform::AppError& e) {
         // As the other File commands: it runs from the project box and the engine tree too.
-        logError(QStringLiteral("frmMain_mnuFileItems_Clcik error: "), e);
+        ErrorLog::write(QStringLiteral("frmMain_mnuFileItems_Clcik error: "), e);
     }
 }
 
@@ -204,7 +199,7 @@ void MainWindow::deleteProject()
         if (m_app)
             m_app->save();
     } catch (const platform::AppError& e) {
-        logError(QStringLiteral("frmMain_DeleteAccount error: "), e);
+        ErrorLog::write(QStringLiteral("frmMain_DeleteAccount error: "), e);
     }
 }
 

@@ -10,15 +10,6 @@
 #include <QComboBox>
 #include <QTreeWidgetItem>
 
-namespace {
-
-void logError(const QString& label, const platform::AppError& e)
-{
-    ErrorLog::write(label + e.description());
-}
-
-} // namespace
-
 ProjectNavigator::ProjectNavigator(LeftPanel& panel, QObject* parent) : QObject(parent), m_panel(panel)
 {
     connect(m_panel.projectBox(), &QComboBox::activated, this, [this](int) { showSelectedProject(); });
@@ -41,7 +32,7 @@ void ProjectNavigator::showSelectedProject()
         project->fillAddressView(m_panel);
         showEngines(project);
     } catch (const platform::AppError& e) {
-        logError(QStringLiteral("frmMain_cboAccount_Click error: "), e);
+        ErrorLog::write(QStringLiteral("frmMain_cboAccount_Click error: "), e);
     }
 }
 
@@ -61,7 +52,7 @@ void ProjectNavigator::showEngines(const std::shared_ptr<Project>& project)
         m_panel.selectNodeQuietly(first);
         showNode(first);
     } catch (const platform::AppError& e) {
-        logError(QStringLiteral("frmMain_PopulateEngine error: "), e);
+        ErrorLog::write(QStringLiteral("frmMain_PopulateEngine error: "), e);
     }
 }
 
@@ -80,7 +71,7 @@ void ProjectNavigator::showNode(QTreeWidgetItem* node)
         else
             Q_EMIT marketChosen();
     } catch (const platform::AppError& e) {
-        logError(QStringLiteral("frmMain_tvwAccount_NodeClick error: "), e);
+        ErrorLog::write(QStringLiteral("frmMain_tvwAccount_NodeClick error: "), e);
     }
 }
 

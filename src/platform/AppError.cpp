@@ -33,4 +33,11 @@ QString errorDescription(int number)
     return it != table.constEnd() ? *it : QStringLiteral("Application-defined or object-defined error");
 }
 
+QString describeError(const std::exception& e)
+{
+    if (const auto* appError = dynamic_cast<const AppError*>(&e))
+        return appError->description();
+    return errorDescription(err::InvalidCall);
+}
+
 } // namespace platform

@@ -26,6 +26,10 @@ private:
     QString m_description;
 };
 
+// What a trapped error's log line says: an AppError's description; for any other exception
+// the description of an invalid procedure call, as such a failure always logged.
+QString describeError(const std::exception& e);
+
 namespace err {
 constexpr int InvalidCall = 5;
 constexpr int Overflow = 6;

@@ -62,13 +62,6 @@ std::array<int, 7> gridPositions(const ReportGrid& grid)
     return positions;
 }
 
-QString describe(const std::exception& e)
-{
-    if (const auto* appError = dynamic_cast<const AppError*>(&e))
-        return appError->description();
-    return platform::errorDescription(platform::err::InvalidCall);
-}
-
 // Fills the sheet: date, project, engine and addresses, the keyword rows between two
 // bars, and the signature.
 void fill(SpreadsheetReport& report, const Source& source, const Preferences& settings)
@@ -160,7 +153,7 @@ void create(const Source& source)
             }
         }
     } catch (const std::exception& e) {
-        const QString text = QStringLiteral("ExcelReport_Error: ") + describe(e);
+        const QString text = QStringLiteral("ExcelReport_Error: ") + platform::describeError(e);
         platform::showMessage(text, platform::mb::Critical, startup::appTitle);
         ErrorLog::write(text);
     }

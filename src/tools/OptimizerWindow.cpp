@@ -46,13 +46,6 @@ QPointer<OptimizerWindow>& openWindow()
     return window;
 }
 
-QString describe(const std::exception& e)
-{
-    if (const auto* app = dynamic_cast<const platform::AppError*>(&e))
-        return app->description();
-    return platform::errorDescription(platform::err::InvalidCall);
-}
-
 void showInvalidPath()
 {
     platform::showMessage(QStringLiteral("Invalid path or file name for your local HTML file, please open a "
@@ -330,7 +323,7 @@ void OptimizerWindow::onOptimizerClicked()
         m_optimizerButton->setEnabled(true);
         processData(0, page);
     } catch (const std::exception& e) {
-        platform::showMessage(QStringLiteral("Optimizer_Error: ") + describe(e),
+        platform::showMessage(QStringLiteral("Optimizer_Error: ") + platform::describeError(e),
                               platform::mb::Critical | platform::mb::OkOnly, kTitle);
     }
 }
@@ -347,7 +340,7 @@ void OptimizerWindow::connectToSite()
         setStatus(QStringLiteral("Please wait while connecting to : ") + typed + QStringLiteral(" ...."));
         m_fetcher->fetch(platform::normalizedWebAddress(typed));
     } catch (const std::exception& e) {
-        ErrorLog::write(QStringLiteral("frmOptimizer_Connect Error:  ") + describe(e));
+        ErrorLog::write(QStringLiteral("frmOptimizer_Connect Error:  ") + platform::describeError(e));
     }
 }
 
@@ -400,7 +393,7 @@ void OptimizerWindow::processData(int, const QString& page)
         m_closeButton->setEnabled(false);
         m_job = new OptimizerJob(page, typed, platform::Clock::today(), settings, this);
     } catch (const std::exception& e) {
-        failAnalysis(describe(e));
+        failAnalysis(platform::describeError(e));
         return;
     }
     const QString address = PageAnalysis::reportAddress(typed);

@@ -115,7 +115,7 @@ public:
     }
     void openReportIndex(KeywordWindow&) override { calls.append(QStringLiteral("index")); }
     void createTextReport(KeywordWindow&) override { calls.append(QStringLiteral("text")); }
-    void excelReport(KeywordWindow&) override { calls.append(QStringLiteral("excel")); }
+    void createSpreadsheetReport(KeywordWindow&) override { calls.append(QStringLiteral("excel")); }
     QStringList calls;
     std::function<void()> onHtml;
 };

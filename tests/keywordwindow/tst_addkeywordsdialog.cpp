@@ -44,9 +44,9 @@ Project projectWith(const QStringList& urls)
 // The dialog as its opener prepares it, with its controls at hand.
 struct Dialog
 {
-    explicit Dialog(const Project& project = Project(), const QString& newKeywords = QString())
+    explicit Dialog(const Project& project = Project(), const QString& keywordText = QString())
     {
-        dialog.setNewKeywords(newKeywords);
+        dialog.setKeywordText(keywordText);
         dialog.setProject(project);
         dialog.prepare();
     }
@@ -153,7 +153,7 @@ void TestAddKeywordsDialog::controlsAndTexts()
     // The user may type a separator of their own.
     d.separators()->setEditText(QStringLiteral("/"));
     QCOMPARE(d.dialog.separator(), QStringLiteral("/"));
-    QCOMPARE(d.dialog.actionType(), 0);
+    QCOMPARE(d.dialog.outcome(), 0);
 }
 
 void TestAddKeywordsDialog::trackedAddresses()
@@ -234,11 +234,11 @@ void TestAddKeywordsDialog::outcomes()
     else
         d.dialog.close();
     QVERIFY(!d.dialog.isVisible());
-    QCOMPARE(d.dialog.actionType(), action);
+    QCOMPARE(d.dialog.outcome(), action);
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.at(0).at(0).toInt(), action);
     // Only OK hands the keywords out.
-    QCOMPARE(d.dialog.newKeywords(), action == 1 ? QStringLiteral("typed\r\n") : QStringLiteral("typed"));
+    QCOMPARE(d.dialog.keywordText(), action == 1 ? QStringLiteral("typed\r\n") : QStringLiteral("typed"));
 }
 
 void TestAddKeywordsDialog::importAsksForFile()
@@ -251,14 +251,14 @@ void TestAddKeywordsDialog::importAsksForFile()
     m_env->fileDialog().answers.enqueue(QString()); // the user cancels the file dialog
     d.importButton()->click();
     QVERIFY(d.dialog.isVisible());
-    QCOMPARE(d.dialog.actionType(), 0);
+    QCOMPARE(d.dialog.outcome(), 0);
     QVERIFY(finished.isEmpty());
 
     const QString file = m_env->path("keywords.txt");
     m_env->fileDialog().answers.enqueue(file);
     d.importButton()->click();
     QVERIFY(!d.dialog.isVisible());
-    QCOMPARE(d.dialog.actionType(), 3);
+    QCOMPARE(d.dialog.outcome(), 3);
     QCOMPARE(d.dialog.importFileName(), file);
     QCOMPARE(d.dialog.separator(), QStringLiteral(","));
     QCOMPARE(finished.size(), 1);
@@ -287,7 +287,7 @@ void TestAddKeywordsDialog::metaKeywordsFill_data()
 {
     QTest::addColumn<QByteArray>("meta");
     QTest::addColumn<QStringList>("entries");
-    QTest::addColumn<QStringList>("keywords"); // what the opener's split of newKeywords gives
+    QTest::addColumn<QStringList>("keywords"); // what the opener's split of keywordText gives
     QTest::newRow("commas") << QByteArray("red shoes, cheap shoes,sale")
                             << QStringList{"red shoes", "cheap shoes", "sale"}
                             << QStringList{"red shoes", "cheap shoes", "sale"};
@@ -322,7 +322,7 @@ void TestAddKeywordsDialog::metaKeywordsFill()
     QCOMPARE(engine.lastRequest().path(), QStringLiteral("/shop"));
 
     d.ok()->click();
-    QCOMPARE(KeywordImport::splitLines(d.dialog.newKeywords()), keywords);
+    QCOMPARE(KeywordImport::splitLines(d.dialog.keywordText()), keywords);
 }
 
 void TestAddKeywordsDialog::typedAndFetchedStaySeparateLines()
@@ -334,9 +334,9 @@ void TestAddKeywordsDialog::typedAndFetchedStaySeparateLines()
     d.getFrom(engine.url("/"));
     QTRY_VERIFY(d.idle());
     d.ok()->click();
-    QCOMPARE(d.dialog.actionType(), 1);
-    QCOMPARE(d.dialog.newKeywords(), QStringLiteral("a\r\nb\r\nc\r\n"));
-    QCOMPARE(KeywordImport::splitLines(d.dialog.newKeywords()), QStringList({"a", "b", "c"}));
+    QCOMPARE(d.dialog.outcome(), 1);
+    QCOMPARE(d.dialog.keywordText(), QStringLiteral("a\r\nb\r\nc\r\n"));
+    QCOMPARE(KeywordImport::splitLines(d.dialog.keywordText()), QStringList({"a", "b", "c"}));
 }
 
 void TestAddKeywordsDialog::appendAccumulates()
@@ -492,7 +492,7 @@ void TestAddKeywordsDialog::deletingDuringFetch()
         d.getFrom(engine.url("/hang"));
         QTRY_COMPARE(engine.hangingCount(), 1);
         d.cancel()->click(); // Cancel does not stop the fetch; deleting the dialog does
-        QCOMPARE(d.dialog.actionType(), 2);
+        QCOMPARE(d.dialog.outcome(), 2);
         QVERIFY(m_env->cursor().busy);
     }
     QVERIFY(!m_env->cursor().busy);

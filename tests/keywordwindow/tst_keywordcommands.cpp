@@ -197,7 +197,7 @@ void TestKeywordCommands::saveDuringLookupWritesListOnly()
     w.pasteKeywordsCommand();
     QVERIFY(listSaved(f));
     QVERIFY(!resultsSaved(f));
-    w.disconnectLookup();
+    w.stopLookup();
     QVERIFY(f.waitIdle());
     QVERIFY(!resultsSaved(f));
     w.pasteKeywordsCommand();
@@ -396,7 +396,7 @@ void TestKeywordCommands::pasteIntoAnotherProject()
     auto other = std::make_shared<Project>();
     other->setName(QStringLiteral("Other"));
     w.setProject(other);
-    w.resetForm();
+    w.reloadKeywords();
     QCOMPARE(f.gridKeywords(), QStringList{"z"});
     w.pasteKeywordsCommand();
     // k2 is there already (unticked, so without a row); k1 is new.
@@ -557,7 +557,7 @@ void TestKeywordCommands::refillDuringQuestion()
         } else {
             // As the main window reloads the window after a scheduled run of its engine.
             TestEnv::writeFile(f.keywordFile(), "new1;-1\r\nk1;-1\r\nhidden;0\r\nk2;-1\r\nk3;-1\r\n");
-            w.resetForm();
+            w.reloadKeywords();
         }
         // The rows that were asked about now hold other keywords.
         QVERIFY(f.gridKeywords().indexOf("k2") != 1 || f.gridKeywords().indexOf("k3") != 2);
@@ -607,7 +607,7 @@ void TestKeywordCommands::deleteKey()
     // A key that does nothing saves nothing.
     QCOMPARE(listSaved(f), asks);
     if (running) {
-        w.disconnectLookup();
+        w.stopLookup();
         QVERIFY(f.waitIdle());
     }
 }

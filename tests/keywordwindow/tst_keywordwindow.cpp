@@ -351,7 +351,7 @@ void TestKeywordWindow::clearedBoxShowsUntilReload()
     QCOMPARE(f.gridKeywords(), (QStringList{"shoe", "boot"}));
     QCOMPARE(f.cell(f.rowOf("boot"), Col::ShowColumn), QStringLiteral("0"));
     QCOMPARE(TestEnv::readFile(f.keywordFile()), QByteArray("shoe;-1\r\nboot;0\r\nsock;0\r\n\r\n"));
-    w.resetForm();
+    w.reloadKeywords();
     QCOMPARE(f.gridKeywords(), QStringList{"shoe"});
 }
 
@@ -381,7 +381,7 @@ void TestKeywordWindow::renamedKeywordStaysOne()
     QVERIFY(!w.keywordList()->contains("shoe"));
     QCOMPARE(w.keywordList()->find("shoes")->position(), QStringLiteral("4"));
     // The results follow the new name across a reload.
-    w.resetForm();
+    w.reloadKeywords();
     QCOMPARE(f.cell(f.rowOf("shoes"), Col::PositionsColumn), QStringLiteral("4"));
     // A case-only change is a rename too.
     QVERIFY(f.typeKeyword(f.rowOf("shoes"), QStringLiteral("Shoes")));
@@ -462,7 +462,7 @@ void TestKeywordWindow::renameKeepsExtraHitRows()
     QVERIFY(f.typeKeyword(1, QStringLiteral("shoes")));
     QCOMPARE(f.gridKeywords(), (QStringList{"shoes", "boot", "shoes(2)"}));
     QVERIFY(w.keywordList()->find("shoes(2)")->isExtraHit());
-    w.resetForm();
+    w.reloadKeywords();
     QCOMPARE(f.gridKeywords(), (QStringList{"shoes", "boot", "shoes(2)"}));
     QCOMPARE(f.cell(3, Col::PositionsColumn), QStringLiteral("9"));
 }
@@ -867,7 +867,7 @@ void TestKeywordWindow::startTimer()
     QVERIFY(QTest::qWaitFor([&] { return f.completed == 2; }, 5000));
     QVERIFY(w.isOnline());
     QCOMPARE(f.server.requestCount(), 1);
-    w.disconnectLookup();
+    w.stopLookup();
     QVERIFY(f.waitIdle());
 }
 
@@ -1052,7 +1052,7 @@ void TestKeywordWindow::resetDuringRunIsDeferred()
     const std::shared_ptr<KeywordList> list = w.keywordList();
     // A keyword written to the file meanwhile shows only after the run.
     f.writeKeywords(numbered(3));
-    w.resetForm();
+    w.reloadKeywords();
     QVERIFY(w.isOnline());
     QCOMPARE(w.keywordList(), list);
     QCOMPARE(f.grid().rows(), 3);
@@ -1148,7 +1148,7 @@ void TestKeywordWindow::filesWrittenAfterTheRun()
     QVERIFY(w.isOnline());
     QVERIFY(!TestEnv::readFile(f.resultsFile()).contains("k3;"));
     if (meanwhile == "stop") {
-        w.disconnectLookup();
+        w.stopLookup();
     } else if (meanwhile == "unload") {
         w.unload();
     } else if (meanwhile == "delete") {
@@ -1226,7 +1226,7 @@ void TestKeywordWindow::updateUi()
     QCOMPARE(h.barVisible, running);
     QCOMPARE(h.status.value("KeywordCount"), QStringLiteral("%1 keywords").arg(withRows ? 3 : 0));
     if (running) {
-        w.disconnectLookup();
+        w.stopLookup();
         QVERIFY(f.waitIdle());
     }
 }
@@ -1248,7 +1248,7 @@ void TestKeywordWindow::otherProjectInBox()
     f.host.box = QStringLiteral("SHOP");
     w.updateUi();
     QVERIFY(f.host.enabled(Command::StopLookup));
-    w.disconnectLookup();
+    w.stopLookup();
     QVERIFY(f.waitIdle());
 }
 
@@ -1312,7 +1312,7 @@ void TestKeywordWindow::unreadableKeywordList()
         TestEnv::writeFile(f.keywordFile(), listBefore);
     }
     // Once a reload reads the file, saving works again.
-    w.resetForm();
+    w.reloadKeywords();
     QVERIFY(!w.keywordList()->isListUnreadable());
     QCOMPARE(f.gridKeywords(), (QStringList{"shoe", "boot"}));
     QVERIFY(f.setShowBox(2, false));

@@ -350,7 +350,7 @@ private Q_SLOTS:
     void showCheckMark();
     void showPosition();
     void reportsEndWithDefaultPointer();
-    void excelReportFromTheMenu();
+    void spreadsheetReportFromTheMenu();
     void optimizerOpensWithoutWaiting();
     void lookUpAllEndToEnd();
     void stopFromToolbar();
@@ -1580,7 +1580,7 @@ void TestMainWindow::reportsEndWithDefaultPointer()
     QVERIFY(!p.env().cursor().busy);
 }
 
-void TestMainWindow::excelReportFromTheMenu()
+void TestMainWindow::spreadsheetReportFromTheMenu()
 {
     Program p;
     useEngineFile(kEngineFile);
