@@ -1,7 +1,6 @@
 #include "keywordwindow/KeywordGrid.h"
 
 #include "keywordwindow/KeywordFilterModel.h"
-#include "keywordwindow/KeywordReportGrid.h"
 #include "keywordwindow/KeywordTableModel.h"
 
 #include <QHeaderView>
@@ -84,7 +83,13 @@ QModelIndex KeywordGrid::cellIndex(int row, int position) const
 
 QString KeywordGrid::text(int row, int position) const
 {
-    return KeywordReportGrid(*this).text(row, position);
+    const int column = logicalAt(position);
+    if (column < 0 || row < 0 || row >= rows())
+        return {};
+    if (row == 0)
+        return KeywordTableModel::headerTexts()[size_t(column)];
+    const KeywordFilterModel& shown = *shownRows();
+    return shown.table()->text(shown.tableRow(row - 1), column);
 }
 
 QIcon KeywordGrid::icon(int row, int position) const
