@@ -792,7 +792,7 @@ bool KeywordList::setFurtherMatch(const QString& keyword, int match, int positio
                                   const QString& url)
 {
     const QString row = keyword + u'(' + QString::number(match) + u')';
-    const bool known = applyResult(row, ResultField::Position, QString::number(position), keyword);
+    const bool known = applyResult(row, ResultField::Position, QString::number(position));
     applyResult(row, ResultField::Url, url);
     applyResult(row, ResultField::Page, QString::number(page));
     return known;
@@ -803,8 +803,7 @@ bool KeywordList::setStatus(const QString& keyword, const QString& status)
     return applyResult(keyword, ResultField::Status, status);
 }
 
-bool KeywordList::applyResult(const QString& text, ResultField field, const QString& value,
-                              QStringView extraHitOf)
+bool KeywordList::applyResult(const QString& text, ResultField field, const QString& value)
 {
     try {
         const qsizetype slot = findSlot(text);
@@ -814,7 +813,8 @@ bool KeywordList::applyResult(const QString& text, ResultField field, const QStr
             if (field == ResultField::Position) {
                 made->setPosition(sharedValue(value));
                 made->setStatus(todayText());
-                const qsizetype baseSlot = extraHitOf.isEmpty() ? -1 : findSlot(extraHitOf);
+                const QStringView base = countSuffixBase(text);
+                const qsizetype baseSlot = base.isEmpty() ? -1 : findSlot(base);
                 if (baseSlot >= 0) {
                     const Keyword& baseKeyword = *m_entries[size_t(baseSlot)].keyword;
                     if (!baseKeyword.isExtraHit())

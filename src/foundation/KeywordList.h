@@ -100,10 +100,10 @@ public:
 
 private:
     enum class ResultField { Count, LastPosition, Position, Page, Url, Status };
-    // The typed results' work for one field. A row made for a position is an extra-hit row
-    // of extraHitOf when that is a keyword of the list (itself no extra-hit row).
-    bool applyResult(const QString& text, ResultField field, const QString& value,
-                     QStringView extraHitOf = {});
+    // The typed results' work for one field. A row made for a position whose text ends in
+    // "(n)" is an extra-hit row of the text before it when that is a keyword of the list
+    // (itself no extra-hit row).
+    bool applyResult(const QString& text, ResultField field, const QString& value);
 
     static QString fold(const QString& s);
     KeywordPtr makeKeyword();

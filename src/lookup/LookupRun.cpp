@@ -98,7 +98,7 @@ void LookupRun::prepare(const QStringList& keywords)
         for (const QString& text : keywords)
             m_lookups.push_back({text, nullptr, QString(), false});
     } catch (const std::exception& e) {
-        ErrorLog::write(QStringLiteral("clsranking_SetVariable error:  ") + platform::describeError(e));
+        ErrorLog::write(QStringLiteral("clsranking_SetVariable error:  "), e);
     }
 }
 
@@ -164,7 +164,7 @@ void LookupRun::start()
             startKeyword(i, i);
         }
     } catch (const std::exception& e) {
-        ErrorLog::write(QStringLiteral("clsRanking_connect_Error: ") + platform::describeError(e));
+        ErrorLog::write(QStringLiteral("clsRanking_connect_Error: "), e);
         m_completedEmitted = true;
         Q_EMIT completed();
     }
@@ -259,8 +259,7 @@ void LookupRun::onPoolCompleted(int index, qint32 status, const QString& data)
         }
     } catch (const std::exception& e) {
         // The keyword ends as failed and the run goes on, so completed still comes.
-        ErrorLog::write(QStringLiteral("clsRanking_m_frmRanking_Completed error:  ") +
-                        platform::describeError(e));
+        ErrorLog::write(QStringLiteral("clsRanking_m_frmRanking_Completed error:  "), e);
         setStatus(lookup, QStringLiteral("Failed"));
     }
     finishKeyword(index, lookup);

@@ -340,7 +340,7 @@ void OptimizerWindow::connectToSite()
         setStatus(QStringLiteral("Please wait while connecting to : ") + typed + QStringLiteral(" ...."));
         m_fetcher->fetch(platform::normalizedWebAddress(typed));
     } catch (const std::exception& e) {
-        ErrorLog::write(QStringLiteral("frmOptimizer_Connect Error:  ") + platform::describeError(e));
+        ErrorLog::write(QStringLiteral("frmOptimizer_Connect Error:  "), e);
     }
 }
 
