@@ -21,6 +21,5 @@ bool KeywordFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex&) con
 {
     if (m_showAll)
         return true;
-    const KeywordList::KeywordPtr keyword = m_table->keywordAt(sourceRow);
-    return keyword && keyword->isOptimized();
+    return m_table->isTicked(sourceRow);
 }

@@ -16,8 +16,7 @@ namespace {
 
 void logError(const QString& label, const std::exception& e)
 {
-    const auto* appError = dynamic_cast<const platform::AppError*>(&e);
-    ErrorLog::write(label + (appError ? appError->description() : QString::fromLocal8Bit(e.what())));
+    ErrorLog::write(label + platform::errorMessage(e));
 }
 
 bool sameName(const QString& a, const QString& b)

@@ -9,17 +9,6 @@
 
 #include <memory>
 
-namespace {
-
-QString describe(const std::exception& e)
-{
-    if (const auto* appError = dynamic_cast<const platform::AppError*>(&e))
-        return appError->description();
-    return QString::fromLocal8Bit(e.what());
-}
-
-} // namespace
-
 SmtpSender* ReportMailer::sender() const
 {
     return m_sender;
@@ -49,7 +38,7 @@ void ReportMailer::send(const Project& project)
         });
         sender->sendMail();
     } catch (const std::exception& e) {
-        ErrorLog::write(QStringLiteral("SentReport_Error: ") + describe(e));
+        ErrorLog::write(QStringLiteral("SentReport_Error: ") + platform::errorMessage(e));
         sender->deleteLater();
     }
 }

@@ -40,4 +40,11 @@ QString describeError(const std::exception& e)
     return errorDescription(err::InvalidCall);
 }
 
+QString errorMessage(const std::exception& e)
+{
+    if (const auto* appError = dynamic_cast<const AppError*>(&e))
+        return appError->description();
+    return QString::fromLocal8Bit(e.what());
+}
+
 } // namespace platform

@@ -29,6 +29,8 @@ private:
 // What a trapped error's log line says: an AppError's description; for any other exception
 // the description of an invalid procedure call, as such a failure always logged.
 QString describeError(const std::exception& e);
+// An AppError's description; for any other exception its own message.
+QString errorMessage(const std::exception& e);
 
 namespace err {
 constexpr int InvalidCall = 5;
