@@ -198,9 +198,3 @@ void EngineReport::openIndexPage() const
             platform::mb::Critical, QStringLiteral("Report"));
     }
 }
-
-void EngineReport::createSpreadsheetReport() const
-{
-    if (m_spreadsheetReport)
-        m_spreadsheetReport();
-}

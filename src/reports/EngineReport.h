@@ -5,7 +5,6 @@
 
 #include <QList>
 #include <QString>
-#include <functional>
 #include <optional>
 
 class ReportHost;
@@ -28,9 +27,6 @@ public:
 
     EngineReport(Source source, ReportHost& host);
 
-    // The spreadsheet report, which the reports library does not write itself.
-    void setSpreadsheetReport(std::function<void()> report) { m_spreadsheetReport = std::move(report); }
-
     // The fragment; nullopt (logged) when it could not be built.
     std::optional<QString> htmlReport() const;
     // The fragment as htmlReport builds it, touching nothing but the source, so that it may
@@ -45,8 +41,6 @@ public:
     bool createTextReport() const;
     // Opens the project's index page; a "Report" message when there is none.
     void openIndexPage() const;
-    // Runs the installed spreadsheet report; nothing without one.
-    void createSpreadsheetReport() const;
 
     // Whether a keyword is listed: it has a current position, or the project lists
     // keywords without one too.
@@ -57,5 +51,4 @@ private:
 
     Source m_source;
     ReportHost& m_host;
-    std::function<void()> m_spreadsheetReport;
 };

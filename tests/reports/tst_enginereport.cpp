@@ -322,9 +322,7 @@ void TestEngineReport::lastLineIsTheWebSite()
 
 void TestEngineReport::reportItems()
 {
-    int spreadsheets = 0;
     EngineReport report(source({{"a", "1"}}), m_host);
-    report.setSpreadsheetReport([&] { ++spreadsheets; });
 
     report.createTextReport();
     const QString txt = ReportFiles::engineTextFile("Shop", "Alpha");
@@ -332,10 +330,6 @@ void TestEngineReport::reportItems()
     QCOMPARE(TestEnv::readFile(txt), (*report.textReport() + "\r\n").toUtf8());
     QCOMPARE(m_host.statusTexts, (QStringList{"Please wait while generating text report ....", ""}));
 
-    report.createSpreadsheetReport();
-    QCOMPARE(spreadsheets, 1);
-    QCOMPARE(m_env->desktop().files.size(), 1);
-    QCOMPARE(spreadsheets, 1);
     QVERIFY(m_env->messages().shown.isEmpty());
 }
 
