@@ -192,13 +192,7 @@ private:
     // that project, shows what the run has just written.
     void showScheduledResults(const std::shared_ptr<Project>& project, const QString& engine);
 
-    // The project reports, the engine-data download and the page optimizer.
-    void createEngineSummaryReport(const Project& project);
-    void createKeywordSummaryReport(const Project& project);
-    void createRankingDetailsReport(const Project& project);
-    void createHtmlReportIndex(const QString& projectName);
-    // The project reports with the current engine table and report signature.
-    ProjectReports& projectReports();
+    // The report mail, the engine-data download and the page optimizer.
     void showSendReport();
     void showOptimizer();
     void showEngineDataUpdate(std::function<void()> done);

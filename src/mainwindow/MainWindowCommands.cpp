@@ -277,12 +277,12 @@ void MainWindow::engineReport(void (KeywordWindow::*report)(), bool withIndexPag
     platform::setBusyCursor(true);
     platform::SaveFailureScope failures; // one box for the reports of this command
     if (!reportsFresh() && m_project) {
-        createEngineSummaryReport(*m_project);
-        createKeywordSummaryReport(*m_project);
-        createRankingDetailsReport(*m_project);
+        m_projectReports.createEngineSummaryReport(*m_project);
+        m_projectReports.createKeywordSummaryReport(*m_project);
+        m_projectReports.createRankingDetailsReport(*m_project);
     }
     if (withIndexPage && m_project)
-        createHtmlReportIndex(m_project->name());
+        m_projectReports.createHtmlReportIndex(m_project->name());
     failures.finish();
     if (KeywordWindow* window = keywordWindow())
         (window->*report)();
@@ -350,34 +350,6 @@ void MainWindow::showEngineDataUpdate(std::function<void()> done)
         dialog->deleteLater();
         done();
     });
-}
-
-// --- project reports ----------------------------------------------------------------------
-
-ProjectReports& MainWindow::projectReports()
-{
-    // The engine table and the report signature are set where they are made.
-    return m_projectReports;
-}
-
-void MainWindow::createEngineSummaryReport(const Project& project)
-{
-    projectReports().createEngineSummaryReport(project);
-}
-
-void MainWindow::createKeywordSummaryReport(const Project& project)
-{
-    projectReports().createKeywordSummaryReport(project);
-}
-
-void MainWindow::createRankingDetailsReport(const Project& project)
-{
-    projectReports().createRankingDetailsReport(project);
-}
-
-void MainWindow::createHtmlReportIndex(const QString& projectName)
-{
-    projectReports().createHtmlReportIndex(projectName);
 }
 
 void MainWindow::showSendReport()
