@@ -37,6 +37,9 @@ OptimizerJob::~OptimizerJob()
     if (m_thread) {
         cancel();
         m_thread->wait();
+        // Pairs with run()'s last store: what the thread wrote is ours now, also to the thread
+        // checker, which cannot see the wait.
+        static_cast<void>(m_ok.load(std::memory_order_acquire));
         delete m_thread;
     }
 }
@@ -94,27 +97,32 @@ void OptimizerJob::run()
             hook();
         return m_cancelled.load();
     };
+    bool ok = false;
     try {
         const PageAnalysis analysis =
             PageAnalysis::analyse(m_page, m_typedAddress, m_today, m_settings, cancelled);
         m_page = QString();
-        if (cancelled())
-            return;
-        m_result = AdviceReport::text(analysis);
-        m_ok = true;
+        if (!cancelled()) {
+            m_result = AdviceReport::text(analysis);
+            ok = true;
+        }
     } catch (const PageAnalysis::Cancelled&) {
     } catch (const platform::AppError& e) {
         m_result = e.description();
     } catch (const std::exception&) {
         m_result = platform::errorDescription(platform::err::InvalidCall);
     }
+    // Released here and acquired at the thread's end, so the result is handed over in a way
+    // the thread checker sees too (Qt's own locks are not visible to it).
+    m_ok.store(ok, std::memory_order_release);
 }
 
 void OptimizerJob::onThreadFinished()
 {
     m_ended = true;
+    const bool ok = m_ok.load(std::memory_order_acquire);
     if (!m_cancelled.load()) {
-        if (m_ok)
+        if (ok)
             Q_EMIT finished(m_result);
         else
             Q_EMIT failed(m_result);

@@ -55,7 +55,7 @@ private:
     QThread* m_thread = nullptr;
     std::atomic<bool> m_cancelled{false};
     bool m_ended = false;
-    // Set on the job's thread; read after it has ended.
-    bool m_ok = false;
+    // Set last on the job's thread, after m_result; read after the thread has ended.
+    std::atomic<bool> m_ok{false};
     QString m_result; // the report, or the failure's description
 };
