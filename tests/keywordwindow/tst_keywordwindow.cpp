@@ -127,6 +127,7 @@ private Q_SLOTS:
     void updateUi_data();
     void updateUi();
     void otherProjectInBox();
+    void selectionSetsDeleteAndCopy();
     void unattendedTouchesNothing();
     void unreadableKeywordList();
     void isDuplicateKeyword_data();
@@ -1328,6 +1329,57 @@ void TestKeywordWindow::otherProjectInBox()
     QVERIFY(f.host.enabled(Command::StopLookup));
     w.stopLookup();
     QVERIFY(f.waitIdle());
+}
+
+// A change of the grid's selection sets Delete Keywords and Copy and nothing else; the
+// hidden window of a scheduled run and a window of another project than the box shows set
+// nothing.
+void TestKeywordWindow::selectionSetsDeleteAndCopy()
+{
+    {
+        Fixture f;
+        f.server.route("/get/search", FakeReply::hang());
+        f.writeKeywords(numbered(3));
+        KeywordWindow& w = f.open();
+        f.host.calls.clear();
+        f.grid().selectRows({1, 3});
+        QCOMPARE(f.host.calls, (QStringList{"enable deleteKeywords 1", "enable copyKeywords 1"}));
+        f.host.calls.clear();
+        f.grid().clearRowSelection();
+        QCOMPARE(f.host.calls, (QStringList{"enable deleteKeywords 0", "enable copyKeywords 0"}));
+        // While a lookup runs, Delete stays off.
+        f.grid().selectRow(2);
+        w.lookUpSelected();
+        QVERIFY(w.isOnline());
+        f.host.calls.clear();
+        f.grid().selectRow(1);
+        QCOMPARE(f.host.calls, (QStringList{"enable deleteKeywords 0", "enable copyKeywords 1"}));
+        w.stopLookup();
+        QVERIFY(f.waitIdle());
+    }
+    {
+        Fixture f;
+        f.host.box = QStringLiteral("Other");
+        f.writeKeywords(numbered(3));
+        f.open();
+        f.host.calls.clear();
+        f.grid().selectRow(2);
+        f.grid().clearRowSelection();
+        QVERIFY(f.host.calls.isEmpty());
+        // The box shows the window's project in other letters: the window's own.
+        f.host.box = QStringLiteral("shop");
+        f.grid().selectRow(2);
+        QCOMPARE(f.host.calls, (QStringList{"enable deleteKeywords 1", "enable copyKeywords 1"}));
+    }
+    {
+        Fixture f;
+        f.writeKeywords(numbered(3));
+        f.open(true);
+        f.grid().selectRow(2);
+        f.grid().selectRows({1, 2});
+        f.grid().clearRowSelection();
+        QVERIFY(f.host.calls.isEmpty());
+    }
 }
 
 void TestKeywordWindow::unattendedTouchesNothing()
