@@ -792,10 +792,17 @@ bool KeywordList::setFurtherMatch(const QString& keyword, int match, int positio
                                   const QString& url)
 {
     const QString row = keyword + u'(' + QString::number(match) + u')';
-    const bool known = applyResult(row, ResultField::Position, QString::number(position));
+    const qsizetype slot = findSlot(row);
+    if (slot >= 0) {
+        // The row of another keyword, or a keyword the user typed: never this match's.
+        const Keyword& existing = *m_entries[size_t(slot)].keyword;
+        if (!existing.isExtraHit() || fold(existing.extraHitOf()) != fold(keyword))
+            return false;
+    }
+    applyResult(row, ResultField::Position, QString::number(position));
     applyResult(row, ResultField::Url, url);
     applyResult(row, ResultField::Page, QString::number(page));
-    return known;
+    return true;
 }
 
 bool KeywordList::setStatus(const QString& keyword, const QString& status)

@@ -89,7 +89,9 @@ public:
     // matched.
     bool setPosition(const QString& keyword, int position, int page, const QString& url);
     // The keyword's further match number match (1, 2, ...): the same on the extra-hit row
-    // "keyword(match)", made for it when missing.
+    // "keyword(match)", made for it when missing. A keyword of the list by that text that
+    // is not such a row of this keyword (the user's own "shoes(1)") keeps its values: the
+    // match is not stored and the result is false; otherwise it is true.
     bool setFurtherMatch(const QString& keyword, int match, int position, int page, const QString& url);
     // The lookup's end: the date it was done, or "Failed".
     bool setStatus(const QString& keyword, const QString& status);

@@ -132,6 +132,20 @@ int KeywordGrid::firstSelectedRow() const
     return selected.isEmpty() ? -1 : selected.first();
 }
 
+bool KeywordGrid::hasSelectedRows() const
+{
+    if (!selectionModel()->hasSelection())
+        return false;
+    // Rows are selected whole: a range across every column holds selected rows.
+    const int last = columns() - 1;
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        if (range.left() == 0 && range.right() == last)
+            return true;
+    }
+    // Rows made whole by ranges of their parts.
+    return !selectionModel()->selectedRows().isEmpty();
+}
+
 bool KeywordGrid::isRowSelected(int row) const
 {
     return row >= 1 && row < rows() && selectionModel()->isRowSelected(row - 1, {});

@@ -47,6 +47,9 @@ public:
     // Selected rows in ascending order; the first of them; -1 when none.
     QList<int> selectedRowNumbers() const;
     int firstSelectedRow() const;
+    // At least one row is selected; costs no more than the selection's ranges, however many
+    // rows they hold.
+    bool hasSelectedRows() const;
     bool isRowSelected(int row) const;
     void selectRow(int row);
     void selectRows(const QList<int>& rows);

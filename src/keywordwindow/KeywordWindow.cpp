@@ -466,6 +466,9 @@ void KeywordWindow::renameKeyword(const KeywordList::KeywordPtr& keyword, const 
 void KeywordWindow::onSelectionChanged()
 {
     try {
+        // A fresh window has no selected row and the user may clear the selection, so
+        // Delete and Copy cannot wait for the next updateUi.
+        updateSelectionCommands();
         const int row = m_grid->firstSelectedRow();
         if (row < 1)
             return;
@@ -557,17 +560,30 @@ void KeywordWindow::createSpreadsheetReport()
 
 // --- the main window's command states --------------------------------------------------
 
+bool KeywordWindow::setsCommandStates() const
+{
+    return m_host && !m_unattended &&
+           m_projectName.compare(m_host->projectBoxText(), Qt::CaseInsensitive) == 0;
+}
+
+void KeywordWindow::updateSelectionCommands()
+{
+    if (!setsCommandStates())
+        return;
+    const bool selected = m_grid->hasSelectedRows();
+    m_host->setCommandEnabled(Command::DeleteKeywords, m_lookupState == 0 && selected);
+    m_host->setCommandEnabled(Command::CopyKeywords, selected);
+}
+
 void KeywordWindow::updateUi()
 {
-    if (!m_host || m_unattended)
-        return;
     try {
-        const QString box = m_host->projectBoxText();
-        if (m_projectName.compare(box, Qt::CaseInsensitive) != 0)
+        if (!setsCommandStates())
             return;
+        const QString box = m_host->projectBoxText();
         const bool idle = m_lookupState == 0;
         const bool rows = m_grid->rows() > 1;
-        const bool selected = !m_grid->selectedRowNumbers().isEmpty();
+        const bool selected = m_grid->hasSelectedRows();
         m_host->setProjectBoxEnabled(idle);
         const std::initializer_list<std::pair<Command, bool>> states{
             {Command::NewProject, idle},

@@ -156,6 +156,11 @@ private:
     void layoutColumns();
     void layoutResultColumns();
     void setKeywordCountText();
+    // The window sets the main window's command states: it has a host, is not the hidden
+    // window of a scheduled run, and shows the project that the project box shows.
+    bool setsCommandStates() const;
+    // Delete Keywords and Copy, which follow the grid's selection.
+    void updateSelectionCommands();
     void setCursorBusy(bool busy);
     void setStatus(const QString& key, const QString& text);
 

@@ -180,12 +180,18 @@ QString KeywordSearch::reportMatches(const QStringList& matches, int page)
 {
     QString notes;
     for (const QString& matched : matches) {
-        // The first match is the keyword's; each further one gets a row of its own.
+        // The first match is the keyword's; each further one gets a row of its own, unless a
+        // keyword of the list has that row's text.
         if (m_keywords) {
-            if (m_matchCount == 0)
+            if (m_matchCount == 0) {
                 m_keywords->setPosition(m_keyword, m_linksCount, page, matched);
-            else
-                m_keywords->setFurtherMatch(m_keyword, m_matchCount, m_linksCount, page, matched);
+            } else if (!m_keywords->setFurtherMatch(m_keyword, m_matchCount, m_linksCount, page, matched)) {
+                const QString row = m_keyword + u'(' + QString::number(m_matchCount) + u')';
+                logError(QStringLiteral("Further match not stored: ") + row +
+                         QStringLiteral(" is a keyword of its own (position ") +
+                         QString::number(m_linksCount) + QStringLiteral(", page ") + QString::number(page) +
+                         QStringLiteral(", ") + matched + u')');
+            }
         }
         m_matchCount = increment(m_matchCount);
         ResultFragment::appendMatch(notes, m_linksCount, page, matched);

@@ -57,6 +57,8 @@ private Q_SLOTS:
     void extraHitRowsFollowTheirBaseText();
     void largeListLookupsAfterRemovals();
     void userKeywordsWithParenthesesAreSaved();
+    void furtherMatchNeverTakesAKeywordsRow_data();
+    void furtherMatchNeverTakesAKeywordsRow();
     void keywordListFileFormat();
     void loadSkipsBadLinesOnly();
     void loadRefusesSemicolonInKeyword_data();
@@ -368,6 +370,66 @@ void TestKeywords::userKeywordsWithParenthesesAreSaved()
     QVERIFY(!loaded.find("kw(12)")->isExtraHit());
     QCOMPARE(loaded.find("iphone (3)")->position(), QStringLiteral("1"));
     QVERIFY(loaded.find("iphone (3)(1)")->isExtraHit());
+}
+
+void TestKeywords::furtherMatchNeverTakesAKeywordsRow_data()
+{
+    QTest::addColumn<bool>("ownFirst"); // "shoes(1)" looked up before "shoes"
+    QTest::addColumn<QString>("typed"); // the user's keyword, in the letters typed
+    QTest::newRow("own first") << true << "shoes(1)";
+    QTest::newRow("shoes first") << false << "shoes(1)";
+    QTest::newRow("other letter case") << true << "SHOES(1)";
+}
+
+// A keyword the user typed that reads like a further-match row of another keyword keeps its
+// own values: that keyword's further match is not stored in it, nor in a second row.
+void TestKeywords::furtherMatchNeverTakesAKeywordsRow()
+{
+    QFETCH(bool, ownFirst);
+    QFETCH(QString, typed);
+    TestEnv env;
+    KeywordList list;
+    list.setProjectName("Acme");
+    list.setEngine("Bing");
+    QVERIFY(list.add("shoes"));
+    QVERIFY(list.add(typed));
+    const auto own = list.find(typed);
+    QVERIFY(!own->isExtraHit());
+    for (int round = 0; round < 2; ++round) {
+        if (ownFirst) {
+            parsePageOne(list, typed, {5});
+            parsePageOne(list, "shoes", {2, 9, 12});
+        } else {
+            parsePageOne(list, "shoes", {2, 9, 12});
+            parsePageOne(list, typed, {5});
+        }
+        // The keyword's own further matches after the refused one keep their numbers.
+        QCOMPARE(texts(list), QStringList({"shoes", typed, "shoes(2)"}));
+        QCOMPARE(list.find(typed), own);
+        QCOMPARE(own->position(), QStringLiteral("5"));
+        QCOMPARE(own->url(), QStringLiteral("http://mine.example/5"));
+        QCOMPARE(own->change(), round == 0 ? QStringLiteral("5+") : QStringLiteral("0"));
+        QCOMPARE(own->lastPosition(), round == 0 ? QString() : QStringLiteral("5"));
+        QCOMPARE(own->page(), QStringLiteral("1"));
+        QCOMPARE(list.find("shoes")->position(), QStringLiteral("2"));
+        QVERIFY(list.find("shoes(2)")->isExtraHit());
+        QCOMPARE(list.find("shoes(2)")->position(), QStringLiteral("12"));
+    }
+    // The refusal is told to the caller: nothing was stored.
+    QVERIFY(!list.setFurtherMatch("shoes", 1, 9, 1, "http://mine.example/9"));
+    QCOMPARE(own->position(), QStringLiteral("5"));
+    // A further-match row of the keyword itself takes the match, and says so.
+    QVERIFY(list.setFurtherMatch("shoes", 2, 14, 2, "http://mine.example/14"));
+    QCOMPARE(list.find("shoes(2)")->position(), QStringLiteral("14"));
+    QVERIFY(list.setFurtherMatch("shoes", 3, 15, 2, "http://mine.example/15"));
+    QVERIFY(list.find("shoes(3)")->isExtraHit());
+    // The files keep the user's keyword as a keyword, with its own result.
+    QVERIFY(list.save());
+    QVERIFY(list.saveResults());
+    const QString folder = env.path("Projects/Acme/");
+    QCOMPARE(TestEnv::readFile(folder + "Keywords.dat"), ("shoes;-1\r\n" + typed + ";-1\r\n\r\n").toUtf8());
+    const QByteArray results = TestEnv::readFile(folder + "Bing.dat");
+    QVERIFY(results.contains(("\r\n" + typed + ";1000;5;1;5;0;http://mine.example/5;done\r\n").toUtf8()));
 }
 
 void TestKeywords::keywordListFileFormat()

@@ -107,6 +107,8 @@ private Q_SLOTS:
     void doubleClick_data();
     void doubleClick();
     void lookupAllKeywords();
+    void furtherMatchLeavesTypedKeyword_data();
+    void furtherMatchLeavesTypedKeyword();
     void unwritableFilesGiveOneBox();
     void lookupSelected_data();
     void lookupSelected();
@@ -125,6 +127,7 @@ private Q_SLOTS:
     void updateUi_data();
     void updateUi();
     void otherProjectInBox();
+    void selectionSetsDeleteAndCopy();
     void unattendedTouchesNothing();
     void unreadableKeywordList();
     void isDuplicateKeyword_data();
@@ -701,6 +704,82 @@ void TestKeywordWindow::lookupAllKeywords()
     QCOMPARE(TestEnv::readFile(f.keywordFile()), QByteArray("k1;-1\r\nk2;-1\r\nk3;0\r\niphone (3);-1\r\n"));
 }
 
+void TestKeywordWindow::furtherMatchLeavesTypedKeyword_data()
+{
+    // The order of the lookups: "own" is the user's keyword "shoes(1)", "shoes" the keyword
+    // whose second match would be filed under that text; "all" looks both up in one run.
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("own, then shoes") << QStringList{"shoes(1)", "shoes"};
+    QTest::newRow("shoes, then own") << QStringList{"shoes", "shoes(1)"};
+    QTest::newRow("one run of all") << QStringList{"all"};
+}
+
+// A further match of "shoes" whose row would read "shoes(1)" never takes the row of the
+// keyword "shoes(1)" that the user typed: that keyword keeps its own position, address and
+// change, the match is noted in the log, and the results file says the same.
+void TestKeywordWindow::furtherMatchLeavesTypedKeyword()
+{
+    QFETCH(QStringList, order);
+    Fixture f;
+    // shoes finds the shop at 2 and 9, shoes(1) at 5.
+    testsupport::serveResults(f.server, "get", 10, 1, [](const QString& keyword, int position) {
+        const bool own = keyword == "shoes" ? position == 2 || position == 9 : position == 5;
+        return own ? QStringLiteral("http://www.myshop.com/%1/%2")
+                         .arg(keyword == "shoes" ? "s" : "s1")
+                         .arg(position)
+                   : QStringLiteral("http://www.site%1.org/").arg(position);
+    });
+    f.writeKeywords({QStringLiteral("shoes;-1"), QStringLiteral("shoes(1);-1")});
+    // The user's keyword was at 7 the last time.
+    f.writeResults({QStringLiteral("shoes(1);1234;7;1;;7+;http://www.myshop.com/s1/7;01/02/2024")});
+    KeywordWindow& w = f.open();
+    QCOMPARE(f.gridKeywords(), (QStringList{"shoes", "shoes(1)"}));
+    QVERIFY(!w.keywordList()->find("shoes(1)")->isExtraHit());
+    for (const QString& keyword : order) {
+        if (keyword == "all") {
+            w.lookUpAll();
+        } else {
+            f.grid().selectRow(f.rowOf(keyword));
+            w.lookUpSelected();
+        }
+        QVERIFY(w.isOnline());
+        QVERIFY(f.waitIdle());
+        if (keyword == "shoes") {
+            // Looked up alone, shoes leaves the user's keyword as it stood.
+            const auto own = w.keywordList()->find("shoes(1)");
+            const bool ownDone = order.first() != "shoes";
+            QCOMPARE(own->position(), ownDone ? QStringLiteral("5") : QStringLiteral("7"));
+            QCOMPARE(own->url(), ownDone ? QStringLiteral("http://www.myshop.com/s1/5")
+                                         : QStringLiteral("http://www.myshop.com/s1/7"));
+        }
+    }
+    QStringList asked = f.requestedKeywords();
+    asked.sort();
+    QCOMPARE(asked, (QStringList{"shoes", "shoes(1)"}));
+    // One row each: no further-match row was made for the refused match.
+    QCOMPARE(f.gridKeywords(), (QStringList{"shoes", "shoes(1)"}));
+    QCOMPARE(w.keywordList()->count(), 2);
+    const int row = f.rowOf("shoes(1)");
+    QCOMPARE(f.cell(row, Col::PositionsColumn), QStringLiteral("5"));
+    QCOMPARE(f.cell(row, Col::LastPositionColumn), QStringLiteral("7"));
+    QCOMPARE(f.cell(row, Col::ChangeColumn), QStringLiteral("+2"));
+    QCOMPARE(f.cell(row, Col::UrlColumn), QStringLiteral("http://www.myshop.com/s1/5"));
+    QCOMPARE(f.cell(f.rowOf("shoes"), Col::PositionsColumn), QStringLiteral("2"));
+    QCOMPARE(f.cell(f.rowOf("shoes"), Col::UrlColumn), QStringLiteral("http://www.myshop.com/s/2"));
+    // The match that was not stored is noted once, under the result parser's label.
+    const QString line =
+        QStringLiteral("clsRanking_GetResult: Engine Name = Local GETError= Further match not "
+                       "stored: shoes(1) is a keyword of its own (position 9, page 1, "
+                       "http://www.myshop.com/s/9)\r\n");
+    QCOMPARE(f.env.log().count(line), 1);
+    // The run saved the results as the grid shows them.
+    QCOMPARE(TestEnv::readFile(f.resultsFile()),
+             ("shoes;1234;2;1;;2+;http://www.myshop.com/s/2;" + today() +
+              "\r\nshoes(1);1234;5;1;7;+2;http://www.myshop.com/s1/5;" + today() + "\r\n\r\n")
+                 .toUtf8());
+    QCOMPARE(TestEnv::readFile(f.keywordFile()), QByteArray("shoes;-1\r\nshoes(1);-1\r\n"));
+}
+
 // A lookup whose files cannot be written still shows the positions found, and says once
 // which files failed and why.
 void TestKeywordWindow::unwritableFilesGiveOneBox()
@@ -1250,6 +1329,57 @@ void TestKeywordWindow::otherProjectInBox()
     QVERIFY(f.host.enabled(Command::StopLookup));
     w.stopLookup();
     QVERIFY(f.waitIdle());
+}
+
+// A change of the grid's selection sets Delete Keywords and Copy and nothing else; the
+// hidden window of a scheduled run and a window of another project than the box shows set
+// nothing.
+void TestKeywordWindow::selectionSetsDeleteAndCopy()
+{
+    {
+        Fixture f;
+        f.server.route("/get/search", FakeReply::hang());
+        f.writeKeywords(numbered(3));
+        KeywordWindow& w = f.open();
+        f.host.calls.clear();
+        f.grid().selectRows({1, 3});
+        QCOMPARE(f.host.calls, (QStringList{"enable deleteKeywords 1", "enable copyKeywords 1"}));
+        f.host.calls.clear();
+        f.grid().clearRowSelection();
+        QCOMPARE(f.host.calls, (QStringList{"enable deleteKeywords 0", "enable copyKeywords 0"}));
+        // While a lookup runs, Delete stays off.
+        f.grid().selectRow(2);
+        w.lookUpSelected();
+        QVERIFY(w.isOnline());
+        f.host.calls.clear();
+        f.grid().selectRow(1);
+        QCOMPARE(f.host.calls, (QStringList{"enable deleteKeywords 0", "enable copyKeywords 1"}));
+        w.stopLookup();
+        QVERIFY(f.waitIdle());
+    }
+    {
+        Fixture f;
+        f.host.box = QStringLiteral("Other");
+        f.writeKeywords(numbered(3));
+        f.open();
+        f.host.calls.clear();
+        f.grid().selectRow(2);
+        f.grid().clearRowSelection();
+        QVERIFY(f.host.calls.isEmpty());
+        // The box shows the window's project in other letters: the window's own.
+        f.host.box = QStringLiteral("shop");
+        f.grid().selectRow(2);
+        QCOMPARE(f.host.calls, (QStringList{"enable deleteKeywords 1", "enable copyKeywords 1"}));
+    }
+    {
+        Fixture f;
+        f.writeKeywords(numbered(3));
+        f.open(true);
+        f.grid().selectRow(2);
+        f.grid().selectRows({1, 2});
+        f.grid().clearRowSelection();
+        QVERIFY(f.host.calls.isEmpty());
+    }
 }
 
 void TestKeywordWindow::unattendedTouchesNothing()

@@ -4,6 +4,7 @@
 #include "foundation/ProjectFiles.h"
 #include "foundation/Registry.h"
 #include "foundation/Startup.h"
+#include "keywordwindow/KeywordGrid.h"
 #include "keywordwindow/KeywordWindow.h"
 #include "lookup/EngineTable.h"
 #include "mainwindow/AllEnginesRun.h"
@@ -347,6 +348,7 @@ private Q_SLOTS:
     void keywordWindowCreateSameRetarget();
     void closedKeywordWindowComesBack();
     void closingDuringLookupFreesProjectCommands();
+    void deleteAndCopyFollowTheSelection();
     void showCheckMark();
     void showPosition();
     void reportsEndWithDefaultPointer();
@@ -1392,6 +1394,76 @@ void TestMainWindow::closingDuringLookupFreesProjectCommands()
         QVERIFY2(p.commands()->action(name)->isEnabled(), name);
     QVERIFY(!p.commands()->action("stopLookup")->isEnabled());
     lookup.server.release();
+}
+
+// Delete Keywords and Copy follow the grid's selection from the window's first moment: a
+// click on a keyword row enables both (in the menu, and so in the grid's pop-up, which is
+// the same menu), a selection without rows disables both, and while a lookup runs Delete
+// stays off whatever is selected.
+void TestMainWindow::deleteAndCopyFollowTheSelection()
+{
+    Program p;
+    HangingLookup lookup;
+    lookup.setUp(p, {"k1", "k2", "k3"});
+    p.window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p.window()));
+    CommandActions* c = p.commands();
+    QAction* del = c->action("deleteKeywords");
+    QAction* copy = c->action("copyKeywords");
+    KeywordWindow* window = p.window().keywordWindow();
+    QVERIFY(window);
+    KeywordGrid* grid = window->grid();
+    QCOMPARE(grid->rows(), 4);
+    // Freshly opened: no row selected, nothing to delete or copy.
+    QVERIFY(grid->selectedRowNumbers().isEmpty());
+    QVERIFY(!del->isEnabled());
+    QVERIFY(!copy->isEnabled());
+    QVERIFY(c->keywordsMenu()->actions().contains(del));
+
+    const auto rowCentre = [grid](int row) {
+        return grid->visualRect(grid->model()->index(row - 1, 1)).center();
+    };
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rowCentre(2));
+    QCOMPARE(grid->selectedRowNumbers(), QList<int>{2});
+    QVERIFY(del->isEnabled());
+    QVERIFY(copy->isEnabled());
+    // A Ctrl+click on the one selected row clears the selection.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre(2));
+    QVERIFY(grid->selectedRowNumbers().isEmpty());
+    QVERIFY(!del->isEnabled());
+    QVERIFY(!copy->isEnabled());
+    // Selected again, then cleared by the program: the same.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rowCentre(3));
+    QVERIFY(del->isEnabled() && copy->isEnabled());
+    grid->clearRowSelection();
+    QVERIFY(!del->isEnabled() && !copy->isEnabled());
+
+    // During a lookup: Copy follows the selection, Delete stays off.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rowCentre(1));
+    c->action("lookUpSelected")->trigger();
+    QTRY_VERIFY(lookup.server.hangingCount() > 0);
+    QVERIFY(window->isOnline());
+    QVERIFY(!del->isEnabled());
+    QVERIFY(copy->isEnabled());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rowCentre(3));
+    QCOMPARE(grid->selectedRowNumbers(), QList<int>{3});
+    QVERIFY(!del->isEnabled());
+    QVERIFY(copy->isEnabled());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre(3));
+    QVERIFY(grid->selectedRowNumbers().isEmpty());
+    QVERIFY(!del->isEnabled());
+    QVERIFY(!copy->isEnabled());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, rowCentre(2));
+    QVERIFY(!grid->selectedRowNumbers().isEmpty());
+    QVERIFY(!del->isEnabled());
+    QVERIFY(copy->isEnabled());
+    c->action("stopLookup")->trigger();
+    QTRY_VERIFY(!window->isOnline());
+    lookup.server.release();
+    // Idle again, with the run's keyword selected by the refill: both on.
+    QCOMPARE(grid->selectedRowNumbers(), QList<int>{1});
+    QVERIFY(del->isEnabled());
+    QVERIFY(copy->isEnabled());
 }
 
 void TestMainWindow::projectCommandsRefusedWhileOnline()
