@@ -64,6 +64,8 @@ AddKeywordsDialog::AddKeywordsDialog(QWidget* parent)
     m_keywordsEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_keywordsEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_keywordsEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Tab moves to the next control, so that the keyboard can leave the box.
+    m_keywordsEdit->setTabChangesFocus(true);
     m_keywordsEdit->installEventFilter(this);
     typedLayout->addWidget(typedLabel);
     typedLayout->addWidget(m_keywordsEdit, 1);

@@ -1,5 +1,6 @@
 #include "keywordwindow/KeywordGrid.h"
 
+#include "foundation/ErrorLog.h"
 #include "keywordwindow/KeywordFilterModel.h"
 #include "keywordwindow/KeywordTableModel.h"
 
@@ -204,8 +205,15 @@ int KeywordGrid::rowAtPoint(const QPoint& viewportPoint) const
 bool KeywordGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
     if (index.isValid() && trigger != QAbstractItemView::CurrentChanged && trigger != NoEditTriggers &&
-        m_editFilter && !m_editFilter(index.row() + 1, positionOf(index.column())))
-        return false;
+        m_editFilter) {
+        try {
+            if (!m_editFilter(index.row() + 1, positionOf(index.column())))
+                return false;
+        } catch (const std::exception& e) {
+            ErrorLog::write(QStringLiteral("frmAutoBid_grdBidsManage_BeforeEdit error: "), e);
+            return false;
+        }
+    }
     return QTableView::edit(index, trigger, event);
 }
 
@@ -236,5 +244,13 @@ void KeywordGrid::keyPressEvent(QKeyEvent* event)
 
 void KeywordGrid::onSliderMoved(int value)
 {
-    Q_EMIT scrollTipRequested(value + 1);
+    if (!m_scrollTipSource)
+        return;
+    // The row that would come to the top.
+    try {
+        if (const std::optional<QString> tip = m_scrollTipSource(value + 1))
+            setScrollTipText(*tip);
+    } catch (const std::exception& e) {
+        ErrorLog::write(QStringLiteral("frmAutoBid_grdBidsManage_BeforeScrollTip error: "), e);
+    }
 }

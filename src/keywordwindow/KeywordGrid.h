@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTableView>
 #include <functional>
+#include <optional>
 
 class KeywordFilterModel;
 
@@ -20,6 +21,9 @@ class KeywordGrid : public QTableView
 public:
     // Asked before a cell edit starts; false refuses it.
     using EditFilter = std::function<bool(int row, int position)>;
+    // Asked for the scroll tip of a row while the vertical scroll box is dragged; no text
+    // leaves the tip as it was.
+    using ScrollTipSource = std::function<std::optional<QString>(int row)>;
 
     explicit KeywordGrid(KeywordFilterModel* rows, QWidget* parent = nullptr);
     ~KeywordGrid() override;
@@ -33,6 +37,7 @@ public:
     // Row 0 gives the header text.
     QString text(int row, int position) const;
     QIcon icon(int row, int position) const;
+    // Throws AppError 9 for a position the grid does not have.
     Qt::Alignment columnAlignment(int position) const;
     void setColumnWidthAt(int position, int width);
     int columnWidthAt(int position) const;
@@ -55,7 +60,10 @@ public:
     void selectRows(const QList<int>& rows);
     void clearRowSelection();
 
+    // A rule that fails refuses the edit; its error is logged.
     void setEditFilter(EditFilter filter) { m_editFilter = std::move(filter); }
+    // A source that fails leaves the tip as it was; its error is logged.
+    void setScrollTipSource(ScrollTipSource source) { m_scrollTipSource = std::move(source); }
 
     // The tip shown over the grid and its header (plain text).
     QString toolTipText() const { return m_toolTip; }
@@ -74,8 +82,6 @@ Q_SIGNALS:
     void mouseMovedOver(int row, int position);
     void rightButtonReleased(const QPoint& globalPosition);
     void deleteKeyPressed();
-    // The vertical scroll box is dragged; row is the grid row that would come to the top.
-    void scrollTipRequested(int row);
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
@@ -87,6 +93,7 @@ private:
 
     KeywordFilterModel* m_rows;
     EditFilter m_editFilter;
+    ScrollTipSource m_scrollTipSource;
     QString m_toolTip;
     QString m_scrollTip;
 };

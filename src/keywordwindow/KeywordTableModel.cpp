@@ -1,5 +1,14 @@
 #include "keywordwindow/KeywordTableModel.h"
 
+#include "foundation/ErrorLog.h"
+#include "platform/AppError.h"
+
+namespace {
+
+const QString kFillLabel = QStringLiteral("frmAutoBid_AddNewRow error: ");
+
+} // namespace
+
 KeywordTableModel::KeywordTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 const std::array<QString, KeywordTableModel::ColumnCount>& KeywordTableModel::headerTexts()
@@ -13,6 +22,8 @@ const std::array<QString, KeywordTableModel::ColumnCount>& KeywordTableModel::he
 
 Qt::Alignment KeywordTableModel::columnAlignment(int column)
 {
+    if (column < 0 || column >= ColumnCount)
+        throw platform::AppError(platform::err::SubscriptOutOfRange);
     const bool left = column == ShowColumn || column == KeywordColumn || column == UrlColumn;
     return left ? Qt::AlignLeft : Qt::AlignHCenter;
 }
@@ -23,9 +34,12 @@ void KeywordTableModel::setShowIcons(const QIcon& found, const QIcon& notFound)
     m_notFoundIcon = notFound;
 }
 
-KeywordTableModel::Row KeywordTableModel::rowFor(const KeywordList::KeywordPtr& keyword)
+void KeywordTableModel::fillRow(Row& row, const KeywordList::KeywordPtr& keyword)
 {
-    return Row{keyword, *keyword};
+    if (!keyword)
+        throw platform::AppError(platform::err::ObjectNotSet);
+    row.keyword = keyword;
+    row.shown = *keyword;
 }
 
 void KeywordTableModel::reload(const KeywordList* list)
@@ -36,24 +50,39 @@ void KeywordTableModel::reload(const KeywordList* list)
     // Assigned over the rows there were: a refill of the same keywords (the Show switches)
     // then mostly shares the texts they hold already, without new memory.
     m_rows.resize(keywords.size());
-    for (qsizetype row = 0; row < keywords.size(); ++row) {
-        Row& r = m_rows[row];
-        r.keyword = keywords.at(row);
-        r.shown = *r.keyword;
+    qsizetype filled = 0;
+    for (const KeywordList::KeywordPtr& keyword : keywords) {
+        // A row that cannot be filled is left out; the others still come.
+        try {
+            fillRow(m_rows[filled], keyword);
+            ++filled;
+        } catch (const std::exception& e) {
+            ErrorLog::write(kFillLabel, e);
+        }
     }
+    m_rows.resize(filled);
     m_indexValid = false;
     endResetModel();
 }
 
 void KeywordTableModel::appendKeywords(const QList<KeywordList::KeywordPtr>& keywords)
 {
-    if (keywords.isEmpty())
+    QList<Row> rows;
+    rows.reserve(keywords.size());
+    for (const KeywordList::KeywordPtr& keyword : keywords) {
+        try {
+            Row row;
+            fillRow(row, keyword);
+            rows.append(std::move(row));
+        } catch (const std::exception& e) {
+            ErrorLog::write(kFillLabel, e);
+        }
+    }
+    if (rows.isEmpty())
         return;
     const int first = int(m_rows.size());
-    beginInsertRows({}, first, first + int(keywords.size()) - 1);
-    m_rows.reserve(m_rows.size() + keywords.size());
-    for (const KeywordList::KeywordPtr& keyword : keywords)
-        m_rows.append(rowFor(keyword));
+    beginInsertRows({}, first, first + int(rows.size()) - 1);
+    m_rows.append(std::move(rows));
     if (m_indexValid) {
         for (int row = first; row < int(m_rows.size()); ++row)
             m_rowIndex.insert(m_rows.at(row).keyword.get(), row);
@@ -171,7 +200,13 @@ QVariant KeywordTableModel::data(const QModelIndex& index, int role) const
             return {};
         return keyword.position().isEmpty() ? m_notFoundIcon : m_foundIcon;
     case Qt::TextAlignmentRole:
-        return QVariant(columnAlignment(index.column()) | Qt::AlignVCenter);
+        // A column without an alignment of its own is drawn as the view's default.
+        try {
+            return QVariant(columnAlignment(index.column()) | Qt::AlignVCenter);
+        } catch (const std::exception& e) {
+            ErrorLog::write(QStringLiteral("frmAutoBid_FormatColum error   "), e);
+            return {};
+        }
     default:
         return {};
     }

@@ -37,14 +37,16 @@ public:
     explicit KeywordTableModel(QObject* parent = nullptr);
 
     static const std::array<QString, ColumnCount>& headerTexts();
-    // The horizontal alignment of a column's cells.
+    // The horizontal alignment of a column's cells; throws AppError 9 for a column the
+    // table does not have.
     static Qt::Alignment columnAlignment(int column);
     // The Show column's pictures of a keyword with and without a position.
     void setShowIcons(const QIcon& found, const QIcon& notFound);
 
     // The rows become the list's keywords as it holds them now (none without a list).
     void reload(const KeywordList* list);
-    // Rows for keywords added to the list since, after the others.
+    // Rows for keywords added to the list since, after the others. At either fill a keyword
+    // whose row cannot be filled (a null one) is logged and gets no row.
     void appendKeywords(const QList<KeywordList::KeywordPtr>& keywords);
     // Removes the rows, given in ascending order; neighbouring rows go as one block.
     void removeRowList(const QList<int>& rows);
@@ -82,7 +84,8 @@ private:
         Keyword shown;
     };
 
-    static Row rowFor(const KeywordList::KeywordPtr& keyword);
+    // A row's values from its keyword; throws AppError 91 for a null keyword.
+    static void fillRow(Row& row, const KeywordList::KeywordPtr& keyword);
     QString value(const Keyword& keyword, int column) const;
 
     QList<Row> m_rows;

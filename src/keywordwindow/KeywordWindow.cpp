@@ -90,7 +90,7 @@ KeywordWindow::KeywordWindow(QWidget* parent)
     connect(m_grid, &KeywordGrid::mouseMovedOver, this, &KeywordWindow::onGridMouseMove);
     connect(m_grid, &KeywordGrid::rightButtonReleased, this, &KeywordWindow::onGridRightButton);
     connect(m_grid, &KeywordGrid::deleteKeyPressed, this, &KeywordWindow::onDeleteKey);
-    connect(m_grid, &KeywordGrid::scrollTipRequested, this, &KeywordWindow::onScrollTip);
+    m_grid->setScrollTipSource([this](int row) { return scrollTip(row); });
     connect(m_resultList, &QTreeWidget::itemDoubleClicked, this, &KeywordWindow::onResultDoubleClicked);
 }
 
@@ -480,13 +480,15 @@ void KeywordWindow::onSelectionChanged()
     }
 }
 
-void KeywordWindow::onScrollTip(int row)
+std::optional<QString> KeywordWindow::scrollTip(int row) const
 {
+    // Row 1 and an empty keyword leave the tip as it was.
     if (row < 2 || row >= m_grid->rows())
-        return;
+        return std::nullopt;
     const QString text = shownText(row);
-    if (!text.isEmpty())
-        m_grid->setScrollTipText(text.trimmed());
+    if (text.isEmpty())
+        return std::nullopt;
+    return text.trimmed();
 }
 
 bool KeywordWindow::eventFilter(QObject* watched, QEvent* event)

@@ -171,7 +171,8 @@ private:
     void onRenameRequested(int tableRow, const QString& text);
     void renameKeyword(const KeywordList::KeywordPtr& keyword, const QString& newText);
     void onSelectionChanged();
-    void onScrollTip(int row);
+    // The tip of a grid row while the scroll box is dragged: its keyword, trimmed.
+    std::optional<QString> scrollTip(int row) const;
     void onResultDoubleClicked();
     void onDeleteKey();
     // The keyword of a grid row (1 and up), or null.

@@ -439,18 +439,7 @@ void MainWindow::onTrayTimer()
     // Without a tray icon to bring it back, a hidden window would be lost: it stays minimised.
     if (!trayShown())
         return;
-    hide();
-    // The state is cleared on the widget only: asking the window system to leave the
-    // minimised state would map the hidden window again (X11 does), a dead frame on the
-    // screen. The tray's Open shows the window and restores its state there.
-    overrideWindowState(windowState() & ~Qt::WindowMinimized);
-}
-
-void MainWindow::openWindow()
-{
-    if (isVisible() && !isMinimized())
-        return;
-    TrayIcon::openWindow(this);
+    m_tray->hideMainWindow();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

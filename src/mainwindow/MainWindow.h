@@ -102,8 +102,6 @@ public:
     void setReporter();
     // Restores the stored position and address-box state.
     void restorePosition();
-    // Brings the window back from the tray or from being minimised, in front.
-    void openWindow();
     // Tests that the tray hiding uses.
     int trayTimerInterval() const { return m_trayTimer.interval(); }
 

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QWidget>
 #include <QWindow>
+#include <utility>
 
 namespace {
 
@@ -144,6 +145,19 @@ void TrayIcon::exit()
         m_host.requestExit();
 }
 
+void TrayIcon::hideMainWindow()
+{
+    QWidget* window = m_host.trayWindow();
+    if (!window)
+        return;
+    m_kept = Kept{window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen), window->geometry()};
+    window->hide();
+    // The state is cleared on the widget only: asking the window system to leave the
+    // minimised state would map the hidden window again (X11 does), a dead frame on the
+    // screen. Open shows the window and restores its state there.
+    window->overrideWindowState(m_kept->states);
+}
+
 void TrayIcon::openMainWindow()
 {
     QWidget* window = m_host.trayWindow();
@@ -157,12 +171,19 @@ void TrayIcon::openMainWindow()
 
 void TrayIcon::openWindow(QWidget* window)
 {
-    // Back as it was before it went to the tray: maximised stays maximised.
-    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    // A state change the window system reported to the hidden window (minimised again, or
+    // its maximised state dropped) does not decide how it comes back: the kept state does.
+    const std::optional<Kept> kept = std::exchange(m_kept, std::nullopt);
+    const Qt::WindowStates states =
+        kept ? kept->states : window->windowState() & ~(Qt::WindowMinimized | Qt::WindowActive);
+    window->setWindowState(states);
     window->show();
     // The window system still holds it minimised when the tray hid it.
     if (QWindow* handle = window->windowHandle(); handle && handle->windowStates() & Qt::WindowMinimized)
-        handle->setWindowStates(window->windowState() & ~Qt::WindowActive);
+        handle->setWindowStates(states);
+    if (kept && !(states & (Qt::WindowMaximized | Qt::WindowFullScreen)) &&
+        window->geometry() != kept->geometry)
+        window->setGeometry(kept->geometry);
     window->raise();
     window->activateWindow();
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <QSystemTrayIcon>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -60,8 +62,10 @@ public:
     void open();
     void about();
     void exit();
-    // Brings the window back as it was before it was minimised, in front and active.
-    static void openWindow(QWidget* window);
+    // Hides the minimised main window in the tray and keeps how it stood before it was
+    // minimised (maximised or not, its place and size): the window system may report a
+    // state to the hidden window late, and Open brings it back as it stood all the same.
+    void hideMainWindow();
 
     QMenu* menu() const { return m_menu; }
     QAction* openAction() const { return m_openAction; }
@@ -77,6 +81,9 @@ private:
     void onActivated(QSystemTrayIcon::ActivationReason reason);
     void updateMenuState();
     void openMainWindow();
+    // Brings the window back not minimised, as it stood when the tray took it (or, for a
+    // window the tray did not hide, as its state says), in front and active.
+    void openWindow(QWidget* window);
     bool commandsBlocked() const;
     static bool modalOpen();
 
@@ -87,6 +94,13 @@ private:
     QAction* m_exitAction;
     QSystemTrayIcon* m_icon = nullptr;
     QString m_toolTipText;
+    // How the main window stood when hideMainWindow took it; none while it is not in the tray.
+    struct Kept
+    {
+        Qt::WindowStates states; // maximised or full screen, or neither
+        QRect geometry;          // where a window in neither state stood
+    };
+    std::optional<Kept> m_kept;
     bool m_loaded = false;
     bool m_unloaded = false;
 };

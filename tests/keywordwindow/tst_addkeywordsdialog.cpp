@@ -4,6 +4,7 @@
 #include "support/FakeSearchEngine.h"
 #include "support/TestEnv.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -95,6 +96,7 @@ private Q_SLOTS:
     void trackedAddresses();
     void okFollowsTypingAndFetch();
     void typingBoxTakesEnter();
+    void tabLeavesTypingBox();
     void outcomes_data();
     void outcomes();
     void importAsksForFile();
@@ -205,6 +207,26 @@ void TestAddKeywordsDialog::typingBoxTakesEnter()
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QCoreApplication::sendEvent(d.typed(), &out);
     QVERIFY(d.ok()->isDefault());
+}
+
+void TestAddKeywordsDialog::tabLeavesTypingBox()
+{
+    Dialog d;
+    d.dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&d.dialog));
+    d.typed()->setFocus();
+    QTest::keyClicks(d.typed(), QStringLiteral("shoe"));
+    QCOMPARE(QApplication::focusWidget(), d.typed());
+    // Tab goes on to the next control (OK, enabled by the typed text) and types nothing.
+    QTest::keyClick(d.typed(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), d.ok());
+    QCOMPARE(d.typed()->toPlainText(), QStringLiteral("shoe"));
+    // Shift+Tab comes back.
+    QTest::keyClick(d.ok(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), d.typed());
+    QTest::keyClick(d.typed(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(QApplication::focusWidget() != d.typed());
+    QCOMPARE(d.typed()->toPlainText(), QStringLiteral("shoe"));
 }
 
 void TestAddKeywordsDialog::outcomes_data()

@@ -52,6 +52,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWindow>
 
 using testsupport::TestEnv;
 
@@ -365,6 +366,8 @@ private Q_SLOTS:
 
     void closeNoKeeps();
     void trayHidesAndOpens();
+    void openAfterLateStateChange_data();
+    void openAfterLateStateChange();
     void withoutTrayStaysMinimised();
 };
 
@@ -1280,17 +1283,61 @@ void TestMainWindow::trayHidesAndOpens()
     writeProjects({{"Shop", {"E1"}, {}}});
     QCOMPARE(p.start(), 0);
     MainWindow& w = p.window();
+    const QRect before = w.geometry();
     w.showMinimized();
-    // The first tick comes after 100 ms.
+    // The first tick comes after 100 ms. Gone to the tray: hidden, only the icon is left.
     QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 20000);
-    QVERIFY(!w.isMinimized());
-    w.openWindow();
+    w.trayIcon()->openAction()->trigger();
     QVERIFY(w.isVisible());
     QVERIFY(!w.isMinimized());
+    QCOMPARE(w.geometry(), before);
     QCOMPARE(w.trayTimerInterval(), 200);
     // Minimised again after coming back: hidden again.
     w.showMinimized();
     QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 20000);
+}
+
+void TestMainWindow::openAfterLateStateChange_data()
+{
+    QTest::addColumn<bool>("maximised");
+    QTest::addColumn<int>("late");
+    // What the window system may report once the tray has hidden the window: the minimise
+    // coming back after the tray cleared it (a slow machine), or every state dropped (a
+    // window manager that withdraws the hidden window).
+    QTest::newRow("normal, minimised late") << false << int(Qt::WindowMinimized);
+    QTest::newRow("normal, states dropped") << false << int(Qt::WindowNoState);
+    QTest::newRow("maximised, minimised late") << true << int(Qt::WindowMaximized | Qt::WindowMinimized);
+    QTest::newRow("maximised, states dropped") << true << int(Qt::WindowNoState);
+}
+
+void TestMainWindow::openAfterLateStateChange()
+{
+    QFETCH(bool, maximised);
+    QFETCH(int, late);
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Shop", {"E1"}, {}}});
+    QCOMPARE(p.start(), 0);
+    MainWindow& w = p.window();
+    if (maximised) {
+        w.showMaximized();
+        QTRY_VERIFY(w.isMaximized());
+    }
+    const QRect before = w.geometry();
+    w.showMinimized();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 20000);
+    w.windowHandle()->setWindowStates(Qt::WindowStates(late));
+    QTRY_COMPARE(int(w.windowHandle()->windowStates()), late);
+    QCoreApplication::processEvents();
+    QVERIFY(!w.isVisible());
+
+    w.trayIcon()->openAction()->trigger();
+    QVERIFY(w.isVisible());
+    QTRY_VERIFY(!w.isMinimized());
+    QTRY_COMPARE(w.isMaximized(), maximised);
+    // A maximised window takes the screen; any other comes back where it stood.
+    if (!maximised)
+        QTRY_COMPARE(w.geometry(), before);
 }
 
 void TestMainWindow::withoutTrayStaysMinimised()

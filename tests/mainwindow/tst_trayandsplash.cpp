@@ -55,12 +55,19 @@ QStringList actionTexts(const QMenu& menu)
 }
 
 // Puts the window into one of the states the tray meets it in.
-void putInState(QWidget& window, const QString& state)
+void putInState(QWidget& window, TrayIcon& tray, const QString& state)
 {
     window.resize(400, 300);
     if (state == QLatin1String("minimised")) {
         window.showMinimized();
     } else if (state == QLatin1String("hidden in the tray")) {
+        window.showMinimized();
+        tray.hideMainWindow();
+    } else if (state == QLatin1String("maximised, hidden in the tray")) {
+        window.showMaximized();
+        window.showMinimized();
+        tray.hideMainWindow();
+    } else if (state == QLatin1String("hidden")) {
         window.show();
         window.hide();
     } else if (state == QLatin1String("maximised")) {
@@ -405,6 +412,8 @@ void TestTrayAndSplash::openBringsTheWindowBack_data()
     QTest::newRow("minimised, Open") << "minimised" << true << false;
     QTest::newRow("hidden in the tray, double click") << "hidden in the tray" << false << false;
     QTest::newRow("hidden in the tray, Open") << "hidden in the tray" << true << false;
+    QTest::newRow("maximised, hidden in the tray, Open") << "maximised, hidden in the tray" << true << true;
+    QTest::newRow("hidden by another hand, Open") << "hidden" << true << false;
     // Shown and not minimised: left as it is (a maximised window stays maximised).
     QTest::newRow("maximised, double click") << "maximised" << false << true;
     QTest::newRow("maximised, Open") << "maximised" << true << true;
@@ -418,7 +427,7 @@ void TestTrayAndSplash::openBringsTheWindowBack()
     FakeHost host;
     TrayIcon tray(host);
     tray.load();
-    putInState(host.window, state);
+    putInState(host.window, tray, state);
 
     if (viaMenu)
         tray.openAction()->trigger();
@@ -427,7 +436,9 @@ void TestTrayAndSplash::openBringsTheWindowBack()
 
     QVERIFY(host.window.isVisible());
     QVERIFY(!host.window.isMinimized());
-    QCOMPARE(host.window.isMaximized(), maximisedAfter);
+    QTRY_COMPARE(host.window.isMaximized(), maximisedAfter);
+    if (!maximisedAfter)
+        QCOMPARE(host.window.size(), QSize(400, 300));
     QCOMPARE(host.aboutCount + host.exitCount, 0);
 }
 
@@ -467,7 +478,7 @@ void TestTrayAndSplash::commandsDoNothingWhileAModalDialogIsOpen()
     FakeHost host;
     TrayIcon tray(host);
     tray.load();
-    putInState(host.window, QStringLiteral("minimised"));
+    putInState(host.window, tray, QStringLiteral("minimised"));
 
     QDialog question;
     question.setWindowModality(Qt::ApplicationModal);

@@ -1,6 +1,7 @@
 #include "platform/AppError.h"
 #include "platform/AtomicFile.h"
 #include "platform/DateFormat.h"
+#include "platform/FileFilters.h"
 #include "platform/IniFile.h"
 #include "platform/LogText.h"
 #include "platform/NumberRules.h"
@@ -59,6 +60,8 @@ private Q_SLOTS:
     void addressesWithoutLogin();
     void webAddresses_data();
     void webAddresses();
+    void fileDialogFilters_data();
+    void fileDialogFilters();
     void projectFileDates();
 };
 
@@ -719,6 +722,38 @@ void TestPlatform::webAddresses()
     TestEnv env;
     QCOMPARE(platform::openWebAddress(address), !expected.isEmpty());
     QCOMPARE(env.desktop().urls, expected.isEmpty() ? QStringList() : QStringList{expected});
+}
+
+void TestPlatform::fileDialogFilters_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("expected");
+    // The program's own filters: keyword import and export, the page optimizer.
+    QTest::newRow("keywords") << "Text files (*.txt)|*.txt|All Files (*.*)|*.*"
+                              << QStringList{"Text files (*.txt)", "All Files (*)"};
+    QTest::newRow("optimizer")
+        << "HTML Files (*.html;*.htm)|*.htm;*.html|Text Files (*.txt)|*.txt|All Files (*.*)|*.*"
+        << QStringList{"HTML Files (*.htm *.html)", "Text Files (*.txt)", "All Files (*)"};
+    // The pattern part decides; the description's own list never shows beside it.
+    QTest::newRow("description lists others") << "Text (*.txt)|*.log" << QStringList{"Text (*.log)"};
+    QTest::newRow("description without a list") << "Text|*.txt;*.log" << QStringList{"Text (*.txt *.log)"};
+    QTest::newRow("brackets that list no pattern")
+        << "Reports (old)|*.htm" << QStringList{"Reports (old) (*.htm)"};
+    QTest::newRow("blanks and empty patterns")
+        << "Logs ( *.log ; *.txt )|*.log; ;*.txt" << QStringList{"Logs (*.log *.txt)"};
+    QTest::newRow("description only") << "|*.txt" << QStringList{"(*.txt)"};
+    QTest::newRow("last description without patterns") << "Text|*.txt|Other" << QStringList{"Text (*.txt)"};
+    QTest::newRow("empty") << "" << QStringList{};
+}
+
+void TestPlatform::fileDialogFilters()
+{
+    QFETCH(QString, filter);
+    QFETCH(QStringList, expected);
+    const QStringList filters = platform::nameFilters(filter);
+    QCOMPARE(filters, expected);
+    // Each pair becomes one filter, so a chosen filter's number stays that of its pair.
+    QCOMPARE(filters.size(), filter.split(u'|').size() / 2);
 }
 
 void TestPlatform::projectFileDates()

@@ -1,5 +1,6 @@
 #include "platform/ui/QtServices.h"
 
+#include "platform/FileFilters.h"
 #include "platform/UiServices.h"
 
 #include <QApplication>
@@ -49,19 +50,6 @@ public:
     }
 };
 
-// "Text (*.txt)|*.txt|All|*.*" pairs of description and pattern become Qt filters.
-QStringList qtFilters(const QString& filter)
-{
-    const QStringList parts = filter.split(u'|');
-    QStringList out;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1];
-        patterns.replace(u';', u' ');
-        out.append(parts[i] + QStringLiteral(" (") + patterns + u')');
-    }
-    return out;
-}
-
 class QtFileDialog : public FileDialogService
 {
 public:
@@ -70,7 +58,7 @@ public:
         QFileDialog dialog(QApplication::activeWindow(), request.title, request.initialDir);
         dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-        const QStringList filters = qtFilters(request.filter);
+        const QStringList filters = nameFilters(request.filter);
         if (!filters.isEmpty()) {
             dialog.setNameFilters(filters);
             const int index = qBound(1, request.filterIndex, int(filters.size()));
