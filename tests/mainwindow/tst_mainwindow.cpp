@@ -18,6 +18,7 @@
 #include "mainwindow/SavedWindowPosition.h"
 #include "mainwindow/TrayIcon.h"
 #include "platform/AppPaths.h"
+#include "platform/Clock.h"
 #include "platform/UiServices.h"
 #include "reports/ReportFiles.h"
 #include "support/FakeSearchEngine.h"
@@ -312,6 +313,7 @@ private Q_SLOTS:
     void updateEngineData();
     void startWithoutEngineFile();
     void startWithUnreadableProjectList();
+    void startWithDamagedProjectList();
 
     void savedPosition_data();
     void savedPosition();
@@ -517,6 +519,40 @@ void TestMainWindow::startWithUnreadableProjectList()
     QVERIFY(p.env().log().contains("FrmMain_load_Error: \r\n"));
     QCOMPARE(p.splash->events.last(), QStringLiteral("close"));
     QVERIFY(!p.env().cursor().busy);
+}
+
+// The damaged list is told and kept before the project editor opens, whose Cancel writes a
+// new list: the copy stays as it was.
+void TestMainWindow::startWithDamagedProjectList()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Shop", {"E2"}, {}}});
+    platform::Clock::setNowForTest(QDateTime(QDate(2026, 12, 14), QTime(9, 30, 5)));
+    const QString list = platform::dataFile(QStringLiteral("project.dat"));
+    const QByteArray cut("[Accounts]\r\n1=Shop\r\n2=Ot");
+    TestEnv::writeFile(list, cut);
+    const QString aside = platform::dataFile(QStringLiteral("project-damaged-2026-12-14-093005.dat"));
+    int messagesBeforeEditor = -1;
+    ModalDialogs::setAnswerer([&](QDialog* dialog) {
+        if (qobject_cast<ProjectEditor*>(dialog))
+            messagesBeforeEditor = int(p.env().messages().shown.size());
+        dialog->reject();
+    });
+    QCOMPARE(p.start(), 0);
+    QVERIFY(p.window().isVisible());
+    QCOMPARE(p.box()->count(), 0);
+    QCOMPARE(messagesBeforeEditor, 1);
+    QCOMPARE(p.env().messages().shown.size(), 1);
+    QCOMPARE(p.env().messages().shown[0].title, QStringLiteral("Open File"));
+    QVERIFY(p.env().messages().shown[0].text.contains(aside));
+    QVERIFY(p.env().log().contains("clsMain_loadAccount_Error: the project list " + list +
+                                   " could not be read; renamed to " + aside));
+    QVERIFY(!p.env().log().contains("FrmMain_load_Error"));
+    QCOMPARE(IniValues::read(list, "Accounts", "Last"), QStringLiteral("0"));
+    QCOMPARE(TestEnv::readFile(aside), cut);
+    // The project's own folder is left as it was.
+    QVERIFY(QFileInfo::exists(ProjectFiles::settingsFile(QStringLiteral("Shop"))));
 }
 
 // --- position ---------------------------------------------------------------------------------
