@@ -44,6 +44,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QSet>
 #include <QSignalSpy>
@@ -314,6 +315,8 @@ private Q_SLOTS:
     void startWithoutEngineFile();
     void startWithUnreadableProjectList();
     void startWithDamagedProjectList();
+    void startStopDisabled_data();
+    void startStopDisabled();
 
     void savedPosition_data();
     void savedPosition();
@@ -553,6 +556,49 @@ void TestMainWindow::startWithDamagedProjectList()
     QCOMPARE(TestEnv::readFile(aside), cut);
     // The project's own folder is left as it was.
     QVERIFY(QFileInfo::exists(ProjectFiles::settingsFile(QStringLiteral("Shop"))));
+}
+
+void TestMainWindow::startStopDisabled_data()
+{
+    QTest::addColumn<QByteArray>("engines");
+    QTest::addColumn<bool>("project");
+    QByteArray random(8192, Qt::Uninitialized);
+    QRandomGenerator bytes(37);
+    for (char& c : random)
+        c = char(bytes.bounded(256));
+    QTest::newRow("no project") << kEngineFile << false;
+    QTest::newRow("no project, no engine in the engine file") << random << false;
+    QTest::newRow("a project, no engine in the engine file") << random << true;
+    QTest::newRow("a project on its first engine") << kEngineFile << true;
+}
+
+// Nothing is looked up at start: Stop is off in the menu and on the toolbar, whether or not a
+// keyword window opened. An engine file without engines is told, and the start goes on.
+void TestMainWindow::startStopDisabled()
+{
+    QFETCH(QByteArray, engines);
+    QFETCH(bool, project);
+    Program p;
+    useEngineFile(engines);
+    if (project)
+        writeProjects({{"Shop", {"E2"}, {}}});
+    ModalDialogs::setAnswerer([](QDialog* dialog) { dialog->reject(); });
+    QCOMPARE(p.start(), 0);
+    QVERIFY(p.window().isVisible());
+    CommandActions* c = p.commands();
+    QVERIFY(!c->action("stopLookup")->isEnabled());
+    QVERIFY(!c->button(c->action("stopLookupButton"))->isEnabled());
+    QCOMPARE(p.box()->count(), project ? 1 : 0);
+    const bool damaged = engines != kEngineFile;
+    QCOMPARE(p.env().messages().shown.size(), damaged ? 1 : 0);
+    if (damaged) {
+        QVERIFY(p.env().messages().shown[0].text.startsWith(
+            "No search engine could be read from the engine data file " + startup::engineDataFile));
+        QCOMPARE(p.tree()->topLevelItemCount(), 0);
+        QCOMPARE(TestEnv::readFile(startup::engineDataFile), engines);
+        QVERIFY(p.env().log().contains("clsEngine_loadEngineData error:  "));
+        QVERIFY(!p.env().log().contains("FrmMain_load_Error"));
+    }
 }
 
 // --- position ---------------------------------------------------------------------------------
@@ -1113,9 +1159,14 @@ void TestMainWindow::lookUpWithoutProject()
     const QString text =
         QStringLiteral("Please create a new Account by clicking the 'Project' button on the toolbar "
                        "before you can doing ranking look up.");
+    // Stop is off while nothing runs; its handler still says the same when it is run.
+    QVERIFY(!p.commands()->action("stopLookup")->isEnabled());
     for (const char* name : {"lookUpSelected", "lookUpAll", "lookUpAllEngines", "stopLookup"}) {
         p.env().messages().shown.clear();
-        p.commands()->action(name)->trigger();
+        if (QLatin1String(name) == QLatin1String("stopLookup"))
+            runCommand(p.window(), name);
+        else
+            p.commands()->action(name)->trigger();
         QCOMPARE(p.env().messages().shown.size(), 1);
         QCOMPARE(p.env().messages().shown[0].text, text);
         QCOMPARE(p.env().messages().shown[0].style, platform::mb::Information);
@@ -1123,11 +1174,11 @@ void TestMainWindow::lookUpWithoutProject()
     }
     QVERIFY(!p.window().allEnginesRun()->isRunning());
     QVERIFY(!p.window().allEnginesRun()->stopRequested());
-    // The toolbar's LookUp and Stop buttons go the same way.
+    // The toolbar's LookUp button goes the same way; its Stop button is off.
     p.env().messages().shown.clear();
     p.commands()->button(p.commands()->action("lookUpSelectedButton"))->click();
     p.commands()->button(p.commands()->action("stopLookupButton"))->click();
-    QCOMPARE(p.env().messages().shown.size(), 2);
+    QCOMPARE(p.env().messages().shown.size(), 1);
     // Keywords, Show and Report 1-3 do nothing without a keyword window.
     for (const char* name : {"addKeywords", "deleteKeywords", "copyKeywords", "pasteKeywords",
                              "keywordBuilder", "exportKeywords"})
@@ -1136,7 +1187,7 @@ void TestMainWindow::lookUpWithoutProject()
     QVERIFY(!p.commands()->action("showAll")->isChecked());
     p.commands()->action("htmlReport")->trigger();
     QCOMPARE(p.window().panelText("Description"), QString());
-    QCOMPARE(p.env().messages().shown.size(), 2);
+    QCOMPARE(p.env().messages().shown.size(), 1);
     // "Edit Project" from the drop-down with an empty project box does nothing.
     int opened = 0;
     ModalDialogs::setAnswerer([&](QDialog* d) {
