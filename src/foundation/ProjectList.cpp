@@ -5,14 +5,70 @@
 #include "foundation/Project.h"
 #include "platform/AppError.h"
 #include "platform/AppPaths.h"
+#include "platform/DamagedFile.h"
+#include "platform/IniFile.h"
 #include "platform/NumberRules.h"
+#include "platform/UiServices.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
 
 namespace {
+
 const QString kAccounts = QStringLiteral("Accounts");
+
+// "Last" as the program writes it starts with a number; its leading number is the count.
+bool startsWithNumber(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d|\\.\\d)"));
+    return number.match(text).hasMatch();
 }
+
+// Whether the existing file can be read as a project list. An empty file holds no names
+// to lose and reads as no projects.
+bool isProjectList(const QString& file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        throw platform::AppError(platform::err::PathFileAccess);
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        throw platform::AppError(platform::err::PathFileAccess);
+    if (bytes.trimmed().isEmpty())
+        return true;
+    if (bytes.contains('\0'))
+        return false;
+    if (!platform::IniFile::sections(file).contains(kAccounts, Qt::CaseInsensitive))
+        return false;
+    if (startsWithNumber(IniValues::read(file, kAccounts, QStringLiteral("Last"))))
+        return true;
+    // Names without their count: which of them are the list and which are left over from a
+    // longer one cannot be told.
+    static const QRegularExpression digits(QStringLiteral("^\\s*\\d+\\s*$"));
+    const QStringList keys = platform::IniFile::keys(file, kAccounts);
+    return std::none_of(keys.cbegin(), keys.cend(), [&](const QString& key) {
+        return digits.match(key).hasMatch() && !IniValues::read(file, kAccounts, key).trimmed().isEmpty();
+    });
+}
+
+// What the user is told of a damaged list renamed to aside ("" when it could not be).
+QString damagedListMessage(const QString& file, const QString& aside)
+{
+    if (aside.isEmpty())
+        return QStringLiteral(
+                   "The project list %1 could not be read, so the program starts without projects. "
+                   "The file could not be renamed to keep it, so it is left as it is, and changes to "
+                   "the project list are not saved until the program is started again.")
+            .arg(file);
+    return QStringLiteral("The project list %1 could not be read, so the program starts without projects. "
+                          "The file was kept as %2. The projects' own folders are left as they are.")
+        .arg(file, aside);
+}
+
+} // namespace
 
 ProjectList::ProjectList(MainWindowHost& host)
     : m_host(host), m_fileName(QDir(platform::dataRoot()).filePath(QStringLiteral("project.dat")))
@@ -33,6 +89,10 @@ bool ProjectList::load()
         const QFileInfo info(m_fileName);
         if (info.exists() && (!info.isFile() || !info.isReadable()))
             throw platform::AppError(platform::err::PathFileAccess);
+        if (info.exists() && !isProjectList(m_fileName)) {
+            setDamagedListAside();
+            return true;
+        }
         const double last =
             NumberRules::leadingNumber(IniValues::read(m_fileName, kAccounts, QStringLiteral("Last")));
         if (last > 0) {
@@ -49,8 +109,30 @@ bool ProjectList::load()
     }
 }
 
+void ProjectList::setDamagedListAside()
+{
+    const QString aside = platform::setDamagedFileAside(m_fileName);
+    if (aside.isEmpty()) {
+        m_keepDamagedFile = true;
+        ErrorLog::write(QStringLiteral("clsMain_loadAccount_Error: the project list ") + m_fileName +
+                        QStringLiteral(" could not be read and could not be renamed; it is left as it is"));
+    } else {
+        ErrorLog::write(QStringLiteral("clsMain_loadAccount_Error: the project list ") + m_fileName +
+                        QStringLiteral(" could not be read; renamed to ") + aside);
+    }
+    // The message must not open under the splash window.
+    platform::ui::splash().close();
+    platform::showMessage(damagedListMessage(m_fileName, aside),
+                          platform::mb::Exclamation | platform::mb::OkOnly, QStringLiteral("Open File"));
+}
+
 bool ProjectList::save()
 {
+    if (m_keepDamagedFile) {
+        ErrorLog::write(QStringLiteral("SaveAccount_Error: the project list ") + m_fileName +
+                        QStringLiteral(" could not be read at start and is not written over"));
+        return false;
+    }
     // One replace of the file; an error part-way still stores the keys gathered before it.
     IniValues::Batch batch(m_fileName);
     try {

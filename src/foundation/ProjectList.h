@@ -22,14 +22,20 @@ public:
     QString fileName() const { return m_fileName; }
 
     // Appends the file's project names to the box; false after an error (the names added
-    // before it stay).
+    // before it stay). A file that is there but is no project list (not text, no "Accounts"
+    // section, or project names without a count) is set aside, renamed beside itself, and
+    // the user told; the list is then empty, and true.
     bool load();
     // Writes the box's items as keys 1..n and "Last" = n; keys above stay in the file.
-    // Returns whether every value was written.
+    // Returns whether every value was written. A damaged list that could not be set aside
+    // is never written.
     bool save();
 
 private:
+    void setDamagedListAside();
+
     MainWindowHost& m_host;
     QString m_fileName;
     std::shared_ptr<EngineTable> m_engineTable;
+    bool m_keepDamagedFile = false; // a damaged list stayed in place: it is not written
 };

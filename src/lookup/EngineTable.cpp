@@ -25,6 +25,22 @@ void tellCorruptFile()
                           QStringLiteral("Error"));
 }
 
+// A file that is there but lists no engine at all (damaged, or some other file in its
+// place): said once per load, and left as it is for the user to replace.
+void tellNoEngineFile(const QString& file)
+{
+    ErrorLog::write(QStringLiteral("clsEngine_loadEngineData error:  no engine could be read from ") + file);
+    platform::ui::splash().close();
+    platform::showMessage(
+        QStringLiteral(
+            "No search engine could be read from the engine data file %1, so no engines are shown. "
+            "The file is left as it is. To replace it, choose File > Update Engine Data File; or "
+            "close the program, move that file away and start the program again, which copies the "
+            "installed engine data file in its place.")
+            .arg(file),
+        platform::mb::Exclamation | platform::mb::OkOnly, QStringLiteral("Open File"));
+}
+
 // The leading number of the text, rounded halves to even; Overflow beyond 16 bits.
 qint16 readNumber(const QString& text)
 {
@@ -159,6 +175,7 @@ bool EngineTable::load()
     }
     // Built aside: a failure part-way leaves the previous table whole.
     QList<Engine> table;
+    int listed = 0; // switched on or not
     try {
         for (int i = 1;; ++i) {
             const QString market = IniValues::read(file, QStringLiteral("Markets"), QString::number(i));
@@ -168,6 +185,7 @@ bool EngineTable::load()
                 const QString engine = IniValues::read(file, market, QString::number(j));
                 if (engine.isEmpty())
                     break;
+                ++listed;
                 if (!Preferences::isEngineSelected(engine))
                     continue;
                 table.append(readRecord(file, market, engine));
@@ -177,6 +195,8 @@ bool EngineTable::load()
         tellCorruptFile();
         return false;
     }
+    if (listed == 0)
+        tellNoEngineFile(file);
     if (!table.isEmpty())
         m_table = std::move(table);
     return true;

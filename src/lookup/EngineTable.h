@@ -35,7 +35,8 @@ public:
 
     // Loads the table. False, after telling the user, when the file is missing or
     // cannot be read whole; the previous table then stays as it was. A file without
-    // any switched-on engine also leaves the previous table.
+    // any switched-on engine also leaves the previous table; one that lists no engine at
+    // all is told as well (and logged), and left as it is.
     bool load();
 
     // The keyword as a query needs it: UTF-8, percent-encoded as a form field value,

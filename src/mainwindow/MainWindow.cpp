@@ -84,6 +84,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     resize(kDesignSize);
 
     m_commands = new CommandActions(this);
+    // Nothing runs yet: a keyword window enables Stop while its lookup runs.
+    m_commands->setEnabled(Command::StopLookup, false);
     m_leftPanel = new LeftPanel;
     m_keywordArea = new KeywordWindowArea(*this, m_engineReports, this);
     connect(m_keywordArea, &KeywordWindowArea::windowClosed, this, &MainWindow::keywordWindowClosed);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <cerrno>
@@ -67,6 +68,27 @@ int syncFolder(const QString& folder)
     return code == EINVAL ? 0 : code;
 }
 
+// Creates prefix followed by six random letters and digits as a new file, close-on-exec
+// (a program started meanwhile does not hold it open), with mode less the umask. Returns
+// the descriptor, or -1 with errno set.
+int createTemporary(const QByteArray& prefix, mode_t mode, QByteArray* name)
+{
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *name = prefix;
+        for (int i = 0; i < 6; ++i)
+            name->append(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)]);
+        int fd;
+        do {
+            fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        } while (fd < 0 && errno == EINTR);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 } // namespace
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
@@ -85,16 +107,20 @@ bool writeFileAtomically(const QString& path, std::initializer_list<QByteArrayVi
     QDir().mkpath(QFileInfo(target).absolutePath());
 
     bool explicitMode = permissions != QFileDevice::Permissions();
-    mode_t mode = explicitMode ? modeOf(permissions) : mode_t(0666);
+    mode_t mode = explicitMode ? modeOf(permissions) : mode_t(0);
     struct stat existing;
     if (!explicitMode && ::stat(QFile::encodeName(target).constData(), &existing) == 0) {
         mode = existing.st_mode & 07777;
         explicitMode = true;
     }
 
-    QByteArray temp = QFile::encodeName(target + kPartialMarker) + "XXXXXX";
-    // Close-on-exec, so that a program started meanwhile does not hold the file open.
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    // A new file is made 0666 and the system takes off what the user's umask (or the
+    // folder's default ACL) withholds: the umask is never read, since reading it means
+    // setting it, for the whole process, under a writer on another thread. A file whose
+    // mode is set afterwards starts 0600, so that nobody opens it before it has its mode.
+    QByteArray temp;
+    const int fd =
+        createTemporary(QFile::encodeName(target + kPartialMarker), explicitMode ? 0600 : 0666, &temp);
     if (fd < 0)
         return fail(error, errno);
     const auto abandon = [&](int code) {
@@ -102,13 +128,7 @@ bool writeFileAtomically(const QString& path, std::initializer_list<QByteArrayVi
         ::unlink(temp.constData());
         return fail(error, code);
     };
-    // mkstemp makes the file 0600; a new file otherwise gets what the user's umask allows.
-    if (!explicitMode) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode &= ~mask;
-    }
-    if (::fchmod(fd, mode) != 0)
+    if (explicitMode && ::fchmod(fd, mode) != 0)
         return abandon(errno);
     // The data must be on disk before the rename makes it the file.
     if (const int code = writeParts(fd, parts))

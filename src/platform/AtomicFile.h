@@ -10,8 +10,8 @@ namespace platform {
 
 // Replaces path with bytes in one step (temporary file, then rename), so a failure
 // leaves the previous file whole. Creates the parent folder. An existing file keeps its
-// permissions unless others are given. On failure returns false and, when error is
-// given, a description of what went wrong.
+// permissions unless others are given; a new one gets 0666 less the user's umask. On
+// failure returns false and, when error is given, a description of what went wrong.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr,
                          QFileDevice::Permissions permissions = {});
 // The same for a file written as parts one after the other, so that a big text is not

@@ -2,9 +2,8 @@
 
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
-#include "platform/Clock.h"
+#include "platform/DamagedFile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -26,14 +25,8 @@ QString g_unreadableStore; // a store that could be neither read nor renamed: ne
 
 void setAside(const QString& path)
 {
-    const QFileInfo info(path);
-    const QString stamp = Clock::now().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
-    QString target = info.dir().filePath(info.completeBaseName() + QStringLiteral("-damaged-") + stamp +
-                                         QStringLiteral(".json"));
-    for (int n = 2; QFileInfo::exists(target); ++n)
-        target = info.dir().filePath(info.completeBaseName() + QStringLiteral("-damaged-") + stamp + u'-' +
-                                     QString::number(n) + QStringLiteral(".json"));
-    if (QFile::rename(path, target)) {
+    const QString target = setDamagedFileAside(path);
+    if (!target.isEmpty()) {
         g_setAsideNotice = target;
         return;
     }

@@ -1,10 +1,19 @@
+#include "foundation/ErrorLog.h"
 #include "foundation/ProjectList.h"
 #include "platform/AppError.h"
+#include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "support/TestEnv.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTest>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 using testsupport::TestEnv;
 
@@ -38,6 +47,49 @@ public:
     int failAt = -1;
 };
 
+// Keeps a file from being renamed while it lives: its folder read-only for a user; for root,
+// who passes permission checks, the file marked immutable.
+class RenameBlock
+{
+public:
+    explicit RenameBlock(const QString& path)
+        : m_path(path), m_folder(QFileInfo(path).absolutePath()), m_root(::geteuid() == 0)
+    {
+        m_blocking = m_root ? setImmutable(true)
+                            : QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    ~RenameBlock()
+    {
+        if (!m_blocking)
+            return;
+        if (m_root)
+            setImmutable(false);
+        else
+            QFile::setPermissions(m_folder,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    bool isBlocking() const { return m_blocking; }
+
+private:
+    bool setImmutable(bool on) const
+    {
+        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+
+    QString m_path;
+    QString m_folder;
+    bool m_root;
+    bool m_blocking = false;
+};
+
 } // namespace
 
 class TestProjectList : public QObject
@@ -48,6 +100,9 @@ private Q_SLOTS:
     void handsItselfToTheWindow();
     void load_data();
     void load();
+    void damagedListSetAside_data();
+    void damagedListSetAside();
+    void damagedListNotRenamed();
     void loadStopsAtError();
     void saveAfterDelete();
     void saveError();
@@ -78,8 +133,11 @@ void TestProjectList::load_data()
         << QByteArray("[Accounts]\r\n1=   My  Shop   \r\nLast=1\r\n") << QStringList({"My  Shop"});
     QTest::newRow("Last rounded") << QByteArray("[Accounts]\r\n1=A\r\n2=B\r\n3=C\r\nLast=2.5\r\n")
                                   << QStringList({"A", "B"});
-    QTest::newRow("no Last") << QByteArray("[Accounts]\r\n1=A\r\n") << QStringList();
-    QTest::newRow("Last not a number") << QByteArray("[Accounts]\r\n1=A\r\nLast=many\r\n") << QStringList();
+    QTest::newRow("Last 0 before old names")
+        << QByteArray("[Accounts]\r\n1=A\r\n2=B\r\nLast=0\r\n") << QStringList();
+    QTest::newRow("section without names or Last")
+        << QByteArray("[accounts]\r\nLast=\r\n1=\r\n") << QStringList();
+    QTest::newRow("empty file") << QByteArray("\r\n") << QStringList();
     QTest::newRow("no file") << QByteArray() << QStringList();
 }
 
@@ -95,6 +153,89 @@ void TestProjectList::load()
     QVERIFY(app.load());
     QCOMPARE(window.names, names);
     QVERIFY(env.log().isEmpty());
+    QVERIFY(env.messages().shown.isEmpty());
+    // A list that reads is left as it is.
+    QCOMPARE(QDir(env.dataRoot()).entryList(QDir::Files),
+             file.isEmpty() ? QStringList() : QStringList{"project.dat"});
+    if (!file.isEmpty())
+        QCOMPARE(TestEnv::readFile(env.path("project.dat")), file);
+}
+
+void TestProjectList::damagedListSetAside_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("cut before Last") << QByteArray("[Accounts]\r\n1=Shop\r\n2=Ot");
+    QTest::newRow("names with a count that is no number") << QByteArray("[Accounts]\r\n1=A\r\nLast=many\r\n");
+    QTest::newRow("no Accounts section") << QByteArray("[Projects]\r\n1=Shop\r\nLast=1\r\n");
+    QTest::newRow("a list with binary bytes") << QByteArray("[Accounts]\r\n1=Shop\r\nLast=1\r\n\0\x01", 29);
+    QByteArray random(4096, Qt::Uninitialized);
+    QRandomGenerator bytes(37);
+    for (char& c : random)
+        c = char(bytes.bounded(256));
+    QTest::newRow("4 KB of random bytes") << random;
+}
+
+// A list that is there but cannot be read is said, kept whole beside itself, and the program
+// goes on without projects; the next save starts a new list and leaves the copy alone.
+void TestProjectList::damagedListSetAside()
+{
+    QFETCH(QByteArray, file);
+    TestEnv env;
+    platform::Clock::setNowForTest(QDateTime(QDate(2026, 12, 14), QTime(9, 30, 5)));
+    const QString list = env.path("project.dat");
+    TestEnv::writeFile(list, file);
+    FakeMainWindow window;
+    ProjectList app(window);
+    QVERIFY(app.load());
+    QCOMPARE(window.names, QStringList());
+
+    const QString aside = env.path("project-damaged-2026-12-14-093005.dat");
+    QCOMPARE(TestEnv::readFile(aside), file);
+    QVERIFY(!QFileInfo::exists(list));
+    QCOMPARE(env.messages().shown.size(), 1);
+    const testsupport::ShownMessage m = env.messages().shown[0];
+    QCOMPARE(m.text, "The project list " + list +
+                         " could not be read, so the program starts without projects. The file was kept as " +
+                         aside + ". The projects' own folders are left as they are.");
+    QCOMPARE(m.title, QStringLiteral("Open File"));
+    QCOMPARE(m.style, platform::mb::Exclamation);
+    QVERIFY(env.log().contains("clsMain_loadAccount_Error: the project list " + list +
+                               " could not be read; renamed to " + aside + "\r\n"));
+
+    window.names = QStringList({"New"});
+    QVERIFY(app.save());
+    QCOMPARE(TestEnv::readFile(list), QByteArray("[Accounts]\r\n1=New\r\nLast=1\r\n"));
+    QCOMPARE(TestEnv::readFile(aside), file);
+}
+
+// A damaged list that cannot be renamed stays as it is: it is said, and never written over.
+void TestProjectList::damagedListNotRenamed()
+{
+    TestEnv env;
+    const QString list = env.path("project.dat");
+    const QByteArray cut("[Accounts]\r\n1=Shop\r\n2=Ot");
+    TestEnv::writeFile(list, cut);
+    ErrorLog::write(QStringLiteral("before")); // the log is open before its folder closes
+    const RenameBlock block(list);
+    if (!block.isBlocking())
+        QSKIP("this file system cannot keep a file from being renamed");
+    FakeMainWindow window;
+    ProjectList app(window);
+    QVERIFY(app.load());
+    QCOMPARE(env.messages().shown.size(), 1);
+    QCOMPARE(
+        env.messages().shown[0].text,
+        "The project list " + list +
+            " could not be read, so the program starts without projects. The file could not be renamed "
+            "to keep it, so it is left as it is, and changes to the project list are not saved until the "
+            "program is started again.");
+    QVERIFY(env.log().contains("clsMain_loadAccount_Error: the project list " + list +
+                               " could not be read and could not be renamed; it is left as it is\r\n"));
+    window.names = QStringList({"New"});
+    QVERIFY(!app.save());
+    QVERIFY(env.log().contains("SaveAccount_Error: the project list " + list +
+                               " could not be read at start and is not written over\r\n"));
+    QCOMPARE(TestEnv::readFile(list), cut);
 }
 
 void TestProjectList::loadStopsAtError()

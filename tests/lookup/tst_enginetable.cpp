@@ -3,12 +3,14 @@
 #include "foundation/Startup.h"
 #include "lookup/EngineTable.h"
 #include "platform/AppError.h"
+#include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "support/TestEngines.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QUrl>
 #include <functional>
@@ -155,6 +157,8 @@ class TestEngineTable : public QObject
 private Q_SLOTS:
     void engineFiles_data();
     void engineFiles();
+    void fileWithoutEngines_data();
+    void fileWithoutEngines();
     void fieldsReadTheirOwnKey_data();
     void fieldsReadTheirOwnKey();
     void installedDefaultFile();
@@ -181,10 +185,6 @@ void TestEngineTable::engineFiles_data()
                        "name|2 => Beta",
                        "engineUrl|3 => http://gamma.test",
                        "key|1 => alpha.test/ad"};
-    QTest::newRow("no Markets section")
-        << section("Alpha", {"EngineURL=http://alpha.test"}) << QStringList() << QString() << true
-        << QStringList() << 0
-        << QStringList{"count => 0", "index|Alpha => 0", "url|Alpha|x => ", "engineUrl|1 => error 9"};
     QTest::newRow("market section without key 1: next market read")
         << baseFile().replace("2=Asia", "2=Empty\n3=Asia") + "[Empty]\n2=Alpha\n"
         << QStringList() << QString() << true << all << 0 << QStringList{"count => 3"};
@@ -201,6 +201,9 @@ void TestEngineTable::engineFiles_data()
         << baseFile() << QStringList{"Alpha=0"} << QString() << true
         << QStringList{"Europe|Beta", "Asia|Gamma"} << 0
         << QStringList{"index|Alpha => 0", "index|Beta => 1", "url|Alpha|x => "};
+    QTest::newRow("every engine switched off: nothing to tell")
+        << baseFile() << QStringList{"Alpha=0", "Beta=0", "Gamma=0"} << QString() << true << QStringList()
+        << 0 << QStringList{"count => 0", "log => "};
     QTest::newRow("switched on with 1, True or no value")
         << baseFile() << QStringList{"Alpha=1", "Beta=True"} << QString() << true << all << 0
         << QStringList{"count => 3"};
@@ -241,8 +244,8 @@ void TestEngineTable::engineFiles_data()
     QTest::newRow("reload replaces a longer table")
         << baseFile() << QStringList() << oneMarket({"Delta"}) << true << QStringList{"M|Delta"} << 0
         << QStringList{"count => 1", "index|Alpha => 0", "engineUrl|2 => error 9"};
-    QTest::newRow("reload without engines keeps the table")
-        << baseFile() << QStringList() << section("Markets", {"; none"}) << true << all << 0
+    QTest::newRow("reload with every engine switched off keeps the table")
+        << baseFile() << QStringList{"Off=0", "Out=0"} << oneMarket({"Off", "Out"}) << true << all << 0
         << QStringList{"count => 3"};
     QTest::newRow("failed reload keeps the old table whole")
         << baseFile() << QStringList()
@@ -349,6 +352,64 @@ void TestEngineTable::engineFiles()
         const QString expected = check.section(QStringLiteral(" => "), 1);
         QCOMPARE(probe(table, expr, env), expected);
     }
+}
+
+void TestEngineTable::fileWithoutEngines_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("reload"); // loaded after a good file
+    QByteArray random(8192, Qt::Uninitialized);
+    QRandomGenerator bytes(37);
+    for (char& c : random)
+        c = char(bytes.bounded(256));
+    QTest::newRow("8 KB of random bytes") << random << false;
+    QTest::newRow("8 KB of random bytes after a good file") << random << true;
+    QTest::newRow("no Markets section")
+        << section("Alpha", {"EngineURL=http://alpha.test"}).toUtf8() << false;
+    QTest::newRow("no market") << section("Markets", {"; none"}).toUtf8() << true;
+    QTest::newRow("markets listing no engine")
+        << QByteArray("[Markets]\n1=Europe\n2=Asia\n[Europe]\n; none\n[Alpha]\nEngineURL=http://alpha.test\n")
+        << false;
+}
+
+// A file from which no engine can be read is told and logged, and left as it is; a table
+// loaded before stays.
+void TestEngineTable::fileWithoutEngines()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, reload);
+    TestEnv env;
+    auto splash = std::make_shared<RecordingSplash>();
+    platform::ui::setSplash(splash);
+    EngineTable table;
+    if (reload) {
+        TestEnv::writeFile(startup::engineDataFile, baseFile().toUtf8());
+        QVERIFY(table.load());
+        platform::IniFile::clearCache();
+    }
+    TestEnv::writeFile(startup::engineDataFile, file);
+    QVERIFY(table.load());
+    QCOMPARE(table.count(), reload ? 3 : 0);
+    if (!reload) {
+        QVERIFY(!table.marketEngineNames().has_value());
+        QCOMPARE(probe(table, "index|Alpha", env), QStringLiteral("0"));
+        QCOMPARE(probe(table, "url|Alpha|x", env), QString());
+        QCOMPARE(probe(table, "engineUrl|1", env), QStringLiteral("error 9"));
+    }
+    QCOMPARE(env.messages().shown.size(), 1);
+    const testsupport::ShownMessage m = env.messages().shown[0];
+    QCOMPARE(m.text,
+             "No search engine could be read from the engine data file " + startup::engineDataFile +
+                 ", so no engines are shown. The file is left as it is. To replace it, choose File > Update "
+                 "Engine Data File; or close the program, move that file away and start the program again, "
+                 "which copies the installed engine data file in its place.");
+    QCOMPARE(m.style, platform::mb::Exclamation);
+    QCOMPARE(m.title, QStringLiteral("Open File"));
+    QCOMPARE(splash->closes, 1);
+    QCOMPARE(env.log().trimmed(),
+             "clsEngine_loadEngineData error:  no engine could be read from " + startup::engineDataFile);
+    QCOMPARE(TestEnv::readFile(startup::engineDataFile), file);
+    QCOMPARE(QDir(platform::configDir()).entryList({"zoreng4*"}, QDir::Files), QStringList{"zoreng4.dat"});
 }
 
 void TestEngineTable::fieldsReadTheirOwnKey_data()

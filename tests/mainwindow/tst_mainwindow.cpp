@@ -19,6 +19,7 @@
 #include "mainwindow/SavedWindowPosition.h"
 #include "mainwindow/TrayIcon.h"
 #include "platform/AppPaths.h"
+#include "platform/Clock.h"
 #include "platform/UiServices.h"
 #include "reports/ReportFiles.h"
 #include "support/FakeSearchEngine.h"
@@ -44,6 +45,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QSet>
 #include <QSignalSpy>
@@ -314,6 +316,9 @@ private Q_SLOTS:
     void updateEngineData();
     void startWithoutEngineFile();
     void startWithUnreadableProjectList();
+    void startWithDamagedProjectList();
+    void startStopDisabled_data();
+    void startStopDisabled();
 
     void savedPosition_data();
     void savedPosition();
@@ -522,6 +527,83 @@ void TestMainWindow::startWithUnreadableProjectList()
     QVERIFY(p.env().log().contains("FrmMain_load_Error: \r\n"));
     QCOMPARE(p.splash->events.last(), QStringLiteral("close"));
     QVERIFY(!p.env().cursor().busy);
+}
+
+// The damaged list is told and kept before the project editor opens, whose Cancel writes a
+// new list: the copy stays as it was.
+void TestMainWindow::startWithDamagedProjectList()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Shop", {"E2"}, {}}});
+    platform::Clock::setNowForTest(QDateTime(QDate(2026, 12, 14), QTime(9, 30, 5)));
+    const QString list = platform::dataFile(QStringLiteral("project.dat"));
+    const QByteArray cut("[Accounts]\r\n1=Shop\r\n2=Ot");
+    TestEnv::writeFile(list, cut);
+    const QString aside = platform::dataFile(QStringLiteral("project-damaged-2026-12-14-093005.dat"));
+    int messagesBeforeEditor = -1;
+    ModalDialogs::setAnswerer([&](QDialog* dialog) {
+        if (qobject_cast<ProjectEditor*>(dialog))
+            messagesBeforeEditor = int(p.env().messages().shown.size());
+        dialog->reject();
+    });
+    QCOMPARE(p.start(), 0);
+    QVERIFY(p.window().isVisible());
+    QCOMPARE(p.box()->count(), 0);
+    QCOMPARE(messagesBeforeEditor, 1);
+    QCOMPARE(p.env().messages().shown.size(), 1);
+    QCOMPARE(p.env().messages().shown[0].title, QStringLiteral("Open File"));
+    QVERIFY(p.env().messages().shown[0].text.contains(aside));
+    QVERIFY(p.env().log().contains("clsMain_loadAccount_Error: the project list " + list +
+                                   " could not be read; renamed to " + aside));
+    QVERIFY(!p.env().log().contains("FrmMain_load_Error"));
+    QCOMPARE(IniValues::read(list, "Accounts", "Last"), QStringLiteral("0"));
+    QCOMPARE(TestEnv::readFile(aside), cut);
+    // The project's own folder is left as it was.
+    QVERIFY(QFileInfo::exists(ProjectFiles::settingsFile(QStringLiteral("Shop"))));
+}
+
+void TestMainWindow::startStopDisabled_data()
+{
+    QTest::addColumn<QByteArray>("engines");
+    QTest::addColumn<bool>("project");
+    QByteArray random(8192, Qt::Uninitialized);
+    QRandomGenerator bytes(37);
+    for (char& c : random)
+        c = char(bytes.bounded(256));
+    QTest::newRow("no project") << kEngineFile << false;
+    QTest::newRow("no project, no engine in the engine file") << random << false;
+    QTest::newRow("a project, no engine in the engine file") << random << true;
+    QTest::newRow("a project on its first engine") << kEngineFile << true;
+}
+
+// Nothing is looked up at start: Stop is off in the menu and on the toolbar, whether or not a
+// keyword window opened. An engine file without engines is told, and the start goes on.
+void TestMainWindow::startStopDisabled()
+{
+    QFETCH(QByteArray, engines);
+    QFETCH(bool, project);
+    Program p;
+    useEngineFile(engines);
+    if (project)
+        writeProjects({{"Shop", {"E2"}, {}}});
+    ModalDialogs::setAnswerer([](QDialog* dialog) { dialog->reject(); });
+    QCOMPARE(p.start(), 0);
+    QVERIFY(p.window().isVisible());
+    CommandActions* c = p.commands();
+    QVERIFY(!c->action("stopLookup")->isEnabled());
+    QVERIFY(!c->button(c->action("stopLookupButton"))->isEnabled());
+    QCOMPARE(p.box()->count(), project ? 1 : 0);
+    const bool damaged = engines != kEngineFile;
+    QCOMPARE(p.env().messages().shown.size(), damaged ? 1 : 0);
+    if (damaged) {
+        QVERIFY(p.env().messages().shown[0].text.startsWith(
+            "No search engine could be read from the engine data file " + startup::engineDataFile));
+        QCOMPARE(p.tree()->topLevelItemCount(), 0);
+        QCOMPARE(TestEnv::readFile(startup::engineDataFile), engines);
+        QVERIFY(p.env().log().contains("clsEngine_loadEngineData error:  "));
+        QVERIFY(!p.env().log().contains("FrmMain_load_Error"));
+    }
 }
 
 // --- position ---------------------------------------------------------------------------------
@@ -1082,9 +1164,14 @@ void TestMainWindow::lookUpWithoutProject()
     const QString text =
         QStringLiteral("Please create a new Account by clicking the 'Project' button on the toolbar "
                        "before you can doing ranking look up.");
+    // Stop is off while nothing runs; its handler still says the same when it is run.
+    QVERIFY(!p.commands()->action("stopLookup")->isEnabled());
     for (const char* name : {"lookUpSelected", "lookUpAll", "lookUpAllEngines", "stopLookup"}) {
         p.env().messages().shown.clear();
-        p.commands()->action(name)->trigger();
+        if (QLatin1String(name) == QLatin1String("stopLookup"))
+            runCommand(p.window(), name);
+        else
+            p.commands()->action(name)->trigger();
         QCOMPARE(p.env().messages().shown.size(), 1);
         QCOMPARE(p.env().messages().shown[0].text, text);
         QCOMPARE(p.env().messages().shown[0].style, platform::mb::Information);
@@ -1092,11 +1179,11 @@ void TestMainWindow::lookUpWithoutProject()
     }
     QVERIFY(!p.window().allEnginesRun()->isRunning());
     QVERIFY(!p.window().allEnginesRun()->stopRequested());
-    // The toolbar's LookUp and Stop buttons go the same way.
+    // The toolbar's LookUp button goes the same way; its Stop button is off.
     p.env().messages().shown.clear();
     p.commands()->button(p.commands()->action("lookUpSelectedButton"))->click();
     p.commands()->button(p.commands()->action("stopLookupButton"))->click();
-    QCOMPARE(p.env().messages().shown.size(), 2);
+    QCOMPARE(p.env().messages().shown.size(), 1);
     // Keywords, Show and Report 1-3 do nothing without a keyword window.
     for (const char* name : {"addKeywords", "deleteKeywords", "copyKeywords", "pasteKeywords",
                              "keywordBuilder", "exportKeywords"})
@@ -1105,7 +1192,7 @@ void TestMainWindow::lookUpWithoutProject()
     QVERIFY(!p.commands()->action("showAll")->isChecked());
     p.commands()->action("htmlReport")->trigger();
     QCOMPARE(p.window().panelText("Description"), QString());
-    QCOMPARE(p.env().messages().shown.size(), 2);
+    QCOMPARE(p.env().messages().shown.size(), 1);
     // "Edit Project" from the drop-down with an empty project box does nothing.
     int opened = 0;
     ModalDialogs::setAnswerer([&](QDialog* d) {

@@ -502,8 +502,7 @@ void TestPlatform::plainFileWrites()
     QVERIFY(!file.close());
 
     // A new file gets the rights any file the program makes gets.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
+    const mode_t mask = testsupport::processUmask();
     QVERIFY(file.open(env.path("plain/new.txt"), Mode::Append));
     QVERIFY(file.close());
     struct stat info

@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace testsupport {
 
@@ -63,6 +64,25 @@ FileSizeLimit::~FileSizeLimit()
     ::getrlimit(RLIMIT_FSIZE, &rl);
     rl.rlim_cur = rlim_t(m_oldSoft);
     ::setrlimit(RLIMIT_FSIZE, &rl);
+}
+
+mode_t processUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        qFatal("cannot read /proc/self/status");
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("Umask:"))
+            return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+    }
+    qFatal("no Umask line in /proc/self/status");
+}
+
+ScopedUmask::ScopedUmask(mode_t mask) : m_old(::umask(mask)) {}
+
+ScopedUmask::~ScopedUmask()
+{
+    ::umask(m_old);
 }
 
 TestEnv::TestEnv()

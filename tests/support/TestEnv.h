@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <sys/types.h>
 
 namespace testsupport {
 
@@ -75,6 +76,24 @@ public:
 
 private:
     qint64 m_oldSoft;
+};
+
+// The process's file creation mask, read without setting it (a read by umask() would set it
+// for a moment, under any thread that creates a file then).
+mode_t processUmask();
+
+// Sets the file creation mask for a test and puts the previous one back when it goes. Made
+// on the test's thread while no thread of the test creates files.
+class ScopedUmask
+{
+public:
+    explicit ScopedUmask(mode_t mask);
+    ~ScopedUmask();
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t m_old;
 };
 
 // An isolated program: fresh data and config folders (through XDG_DATA_HOME and
