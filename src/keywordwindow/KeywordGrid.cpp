@@ -102,16 +102,6 @@ Qt::Alignment KeywordGrid::columnAlignment(int position) const
     return KeywordTableModel::columnAlignment(logicalAt(position));
 }
 
-void KeywordGrid::setColumnWidthAt(int position, int width)
-{
-    horizontalHeader()->resizeSection(logicalAt(position), width);
-}
-
-int KeywordGrid::columnWidthAt(int position) const
-{
-    return horizontalHeader()->sectionSize(logicalAt(position));
-}
-
 void KeywordGrid::moveColumn(int from, int to)
 {
     horizontalHeader()->moveSection(from, to);
@@ -130,11 +120,6 @@ int KeywordGrid::firstSelectedRow() const
 {
     const QList<int> selected = selectedRowNumbers();
     return selected.isEmpty() ? -1 : selected.first();
-}
-
-bool KeywordGrid::isRowSelected(int row) const
-{
-    return row >= 1 && row < rows() && selectionModel()->isRowSelected(row - 1, {});
 }
 
 void KeywordGrid::selectRow(int row)

@@ -34,8 +34,6 @@ public:
     QString text(int row, int position) const;
     QIcon icon(int row, int position) const;
     Qt::Alignment columnAlignment(int position) const;
-    void setColumnWidthAt(int position, int width);
-    int columnWidthAt(int position) const;
     // Moves a column as a drag of its header does (columnMoved follows).
     void moveColumn(int from, int to);
     // The model column shown at a grid position, and the position of a model column.
@@ -47,7 +45,6 @@ public:
     // Selected rows in ascending order; the first of them; -1 when none.
     QList<int> selectedRowNumbers() const;
     int firstSelectedRow() const;
-    bool isRowSelected(int row) const;
     void selectRow(int row);
     void selectRows(const QList<int>& rows);
     void clearRowSelection();
