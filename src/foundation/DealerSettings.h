@@ -16,20 +16,14 @@ public:
     QString dealerUrl() const { return m_dealerUrl; }
     void setDealerUrl(const QString& v) { m_dealerUrl = v; }
     QString updateUrl() const { return m_updateUrl; }
-    void setUpdateUrl(const QString& v) { m_updateUrl = v; }
     QString supportUrl() const { return m_supportUrl; }
-    void setSupportUrl(const QString& v) { m_supportUrl = v; }
     QString tipsUrl() const { return m_tipsUrl; }
-    void setTipsUrl(const QString& v) { m_tipsUrl = v; }
     QString siteStatsUrl() const { return m_siteStatsUrl; }
-    void setSiteStatsUrl(const QString& v) { m_siteStatsUrl = v; }
     QString tutorialUrl() const { return m_tutorialUrl; }
     // Scheme and host of the server the engine-data download comes from ("UpdateServer").
     QString updateServer() const { return m_updateServer; }
-    void setUpdateServer(const QString& v) { m_updateServer = v; }
     // Where users report a failed engine-data update ("SupportEmail").
     QString supportEmail() const { return m_supportEmail; }
-    void setSupportEmail(const QString& v) { m_supportEmail = v; }
 
     // Reads the dealer settings file. When its "Name" or "WebSite" is empty (or there is
     // no file) every value is the built-in one; then each address still empty gets its

@@ -27,7 +27,6 @@ public:
     QString httpPassword() const { return m_httpPassword; }
     void setHttpPassword(const QString& v) { m_httpPassword = v; }
     QString httpLogin() const { return m_httpLogin; }
-    void setHttpLogin(const QString& v) { m_httpLogin = v; }
     QString smtpServer() const { return m_smtpServer; }
     void setSmtpServer(const QString& v) { m_smtpServer = v; }
     QString smtpPort() const { return m_smtpPort; }
@@ -46,8 +45,6 @@ public:
     void setLogoPosition(const QString& v) { m_logoPosition = v; }
     int accessType() const { return m_accessType; }
     void setAccessType(int v) { m_accessType = v; }
-    int authentication() const { return m_authentication; }
-    void setAuthentication(int v) { m_authentication = v; }
     bool schedulerEnabled() const { return m_schedulerEnabled; }
     void setSchedulerEnabled(bool v) { m_schedulerEnabled = v; }
     int updateEngineData() const { return m_updateEngineData; }

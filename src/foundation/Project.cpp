@@ -115,19 +115,6 @@ bool Project::save()
     return batch.commit() && ok;
 }
 
-QString Project::fileForSave(const QString& label)
-{
-    try {
-        const QString file = settingsFile();
-        if (ProjectFiles::makeFolder(m_name).isEmpty())
-            throw platform::AppError(platform::err::PathNotFound);
-        return file;
-    } catch (const platform::AppError& e) {
-        ErrorLog::write(label, e);
-        return {};
-    }
-}
-
 bool Project::putAddresses(IniValues::Batch& batch)
 {
     if (!m_addresses) {
@@ -154,31 +141,6 @@ bool Project::putEngines(IniValues::Batch& batch)
     for (qsizetype i = 1; i <= m_engines->size(); ++i)
         ok = batch.write(kEngine, QString::number(i), m_engines->at(i - 1)) && ok;
     return batch.write(kEngine, QStringLiteral("NumEngine"), QString::number(m_engines->size())) && ok;
-}
-
-bool Project::saveAddresses()
-{
-    return saveSection(kSaveAddressesLabel, m_addresses.has_value(), &Project::putAddresses);
-}
-
-bool Project::saveEngines()
-{
-    return saveSection(kSaveEnginesLabel, m_engines.has_value(), &Project::putEngines);
-}
-
-bool Project::saveSection(const QString& label, bool hasList, bool (Project::*put)(IniValues::Batch&))
-{
-    // Without a list nothing is written, and no folder is made.
-    if (!hasList) {
-        ErrorLog::write(label, platform::AppError(platform::err::ObjectNotSet));
-        return false;
-    }
-    const QString file = fileForSave(label);
-    if (file.isEmpty())
-        return false;
-    IniValues::Batch batch(file);
-    const bool ok = (this->*put)(batch);
-    return batch.commit() && ok;
 }
 
 std::optional<Project::AddressList> Project::loadAddresses()

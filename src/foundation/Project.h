@@ -65,8 +65,6 @@ public:
     // Writes the project file (creating the folders), then addresses and engines. Throws
     // AppError for a name that cannot be a folder; false when a value was not written.
     bool save();
-    bool saveAddresses();
-    bool saveEngines();
     // The stored addresses and engines; nullopt when there is no project file. A bad or
     // repeated entry is skipped and logged.
     std::optional<AddressList> loadAddresses();
@@ -85,11 +83,6 @@ private:
     // value was refused or there is no list (logged with the section's label).
     bool putAddresses(IniValues::Batch& batch);
     bool putEngines(IniValues::Batch& batch);
-    // Writes one section through put into the project file; false (logged with label) when
-    // there is no list, the file cannot be had or a value was refused.
-    bool saveSection(const QString& label, bool hasList, bool (Project::*put)(IniValues::Batch&));
-    // The project file, its folder made; "" after logging label's error.
-    QString fileForSave(const QString& label);
     std::optional<AddressList> m_addresses;
     std::optional<QStringList> m_engines;
     QString m_name;

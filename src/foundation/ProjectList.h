@@ -4,12 +4,9 @@
 #include "foundation/ProjectBox.h"
 
 #include <QString>
-#include <memory>
-
-class EngineTable;
 
 // The application object: moves the project list between "project.dat" and the main
-// window's project box, and carries the engine table.
+// window's project box.
 class ProjectList
 {
 public:
@@ -17,8 +14,6 @@ public:
     explicit ProjectList(MainWindowHost& host);
 
     void display();
-    std::shared_ptr<EngineTable> engineTable() const { return m_engineTable; }
-    void setEngineTable(std::shared_ptr<EngineTable> v) { m_engineTable = std::move(v); }
     QString fileName() const { return m_fileName; }
 
     // Appends the file's project names to the box; false after an error (the names added
@@ -36,6 +31,5 @@ private:
 
     MainWindowHost& m_host;
     QString m_fileName;
-    std::shared_ptr<EngineTable> m_engineTable;
     bool m_keepDamagedFile = false; // a damaged list stayed in place: it is not written
 };

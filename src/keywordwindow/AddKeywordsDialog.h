@@ -33,13 +33,10 @@ public:
     ~AddKeywordsDialog() override;
 
     // When set, the Import button is disabled.
-    bool updateStatus() const { return m_updateStatus; }
     void setUpdateStatus(bool value);
     qint32 outcome() const { return m_outcome; }
-    void setOutcome(qint32 value) { m_outcome = value; }
     // After Import: the chosen file's full name.
     QString importFileName() const { return m_importFileName; }
-    void setImportFileName(const QString& value) { m_importFileName = value; }
     // The separator the import asks for: a picked entry or what the user typed.
     QString separator() const;
     // In: the text prepare() puts into the typing box. Out (after OK): the typed keywords,
@@ -47,7 +44,6 @@ public:
     QString keywordText() const { return m_keywordText; }
     void setKeywordText(const QString& value) { m_keywordText = value; }
     // The project whose tracked addresses fill the web-site box.
-    const Project& project() const { return m_project; }
     void setProject(const Project& project) { m_project = project; }
 
     // Fills the web-site box, the typing box and the separator list.

@@ -15,7 +15,6 @@ class EngineReports : public KeywordWindowReports
 public:
     explicit EngineReports(KeywordWindowHost* host = nullptr) : m_host(host) {}
 
-    void setHost(KeywordWindowHost* host) { m_host = host; }
     // Replaces the spreadsheet report, which otherwise writes the window's
     // grid into a workbook and opens it.
     void setSpreadsheetReport(std::function<void(KeywordWindow&)> report)

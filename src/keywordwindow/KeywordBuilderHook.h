@@ -5,7 +5,6 @@
 
 class QWidget;
 class KeywordList;
-class EngineTable;
 
 // One open keyword builder. Deleting it closes the builder at once; its finished callback
 // is then never called.
@@ -30,12 +29,10 @@ public:
     virtual ~KeywordBuilderHook() = default;
 
     // Shows the builder (window-modal over parent, never in a nested event loop) for
-    // keywords and engines, and returns at once. finished is called from the event loop,
-    // never from inside open(); the caller may delete the session from inside finished.
-    virtual std::unique_ptr<KeywordBuilderSession> open(QWidget* parent,
-                                                        std::shared_ptr<KeywordList> keywords,
-                                                        std::shared_ptr<const EngineTable> engines,
-                                                        Finished finished) = 0;
+    // keywords and returns at once. finished is called from the event loop, never from
+    // inside open(); the caller may delete the session from inside finished.
+    virtual std::unique_ptr<KeywordBuilderSession>
+    open(QWidget* parent, std::shared_ptr<KeywordList> keywords, Finished finished) = 0;
 
     // The installed implementation, or null.
     static KeywordBuilderHook* installed() { return s_installed.get(); }

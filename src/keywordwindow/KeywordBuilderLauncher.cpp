@@ -30,12 +30,10 @@ private:
 } // namespace
 
 std::unique_ptr<KeywordBuilderSession>
-KeywordBuilderLauncher::open(QWidget* parent, std::shared_ptr<KeywordList> keywords,
-                             std::shared_ptr<const EngineTable> engines, Finished finished)
+KeywordBuilderLauncher::open(QWidget* parent, std::shared_ptr<KeywordList> keywords, Finished finished)
 {
     auto* dialog = new KeywordBuilderDialog(parent);
     dialog->setKeywordList(std::move(keywords));
-    dialog->setEngineTable(std::move(engines));
     dialog->prepare();
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, finished] {
         if (finished)

@@ -8,6 +8,5 @@ class KeywordBuilderLauncher : public KeywordBuilderHook
 {
 public:
     std::unique_ptr<KeywordBuilderSession> open(QWidget* parent, std::shared_ptr<KeywordList> keywords,
-                                                std::shared_ptr<const EngineTable> engines,
                                                 Finished finished) override;
 };

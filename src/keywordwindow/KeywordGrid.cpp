@@ -103,16 +103,6 @@ Qt::Alignment KeywordGrid::columnAlignment(int position) const
     return KeywordTableModel::columnAlignment(logicalAt(position));
 }
 
-void KeywordGrid::setColumnWidthAt(int position, int width)
-{
-    horizontalHeader()->resizeSection(logicalAt(position), width);
-}
-
-int KeywordGrid::columnWidthAt(int position) const
-{
-    return horizontalHeader()->sectionSize(logicalAt(position));
-}
-
 void KeywordGrid::moveColumn(int from, int to)
 {
     horizontalHeader()->moveSection(from, to);
@@ -145,11 +135,6 @@ bool KeywordGrid::hasSelectedRows() const
     }
     // Rows made whole by ranges of their parts.
     return !selectionModel()->selectedRows().isEmpty();
-}
-
-bool KeywordGrid::isRowSelected(int row) const
-{
-    return row >= 1 && row < rows() && selectionModel()->isRowSelected(row - 1, {});
 }
 
 void KeywordGrid::selectRow(int row)

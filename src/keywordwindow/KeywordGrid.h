@@ -39,8 +39,6 @@ public:
     QIcon icon(int row, int position) const;
     // Throws AppError 9 for a position the grid does not have.
     Qt::Alignment columnAlignment(int position) const;
-    void setColumnWidthAt(int position, int width);
-    int columnWidthAt(int position) const;
     // Moves a column as a drag of its header does (columnMoved follows).
     void moveColumn(int from, int to);
     // The model column shown at a grid position, and the position of a model column.
@@ -55,7 +53,6 @@ public:
     // At least one row is selected; costs no more than the selection's ranges, however many
     // rows they hold.
     bool hasSelectedRows() const;
-    bool isRowSelected(int row) const;
     void selectRow(int row);
     void selectRows(const QList<int>& rows);
     void clearRowSelection();

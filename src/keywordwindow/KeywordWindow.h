@@ -54,7 +54,6 @@ public:
 
     std::shared_ptr<Project> project() const { return m_project; }
     void setProject(std::shared_ptr<Project> project);
-    std::shared_ptr<const EngineTable> engineTable() const { return m_engines; }
     void setEngineTable(std::shared_ptr<const EngineTable> engines) { m_engines = std::move(engines); }
     QString projectName() const { return m_projectName; }
     QString engineName() const { return m_engineName; }
@@ -77,7 +76,6 @@ public:
     std::shared_ptr<KeywordList> keywordList() const { return m_keywords; }
     QList<KeywordList::KeywordPtr> keywords() const;
 
-    bool isLoaded() const { return m_loaded; }
     void load();
     // Stops a running lookup (no event of it reaches the window afterwards) and writes the
     // column order.
@@ -112,8 +110,6 @@ public:
     // The picture file of the Show column ("keyword-found.png", "keyword-not-found.png").
     static QString iconFile(const QString& name);
 
-    // The current or last lookup run; null before the first.
-    LookupRun* lookupRun() const { return m_run; }
     // One-shot, 1000 ms: starts the lookup of all keywords (armed by the main window).
     QTimer* lookupStartTimer() const { return m_startTimer; }
 

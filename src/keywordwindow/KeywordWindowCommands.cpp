@@ -282,7 +282,7 @@ bool KeywordWindow::buildKeyword()
     try {
         if (hook && m_keywords) {
             const QPointer<KeywordWindow> alive(this);
-            m_builder = hook->open(this, m_keywords, m_engines, [alive](bool addToList) {
+            m_builder = hook->open(this, m_keywords, [alive](bool addToList) {
                 if (alive)
                     alive->onBuilderFinished(addToList);
             });

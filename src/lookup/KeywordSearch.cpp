@@ -46,7 +46,6 @@ void KeywordSearch::setKeyword(const QString& v)
 
 void KeywordSearch::setTrackedAddresses(const AddressList& v)
 {
-    m_trackedAddresses = v;
     m_matcher = ResultMatcher(v);
 }
 

@@ -45,13 +45,9 @@ public:
     void setEngine(const Engine& engine) { m_engine = engine; }
 
     // The project's tracked addresses (own and competitors' alike).
-    const AddressList& trackedAddresses() const { return m_trackedAddresses; }
     void setTrackedAddresses(const AddressList& v);
 
     // Counters; 16-bit in the stored files' sense (a count beyond 32767 is an overflow).
-    // The project's limit of links to look through.
-    int linksLimit() const { return m_linksLimit; }
-    void setLinksLimit(int v) { m_linksLimit = v; }
     // Pages parsed so far for this keyword.
     int pages() const { return m_pages; }
     void setPages(int v) { m_pages = v; }
@@ -66,7 +62,6 @@ public:
     int lastLinksCount() const { return m_lastLinksCount; }
     void setLastLinksCount(int v) { m_lastLinksCount = v; }
 
-    QString projectName() const { return m_projectName; }
     void setProjectName(const QString& v);
 
     // The folders of the result files; when none are set, they are read at the first page.
@@ -114,9 +109,7 @@ private:
     QString m_engineName;  // the keyword list's engine
     EngineQuirks m_quirks; // of m_engineName
     Engine m_engine;
-    AddressList m_trackedAddresses;
-    ResultMatcher m_matcher; // of m_trackedAddresses
-    int m_linksLimit = 0;
+    ResultMatcher m_matcher; // of the tracked addresses
     int m_pages = 0;
     int m_linksCount = 0;
     int m_lastLinksCount = 0;

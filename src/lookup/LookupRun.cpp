@@ -174,7 +174,6 @@ void LookupRun::startKeyword(int index, int keywordIndex)
 {
     Lookup& lookup = m_lookups[keywordIndex - 1];
     KeywordSearch& k = searchOf(lookup);
-    k.setLinksLimit(m_linksLimit);
     k.setPages(0);
     k.setLinksCount(0);
     k.setLastLinksCount(0);

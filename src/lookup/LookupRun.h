@@ -43,8 +43,6 @@ public:
     void setEngineTable(std::shared_ptr<const EngineTable> engines);
     // Takes the project's name, tracked addresses and links limit.
     void setProject(const Project& project);
-    int pages() const { return m_pages; }
-    void setPages(int v) { m_pages = v; }
 
     // Prepares one keyword lookup per text, in order.
     void prepare(const QStringList& keywords);
@@ -105,7 +103,6 @@ private:
     QString m_projectName;
     QList<TrackedAddress> m_trackedAddresses;
     int m_linksLimit = 0;
-    int m_pages = 0;
     QString m_today; // the status of a keyword finished in this run
     mutable std::vector<Lookup> m_lookups;
     int m_engineIndex = 0;

@@ -17,7 +17,6 @@ public:
     qsizetype find(qsizetype from, qsizetype end);
     qsizetype length() const { return m_marker.size(); }
     bool isEmpty() const { return m_marker.isEmpty(); }
-    const QString& marker() const { return m_marker; }
 
 private:
     const FoldedText& m_page;

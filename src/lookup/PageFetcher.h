@@ -43,16 +43,11 @@ public:
     explicit PageFetcher(QObject* parent = nullptr);
     ~PageFetcher() override;
 
-    QString connectType() const { return m_connectType; }
-    void setConnectType(const QString& value) { m_connectType = value; }
     // The owner to call back; it must outlive the fetcher or release it first.
     void setOwner(Owner* owner) { m_owner = owner; }
 
     QString url() const { return m_url; }
-    void setUrl(const QString& value) { m_url = value; }
-    QString submitMethod() const { return m_submitMethod; }
     void setSubmitMethod(const QString& value) { m_submitMethod = value; }
-    QString postData() const { return m_postData; }
     void setPostData(const QString& value) { m_postData = value; }
 
     // Starts fetching url; ignored (no callback) while a transfer runs.
@@ -73,7 +68,6 @@ private:
 
     Owner* m_owner = nullptr;
     platform::HttpClient* m_http;
-    QString m_connectType;
     QString m_url;
     QString m_submitMethod;
     QString m_postData;

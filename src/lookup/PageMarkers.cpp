@@ -4,21 +4,12 @@
 #include "foundation/HtmlText.h"
 #include "lookup/ErrorText.h"
 #include "lookup/TextSearch.h"
+#include "platform/TextRules.h"
 
 #include <algorithm>
 #include <optional>
 
 namespace {
-
-QString trimmedBlanks(const QString& s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b) == u' ')
-        ++b;
-    while (e > b && s.at(e - 1) == u' ')
-        --e;
-    return (b == 0 && e == s.size()) ? s : s.mid(b, e - b);
-}
 
 const QString kNbsp = QStringLiteral("&nbsp;");
 
@@ -119,7 +110,7 @@ QString countText(QStringView piece, QStringView foldedPiece)
     const qsizetype of = foldedPiece.indexOf(u"of");
     if (of >= 0)
         piece = piece.mid(of + 2);
-    QString part = trimmedBlanks(HtmlText::plainText(piece.toString()));
+    QString part = TextRules::trimBlanks(HtmlText::plainText(piece.toString()));
     part.remove(kNbsp, Qt::CaseInsensitive);
     part.remove(u'\r');
     part.remove(u'\n');
@@ -147,7 +138,7 @@ QString field(QStringView text, QStringView folded, QStringView b, QStringView e
     QString part = raw.toString();
     if (part.contains(u'>') && part.contains(u'<'))
         part = HtmlText::plainText(part);
-    part = trimmedBlanks(HtmlText::cleanWhitespace(part));
+    part = TextRules::trimBlanks(HtmlText::cleanWhitespace(part));
     if (part.contains(u'&'))
         part.remove(kNbsp, Qt::CaseInsensitive);
     part.remove(u'"');

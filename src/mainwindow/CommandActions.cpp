@@ -191,12 +191,6 @@ void CommandActions::setEnabled(Command command, bool enabled)
         a->setEnabled(enabled);
 }
 
-bool CommandActions::isEnabled(Command command) const
-{
-    const QAction* a = action(command);
-    return a && a->isEnabled();
-}
-
 void CommandActions::checkShowCommand(Command command)
 {
     for (Command show : {Command::ShowAll, Command::ShowOptimized})

@@ -34,7 +34,6 @@ public:
     QAction* action(const QString& name) const;
 
     void setEnabled(Command command, bool enabled);
-    bool isEnabled(Command command) const;
     // Ticks one of the two Show commands and clears the other.
     void checkShowCommand(Command command);
 

@@ -167,7 +167,6 @@ void MainWindow::centre()
 void MainWindow::load()
 {
     try {
-        m_loaded = true;
         centre();
         restorePosition();
         m_helpFile = QDir(platform::installedDataDir()).filePath(QStringLiteral("zor40.html"));
@@ -203,8 +202,6 @@ void MainWindow::loadEngines()
         m_scheduler->setEngineTable(m_engineTable);
         // A missing file has told the user; the program goes on without engines.
         m_engineTable->load();
-        if (m_app)
-            m_app->setEngineTable(m_engineTable);
         if (!m_app || !m_app->load()) {
             loadFailed(QString());
             return;

@@ -212,7 +212,6 @@ private:
 
     QString m_engineName;
     QString m_helpFile;
-    bool m_loaded = false;
     bool m_unloaded = false;
     // The project (as loaded for that run) whose reports the last all-engines run made.
     std::weak_ptr<Project> m_reportsFreshFor;

@@ -15,7 +15,5 @@ using Answerer = std::function<void(QDialog* dialog)>;
 void open(QDialog* dialog, std::function<void(int result)> done);
 // nullptr removes it.
 void setAnswerer(Answerer answerer);
-// Whether a dialog opened here is still open (tray commands wait for it).
-bool anyOpen();
 
 } // namespace ModalDialogs

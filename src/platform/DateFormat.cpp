@@ -22,17 +22,6 @@ QString generalDate(const QDateTime& dateTime)
            locale.toString(dateTime.time(), QLocale::LongFormat);
 }
 
-QDate parseShortDate(const QString& text)
-{
-    const QString t = text.trimmed();
-    QDate d = QLocale::system().toDate(t, QLocale::ShortFormat);
-    if (!d.isValid())
-        d = QLocale::c().toDate(t, QLocale::ShortFormat);
-    if (!d.isValid())
-        d = QDate::fromString(t, Qt::ISODate);
-    return d;
-}
-
 QString projectFileDate(const QDate& date)
 {
     return QLocale::c().toString(date, QStringLiteral("MMMM,dd yyyy"));

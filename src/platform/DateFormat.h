@@ -9,8 +9,6 @@ namespace platform {
 QString shortDate(const QDate& date);
 QString longDate(const QDate& date);
 QString generalDate(const QDateTime& dateTime);
-// A date text in the system's short format (or the C locale's) back to a date.
-QDate parseShortDate(const QString& text);
 
 // The fixed pattern of project files, "mmmm,dd yyyy": "March,05 2003". Written with
 // English month names; read with English or system-language month names.

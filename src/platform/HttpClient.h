@@ -43,7 +43,7 @@ public:
         Aborted,    // abort() ended it
         Failed,     // the connection failed or closed before the reply was whole
         TimedOut,   // the own time-out passed without progress
-        TooLarge,   // the body grew past maxBodyBytes()
+        TooLarge,   // the body grew past setMaxBodyBytes()'s limit
         BadAddress, // a redirect pointed to an address that is not http or https
                     // (more than MaxRedirects redirects are Failed)
     };
@@ -54,7 +54,6 @@ public:
     int state() const { return m_state; }
     bool busy() const { return m_state != StateIdle; }
 
-    QString url() const { return m_url; }
     void setUrl(const QString& url) { m_url = url; }
     // False: every reply comes from the server (and proxies are asked not to cache).
     void setCache(bool on) { m_cache = on; }
@@ -70,8 +69,8 @@ public:
     void clearProxy();
     bool hasProxy() const { return !m_proxyHost.isEmpty(); }
 
-    // Start a request of url(). Throw AppError 5 when a transfer is under way or the address
-    // is not an http or https address.
+    // Start a request of the address setUrl() gave. Throw AppError 5 when a transfer is under
+    // way or the address is not an http or https address.
     void get();
     void post(const QString& body);
     // Ends a running transfer; its notification follows. No effect when idle.
@@ -95,7 +94,6 @@ public:
     // Why the transfer failed, for the log; "" after a whole reply.
     QString errorText() const { return m_errorText; }
 
-    qint64 maxBodyBytes() const { return m_maxBodyBytes; }
     void setMaxBodyBytes(qint64 bytes) { m_maxBodyBytes = bytes; }
 
     // Whether a request of url may start: an http or https address with a host.

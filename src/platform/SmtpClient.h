@@ -46,7 +46,6 @@ public:
 
     QString host() const { return m_host; }
     void setHost(const QString& host) { m_host = host; }
-    int port() const { return m_port; }
     void setPort(int port) { m_port = port; }
     // Log in (SMTP AUTH) with the user name and password; needs TLS.
     void setAuthentication(bool on) { m_authentication = on; }
@@ -62,12 +61,8 @@ public:
     void setProxyPassword(const QString& password) { m_proxyPassword = password; }
     // Certificates trusted beyond the system's (a PEM file); "" for the system's alone.
     void setExtraCaFile(const QString& path) { m_caFile = path; }
-    void setConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
     // The longest time without any progress before the exchange ends as timed out.
     void setStallTimeout(int ms) { m_stallTimeoutMs = ms; }
-    int stallTimeout() const { return m_stallTimeoutMs; }
-
-    bool busy() const { return m_busy; }
 
     // Connects and sends: envelope sender ("" for the null sender), recipients and the
     // message (CR LF line ends; dot-stuffing is done here). Notifications follow.

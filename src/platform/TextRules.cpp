@@ -18,31 +18,15 @@ int position(int start, const QString& s, const QString& find, Qt::CaseSensitivi
     return pos < 0 ? 0 : int(pos) + 1;
 }
 
-int lastPosition(const QString& s, const QString& find, Qt::CaseSensitivity cs)
+QString trimBlanks(const QString& s)
 {
-    if (find.isEmpty())
-        return int(s.size());
-    const qsizetype pos = s.lastIndexOf(find, -1, cs);
-    return pos < 0 ? 0 : int(pos) + 1;
-}
-
-QString left(const QString& s, int n)
-{
-    return n <= 0 ? QString() : s.left(n);
-}
-
-QString right(const QString& s, int n)
-{
-    return n <= 0 ? QString() : s.right(n);
-}
-
-QString mid(const QString& s, int start, int length)
-{
-    if (start < 1)
-        throw AppError(platform::err::InvalidCall);
-    if (start > s.size())
-        return {};
-    return length < 0 ? s.mid(start - 1) : s.mid(start - 1, length);
+    qsizetype first = 0;
+    qsizetype end = s.size();
+    while (first < end && s.at(first) == u' ')
+        ++first;
+    while (end > first && s.at(end - 1) == u' ')
+        --end;
+    return s.mid(first, end - first);
 }
 
 } // namespace TextRules

@@ -12,12 +12,9 @@ inline int position(const QString& s, const QString& find, Qt::CaseSensitivity c
 {
     return position(1, s, find, cs);
 }
-// Last position of find in s, 0 when absent.
-int lastPosition(const QString& s, const QString& find, Qt::CaseSensitivity cs = Qt::CaseSensitive);
 
-QString left(const QString& s, int n);
-QString right(const QString& s, int n);
-// mid(s, start) and mid(s, start, length) with 1-based start.
-QString mid(const QString& s, int start, int length = -1);
+// s without the blanks (U+0020) at either end; tabs, line breaks and other spaces stay, as
+// the stored values and page texts are trimmed of blanks alone.
+QString trimBlanks(const QString& s);
 
 } // namespace TextRules

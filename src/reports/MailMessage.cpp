@@ -6,6 +6,7 @@
 #include "platform/AppError.h"
 #include "platform/NumberRules.h"
 #include "platform/TextCodec.h"
+#include "platform/TextRules.h"
 #include "reports/MailHeaders.h"
 
 #include <QFile>
@@ -69,17 +70,6 @@ QByteArray withCrLf(const QByteArray& text)
         }
     }
     return out;
-}
-
-QString trimBlanks(const QString& s)
-{
-    qsizetype first = 0;
-    qsizetype last = s.size();
-    while (first < last && s[first] == u' ')
-        ++first;
-    while (last > first && s[last - 1] == u' ')
-        --last;
-    return s.mid(first, last - first);
 }
 
 QByteArray boundary(const QDateTime& now, const char* suffix)
@@ -270,7 +260,7 @@ QByteArray MailMessage::build(const QDateTime& now) const
         if (m_attachments) {
             QList<QByteArray> parts{first};
             for (const QString& element : *m_attachments) {
-                const QString path = trimBlanks(element);
+                const QString path = TextRules::trimBlanks(element);
                 if (path.isEmpty() || !QFileInfo(path).isFile())
                     continue;
                 QFile file(path);

@@ -25,16 +25,12 @@ public:
     void setSubject(const QString& v) { m_subject = v; }
     QString bodyText() const { return m_bodyText; }
     void setBodyText(const QString& v) { m_bodyText = v; }
-    QString bodyHtml() const { return m_bodyHtml; }
     void setBodyHtml(const QString& v) { m_bodyHtml = v; }
-    QString replyTo() const { return m_replyTo; }
     void setReplyTo(const QString& v) { m_replyTo = v; }
     // Not 0: ask for a read notification (Disposition-Notification-To).
-    int requestRead() const { return m_requestRead; }
     void setRequestRead(int v) { m_requestRead = v; }
     // File paths; nullopt (the start) means no attachments. Elements that do not name an
     // existing file (after trimming blanks) are skipped.
-    const std::optional<QStringList>& attachments() const { return m_attachments; }
     void setAttachments(const std::optional<QStringList>& v) { m_attachments = v; }
     // A value v with 2v > 1 is kept as 2v - 1 (1, 3, 5 for 1, 2, 3); any other value as 3.
     // Never set, it reads 0.
@@ -43,11 +39,6 @@ public:
     // "text": plain text only; anything else: text and HTML. "" reads as "text".
     QString msgFormat() const { return m_msgFormat; }
     void setMsgFormat(const QString& v) { m_msgFormat = v; }
-    // Kept for the caller, not used by the message.
-    QString organization() const { return m_organization; }
-    void setOrganization(const QString& v) { m_organization = v; }
-    QString mailer() const { return m_mailer; }
-    void setMailer(const QString& v) { m_mailer = v; }
     QString emailToSend() const { return m_emailToSend; }
     void setEmailToSend(const QString& v) { m_emailToSend = v; }
     // 1 once a recipient has been set.
@@ -108,8 +99,6 @@ private:
     std::optional<QStringList> m_attachments;
     int m_priority = 0;
     QString m_msgFormat;
-    QString m_organization;
-    QString m_mailer;
     QString m_emailToSend;
     qint32 m_totalBytes = 0;
     std::optional<QStringList> m_fieldNames;

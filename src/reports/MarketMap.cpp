@@ -21,7 +21,6 @@ MarketMap MarketMap::fromEntries(const QStringList& marketEngineTexts)
         if (map.m_markets.contains(key))
             continue;
         map.m_markets.insert(key, parts.at(0));
-        map.m_engines.append(parts.at(1));
     }
     return map;
 }
@@ -29,9 +28,4 @@ MarketMap MarketMap::fromEntries(const QStringList& marketEngineTexts)
 QString MarketMap::market(const QString& engine) const
 {
     return m_markets.value(engine.toCaseFolded());
-}
-
-bool MarketMap::contains(const QString& engine) const
-{
-    return m_markets.contains(engine.toCaseFolded());
 }

@@ -19,12 +19,8 @@ public:
     static MarketMap fromEntries(const QStringList& marketEngineTexts);
 
     QString market(const QString& engine) const;
-    bool contains(const QString& engine) const;
-    int count() const { return int(m_engines.size()); }
-    // The mapped engine names in table order.
-    QStringList engines() const { return m_engines; }
+    int count() const { return int(m_markets.size()); }
 
 private:
     QHash<QString, QString> m_markets; // folded engine name -> market
-    QStringList m_engines;
 };

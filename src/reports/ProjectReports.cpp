@@ -1,6 +1,7 @@
 #include "reports/ProjectReports.h"
 
 #include "lookup/EngineTable.h"
+#include "reports/EngineSummaryReport.h"
 #include "reports/KeywordSummaryReport.h"
 #include "reports/RankingDetailsReport.h"
 #include "reports/ReportHost.h"
@@ -19,11 +20,6 @@ MarketMap ProjectReports::marketMap() const
 void ProjectReports::createEngineSummaryReport(const Project& project) const
 {
     EngineSummaryReport(m_signature, marketMap(), m_host).create(project);
-}
-
-std::optional<EngineSummaryData> ProjectReports::engineSummaryData(const Project& project) const
-{
-    return EngineSummaryReport(m_signature, marketMap(), m_host).collect(project);
 }
 
 void ProjectReports::createKeywordSummaryReport(const Project& project) const

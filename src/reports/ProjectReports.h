@@ -1,12 +1,10 @@
 #pragma once
 
 #include "foundation/ReportSignature.h"
-#include "reports/EngineSummaryReport.h"
 #include "reports/MarketMap.h"
 
 #include <QString>
 #include <memory>
-#include <optional>
 
 class EngineTable;
 class Project;
@@ -23,14 +21,12 @@ public:
     ProjectReports(std::shared_ptr<const EngineTable> engines, ReportHost& host);
 
     void setEngineTable(std::shared_ptr<const EngineTable> engines) { m_engines = std::move(engines); }
-    const ReportSignature& signature() const { return m_signature; }
     void setSignature(const ReportSignature& signature) { m_signature = signature; }
 
     // The engine-to-market map of the engine table as it is now.
     MarketMap marketMap() const;
 
     void createEngineSummaryReport(const Project& project) const;
-    std::optional<EngineSummaryData> engineSummaryData(const Project& project) const;
     void createKeywordSummaryReport(const Project& project) const;
     void createRankingDetailsReport(const Project& project) const;
     void createHtmlReportIndex(const QString& projectName) const;

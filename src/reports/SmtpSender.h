@@ -33,33 +33,23 @@ public:
     ~SmtpSender() override;
 
     MailMessage& message() { return m_message; }
-    const MailMessage& message() const { return m_message; }
 
     QString host() const { return m_host; }
     void setHost(const QString& v) { m_host = v; }
     // A number from 1 to 65535 when sending.
     QString port() const { return m_port; }
     void setPort(const QString& v) { m_port = v; }
-    // Log-in of the SMTP server when authentication() is on; of the proxy when proxy() is set.
+    // Log-in of the SMTP server when authentication is set; of the proxy when proxy() is set.
     QString userName() const { return m_userName; }
     void setUserName(const QString& v) { m_userName = v; }
     QString password() const { return m_password; }
     void setPassword(const QString& v) { m_password = v; }
-    bool authentication() const { return m_authentication; }
     void setAuthentication(bool v) { m_authentication = v; }
     // An HTTP proxy host; not empty sends through it (proxyPort() must then be a number).
     QString proxy() const { return m_proxy; }
     void setProxy(const QString& v) { m_proxy = v; }
     QString proxyPort() const { return m_proxyPort; }
     void setProxyPort(const QString& v) { m_proxyPort = v; }
-    // Kept for the caller, not used by the send.
-    int timeOut() const { return m_timeOut; }
-    void setTimeOut(int v) { m_timeOut = v; }
-    qint32 idleTime() const { return m_idleTime; }
-    void setIdleTime(qint32 v) { m_idleTime = v; }
-    int sendGroup() const { return m_sendGroup; }
-    void setSendGroup(int v) { m_sendGroup = v; }
-
     // Transport details that have no setting of their own (tests).
     void setExtraCaFile(const QString& path);
     void setStallTimeout(int ms);
@@ -96,7 +86,4 @@ private:
     bool m_authentication = false;
     QString m_proxy;
     QString m_proxyPort;
-    int m_timeOut = 0;
-    qint32 m_idleTime = 0;
-    int m_sendGroup = 0;
 };

@@ -35,8 +35,6 @@ public:
     void setVisible(bool visible);
 
     bool hasSheet(const QString& name) const { return find(name) != nullptr; }
-    const Worksheet* sheet(const QString& name) const { return find(name); }
-    QString reportFile() const { return m_reportFile; }
 
     // "A" to "Z" for 1 to 26, "AA" to "AZ" for 27 to 52, "BA" to "BZ" for 53 to 78. Any
     // other number shows "Unable to Return Column Letter" and gives "".

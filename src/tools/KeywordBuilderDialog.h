@@ -11,7 +11,6 @@
 #include <QTimer>
 #include <memory>
 
-class EngineTable;
 class KeywordList;
 class QComboBox;
 class QLabel;
@@ -26,7 +25,7 @@ class QTreeWidget;
 // per engine and seed keyword, the last suggestions received, in the program folder's
 // KeywordBuilder/.
 //
-// Calling order: setKeywordList, setEngineTable, prepare, then open(). Close, the close box
+// Calling order: setKeywordList, prepare, then open(). Close, the close box
 // (while idle) and Escape hide it and emit finished(); the opener then reads addToList(),
 // shows its keyword list anew when it is true, and deletes the dialog.
 class KeywordBuilderDialog : public QDialog, public SuggestionRequest::Window
@@ -41,14 +40,10 @@ public:
     explicit KeywordBuilderDialog(QWidget* parent = nullptr);
     ~KeywordBuilderDialog() override;
 
-    std::shared_ptr<KeywordList> keywordList() const { return m_keywords; }
     // The project's keyword list, into which the add command writes.
     void setKeywordList(std::shared_ptr<KeywordList> keywords) { m_keywords = std::move(keywords); }
-    // Held while the dialog lives; the engines offered come from the engine definitions file.
-    void setEngineTable(std::shared_ptr<const EngineTable> engines) { m_engines = std::move(engines); }
     // Whether the add command ran (also when it added nothing).
     bool addToList() const { return m_addToList; }
-    bool isBusy() const { return m_busy; }
 
     // Fills the engine and keyword boxes and shows the saved suggestions of the first pair.
     void prepare();
@@ -112,7 +107,6 @@ private:
     QTimer m_disconnectTimer;
 
     std::shared_ptr<KeywordList> m_keywords;
-    std::shared_ptr<const EngineTable> m_engines;
     bool m_addToList = false;
     bool m_busy = false;
     bool m_keywordTyped = false; // the keyword box shows typed text, not a picked entry

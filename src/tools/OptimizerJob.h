@@ -32,7 +32,6 @@ public:
     // Waits for the threads of the abandoned jobs still running and deletes them. Runs by
     // itself when the application object goes, so that no analysis outlives it.
     static void waitForAbandoned();
-    bool isCancelled() const { return m_cancelled.load(); }
 
     // For tests: called on the job's thread each time the analysis asks whether it is
     // cancelled, before the answer is read.

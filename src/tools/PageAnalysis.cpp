@@ -7,6 +7,7 @@
 #include "lookup/FoldedText.h"
 #include "platform/AppError.h"
 #include "platform/DateFormat.h"
+#include "platform/TextRules.h"
 #include "tools/KeywordCounter.h"
 
 #include <QLocale>
@@ -24,17 +25,6 @@ qint64 checked(qint64 value)
     if (value > kMaxCount)
         throw platform::AppError(platform::err::Overflow);
     return value;
-}
-
-QString trimBlanks(const QString& s)
-{
-    qsizetype start = 0;
-    qsizetype end = s.size();
-    while (start < end && s[start] == u' ')
-        ++start;
-    while (end > start && s[end - 1] == u' ')
-        --end;
-    return s.mid(start, end - start);
 }
 
 bool startsWithHttp(const QString& s)
@@ -312,7 +302,7 @@ PageAnalysis PageAnalysis::analyse(const QString& page, const QString& typedAddr
     a.descriptionAdvice = ::descriptionAdvice(a.description);
     a.titleAdvice = ::titleAdvice(a.title);
     a.contentsAdvice = ::contentsAdvice(a.wordCount);
-    a.contentsPreview = trimBlanks(HtmlText::cleanWhitespace(a.body)).left(250);
+    a.contentsPreview = TextRules::trimBlanks(HtmlText::cleanWhitespace(a.body)).left(250);
 
     a.bodyTarget = bodyTargets(a.wordCount);
     a.descriptionTarget = descriptionTargets(a.description.size());
@@ -325,7 +315,7 @@ PageAnalysis PageAnalysis::analyse(const QString& page, const QString& typedAddr
                 continue;
             pieces.append(piece);
             // Tabs and line breaks count as blanks, so a piece of white space alone matches nothing.
-            keywords.append(FoldedText::fold(trimBlanks(HtmlText::cleanWhitespace(piece))));
+            keywords.append(FoldedText::fold(TextRules::trimBlanks(HtmlText::cleanWhitespace(piece))));
         }
         // The texts are folded once; every keyword is then counted in one pass over each. The
         // count stops at the first one beyond the report's 16-bit limit.

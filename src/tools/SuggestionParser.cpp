@@ -4,20 +4,9 @@
 #include "foundation/IniValues.h"
 #include "foundation/Startup.h"
 #include "lookup/EngineTable.h"
+#include "platform/TextRules.h"
 
 namespace {
-
-// Blanks only, as the engine file's values and the typed keyword are trimmed.
-QString trimBlanks(const QString& text)
-{
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && text.at(from) == u' ')
-        ++from;
-    while (to > from && text.at(to - 1) == u' ')
-        --to;
-    return text.mid(from, to - from);
-}
 
 // The first position of marker in text at or after from, or -1. An empty text holds no
 // marker, not even an empty one.
@@ -39,7 +28,7 @@ SuggestionMarkers SuggestionMarkers::read(const QString& engineName)
 {
     const QString file = startup::engineDataFile;
     const auto value = [&](const char* key) {
-        return trimBlanks(IniValues::read(file, engineName, QLatin1String(key)));
+        return TextRules::trimBlanks(IniValues::read(file, engineName, QLatin1String(key)));
     };
     SuggestionMarkers m;
     m.querySuggest1 = value("QuerySuggest1");
@@ -59,7 +48,8 @@ namespace SuggestionParser {
 
 QString suggestUrl(const SuggestionMarkers& markers, const QString& keyword)
 {
-    return markers.querySuggest1 + EngineTable::encodeKeyword(trimBlanks(keyword), QStringLiteral("+")) +
+    return markers.querySuggest1 +
+           EngineTable::encodeKeyword(TextRules::trimBlanks(keyword), QStringLiteral("+")) +
            markers.querySuggest2;
 }
 
@@ -69,7 +59,7 @@ QString cleanField(QString text)
     text.remove(u'\r');
     text.remove(u'\n');
     text.remove(u'\t');
-    return trimBlanks(text);
+    return TextRules::trimBlanks(text);
 }
 
 QList<Suggestion> parse(const SuggestionMarkers& m, const QString& reply)

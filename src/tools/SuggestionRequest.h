@@ -38,10 +38,8 @@ public:
     ~SuggestionRequest() override;
 
     void setWindow(Window* window) { m_window = window; }
-    QString engineName() const { return m_engineName; }
     // The engine, which is also its section's name in the engine definitions file.
     void setEngineName(const QString& value) { m_engineName = value; }
-    QString keyword() const { return m_keyword; }
     void setKeyword(const QString& value) { m_keyword = value; }
 
     // Starts the fetch and returns at once; false (logged) when it could not start.

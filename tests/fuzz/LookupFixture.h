@@ -41,7 +41,6 @@ struct FuzzLookup
         search.setEngine(engine);
         search.setKeyword(QStringLiteral("red shoes"));
         search.setUrl(QStringLiteral("http://127.0.0.1:54321/search?q=red+shoes"));
-        search.setLinksLimit(30);
         KeywordSearch::AddressList urls;
         TrackedAddress own;
         own.setUrl(QStringLiteral("www.myshop.com"));

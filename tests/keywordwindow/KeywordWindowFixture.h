@@ -2,12 +2,12 @@
 
 // The keyword window over a real project folder and a fake search engine, with a host and
 // reports that record what the window sets.
+#include "RecordingWindowHost.h"
 #include "foundation/KeywordList.h"
 #include "foundation/Project.h"
 #include "foundation/ProjectFiles.h"
 #include "keywordwindow/KeywordGrid.h"
 #include "keywordwindow/KeywordWindow.h"
-#include "keywordwindow/KeywordWindowHost.h"
 #include "keywordwindow/KeywordWindowReports.h"
 #include "lookup/EngineTable.h"
 #include "lookup/ResultFiles.h"
@@ -19,7 +19,6 @@
 #include <QAbstractItemDelegate>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QMap>
 #include <QTest>
 #include <QTreeWidget>
 #include <functional>
@@ -35,74 +34,6 @@ using Col = KeywordWindow::Column;
 
 const QString kOwn = QStringLiteral("www.myshop.com");
 const QString kRival = QStringLiteral("www.rival.com");
-
-// Everything the window sets in the main window, in order.
-class RecordingHost : public KeywordWindowHost
-{
-public:
-    QString projectBoxText() const override { return box; }
-    void setProjectBoxEnabled(bool enabled) override
-    {
-        boxEnabled = enabled;
-        calls.append(QStringLiteral("box %1").arg(enabled));
-    }
-    void setCommandEnabled(Command command, bool enabled) override
-    {
-        items[command] = enabled;
-        calls.append(QStringLiteral("enable %1 %2").arg(commandName(command)).arg(enabled));
-    }
-    void setCommandChecked(Command command, bool checked) override
-    {
-        calls.append(QStringLiteral("check %1 %2").arg(commandName(command)).arg(checked));
-    }
-    void setStatusText(const QString& key, const QString& text) override
-    {
-        status[key] = text;
-        calls.append(QStringLiteral("status %1 %2").arg(key, text));
-    }
-    void setStatusVisible(const QString& key, bool visible) override
-    {
-        calls.append(QStringLiteral("statusVisible %1 %2").arg(key).arg(visible));
-    }
-    void setProgressRange(int minimum, int maximum) override
-    {
-        min = minimum;
-        max = maximum;
-        calls.append(QStringLiteral("range %1 %2").arg(minimum).arg(maximum));
-    }
-    int progressMinimum() const override { return min; }
-    int progressMaximum() const override { return max; }
-    int progressValue() const override { return value; }
-    void setProgressValue(int v) override
-    {
-        value = v;
-        if (v > max)
-            passedMax = true;
-        highest = std::max(highest, v);
-        calls.append(QStringLiteral("value %1").arg(v));
-    }
-    void setProgressVisible(bool visible) override
-    {
-        barVisible = visible;
-        calls.append(QStringLiteral("bar %1").arg(visible));
-    }
-    void popUpKeywordsMenu(const QPoint& globalPosition) override { popUps.append(globalPosition); }
-
-    bool enabled(Command command) const { return items.value(command, false); }
-
-    QString box = QStringLiteral("Shop");
-    bool boxEnabled = true;
-    QMap<Command, bool> items;
-    QMap<QString, QString> status;
-    int min = 0;
-    int max = 100;
-    int value = 0;
-    int highest = 0;
-    bool passedMax = false;
-    bool barVisible = false;
-    QList<QPoint> popUps;
-    QStringList calls;
-};
 
 class RecordingReports : public KeywordWindowReports
 {
@@ -128,7 +59,7 @@ struct Fixture
     FakeSearchEngine server;
     std::shared_ptr<EngineTable> engines = std::make_shared<EngineTable>();
     std::shared_ptr<Project> project = std::make_shared<Project>();
-    RecordingHost host;
+    RecordingWindowHost host;
     RecordingReports reports;
     std::unique_ptr<KeywordWindow> window;
     int completed = 0;

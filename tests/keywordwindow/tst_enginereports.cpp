@@ -1,9 +1,9 @@
+#include "RecordingWindowHost.h"
 #include "foundation/Project.h"
 #include "foundation/ProjectFiles.h"
 #include "keywordwindow/EngineReports.h"
 #include "keywordwindow/KeywordGrid.h"
 #include "keywordwindow/KeywordWindow.h"
-#include "keywordwindow/KeywordWindowHost.h"
 #include "lookup/EngineTable.h"
 #include "reports/ReportFiles.h"
 #include "support/FakeSearchEngine.h"
@@ -18,35 +18,6 @@ using testsupport::TestEnv;
 
 namespace {
 
-// Records the status texts; the rest of the main window is not needed here.
-class StatusHost : public KeywordWindowHost
-{
-public:
-    QString projectBoxText() const override { return QStringLiteral("Shop"); }
-    void setProjectBoxEnabled(bool) override {}
-    void setCommandEnabled(Command, bool) override {}
-    void setCommandChecked(Command, bool) override {}
-    void setStatusText(const QString& key, const QString& text) override
-    {
-        if (key == QLatin1String("Description"))
-            descriptions.append(text);
-    }
-    void setStatusVisible(const QString&, bool) override {}
-    void setProgressRange(int, int maximum) override { m_maximum = maximum; }
-    int progressMinimum() const override { return 0; }
-    int progressMaximum() const override { return m_maximum; }
-    int progressValue() const override { return m_value; }
-    void setProgressValue(int value) override { m_value = value; }
-    void setProgressVisible(bool) override {}
-    void popUpKeywordsMenu(const QPoint&) override {}
-
-    QStringList descriptions;
-
-private:
-    int m_maximum = 100;
-    int m_value = 0;
-};
-
 // The project "Shop" on "Local GET" with two keywords and their stored results, in a
 // keyword window that uses the engine reports.
 struct Fixture
@@ -55,7 +26,7 @@ struct Fixture
     testsupport::FakeSearchEngine server;
     std::shared_ptr<EngineTable> engines = std::make_shared<EngineTable>();
     std::shared_ptr<Project> project = std::make_shared<Project>();
-    StatusHost host;
+    windowtest::RecordingWindowHost host;
     EngineReports reports{&host};
     std::unique_ptr<KeywordWindow> window;
 
@@ -111,7 +82,8 @@ void TestEngineReports::fragmentShowsTheWindowsKeywords()
     QVERIFY(shoes > 0 && shoes < boots);
     QVERIFY(html.contains(QStringLiteral("<font color=#FF0000>-2</font>")));
     QVERIFY(html.contains(QStringLiteral("http://www.myshop.com/red")));
-    QCOMPARE(f.host.descriptions, (QStringList{"Please wait while generating HTML report ....", ""}));
+    QCOMPARE(f.host.statusHistory.value("Description"),
+             (QStringList{"Please wait while generating HTML report ....", ""}));
 
     // The project lists only ranked keywords when it asks for that.
     f.project->setExcludeUnranked(true);
@@ -154,7 +126,8 @@ void TestEngineReports::unattendedWindowShowsNoBox()
     QCOMPARE(TestEnv::readFile(f.fragment()), QByteArray("earlier\r\n"));
     QVERIFY(f.env.messages().shown.isEmpty());
     QVERIFY(f.env.log().contains(QStringLiteral("CreateReport_Error: ")));
-    QCOMPARE(f.host.descriptions.last(), QStringLiteral("Error occur while create ranking report"));
+    QCOMPARE(f.host.statusHistory.value("Description").last(),
+             QStringLiteral("Error occur while create ranking report"));
 }
 
 // A lookup of all keywords ends with the engine's fragment written from its results.

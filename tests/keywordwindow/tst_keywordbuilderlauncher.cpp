@@ -79,7 +79,7 @@ void TestKeywordBuilderLauncher::closingReportsWhetherKeywordsWereAdded()
     QWidget parent;
     parent.show();
     QList<bool> outcomes;
-    auto session = m_launcher.open(&parent, keywords, nullptr, [&](bool added) { outcomes.append(added); });
+    auto session = m_launcher.open(&parent, keywords, [&](bool added) { outcomes.append(added); });
     QPointer<KeywordBuilderDialog> dialog = openDialog();
     QVERIFY(dialog);
     QVERIFY(dialog->isModal());
@@ -98,7 +98,7 @@ void TestKeywordBuilderLauncher::deletingTheSessionClosesSilently()
 {
     m_server->route("/suggest", FakeReply::hang());
     QList<bool> outcomes;
-    auto session = m_launcher.open(nullptr, std::make_shared<KeywordList>(), nullptr,
+    auto session = m_launcher.open(nullptr, std::make_shared<KeywordList>(),
                                    [&](bool added) { outcomes.append(added); });
     QPointer<KeywordBuilderDialog> dialog = openDialog();
     QVERIFY(dialog);
@@ -118,7 +118,7 @@ void TestKeywordBuilderLauncher::sessionMayGoInsideFinished()
 {
     std::unique_ptr<KeywordBuilderSession> session;
     int calls = 0;
-    session = m_launcher.open(nullptr, std::make_shared<KeywordList>(), nullptr, [&](bool) {
+    session = m_launcher.open(nullptr, std::make_shared<KeywordList>(), [&](bool) {
         ++calls;
         session.reset();
     });

@@ -81,13 +81,11 @@ class ScriptedBuilder : public KeywordBuilderHook
 {
 public:
     std::unique_ptr<KeywordBuilderSession> open(QWidget* parent, std::shared_ptr<KeywordList> keywords,
-                                                std::shared_ptr<const EngineTable> engines,
                                                 Finished finished) override
     {
         ++opened;
         this->parent = parent;
         list = std::move(keywords);
-        this->engines = std::move(engines);
         m_finished = std::move(finished);
         return std::make_unique<ScriptedSession>(&sessionAlive);
     }
@@ -104,7 +102,6 @@ public:
     int opened = 0;
     QWidget* parent = nullptr;
     std::shared_ptr<KeywordList> list;
-    std::shared_ptr<const EngineTable> engines;
     bool sessionAlive = false;
 
 private:
@@ -631,7 +628,6 @@ void TestKeywordCommands::builder()
     QCOMPARE(b.opened, 1);
     QCOMPARE(b.parent, static_cast<QWidget*>(&w));
     QCOMPARE(b.list, w.keywordList());
-    QCOMPARE(b.engines, std::shared_ptr<const EngineTable>(f.engines));
     QVERIFY(b.sessionAlive);
     // A second click while it is open opens no second builder.
     w.keywordBuilderCommand();

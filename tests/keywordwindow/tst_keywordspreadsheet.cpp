@@ -1,9 +1,9 @@
+#include "RecordingWindowHost.h"
 #include "foundation/Project.h"
 #include "foundation/ProjectFiles.h"
 #include "keywordwindow/EngineReports.h"
 #include "keywordwindow/KeywordGrid.h"
 #include "keywordwindow/KeywordWindow.h"
-#include "keywordwindow/KeywordWindowHost.h"
 #include "lookup/EngineTable.h"
 #include "reports/ReportFiles.h"
 #include "support/FakeSearchEngine.h"
@@ -15,35 +15,6 @@
 
 using testsupport::TestEnv;
 using testsupport::XlsxDump;
-
-namespace {
-
-// Records the "Description" status texts; the rest of the main window is not needed here.
-class StatusHost : public KeywordWindowHost
-{
-public:
-    QString projectBoxText() const override { return QStringLiteral("Shop"); }
-    void setProjectBoxEnabled(bool) override {}
-    void setCommandEnabled(Command, bool) override {}
-    void setCommandChecked(Command, bool) override {}
-    void setStatusText(const QString& key, const QString& text) override
-    {
-        if (key == QLatin1String("Description"))
-            descriptions.append(text);
-    }
-    void setStatusVisible(const QString&, bool) override {}
-    void setProgressRange(int, int) override {}
-    int progressMinimum() const override { return 0; }
-    int progressMaximum() const override { return 0; }
-    int progressValue() const override { return 0; }
-    void setProgressValue(int) override {}
-    void setProgressVisible(bool) override {}
-    void popUpKeywordsMenu(const QPoint&) override {}
-
-    QStringList descriptions;
-};
-
-} // namespace
 
 // The spreadsheet report of a real keyword window, from its Report menu.
 class TestKeywordSpreadsheet : public QObject
@@ -90,7 +61,7 @@ void TestKeywordSpreadsheet::copiesTheGridAsShown()
                        "boot;800;7;1;;;http://www.myshop.com/b;01/02/2024\r\n"
                        "sock;90;;;;;;01/02/2024\r\n");
 
-    StatusHost host;
+    windowtest::RecordingWindowHost host;
     EngineReports reports(&host);
     KeywordWindow window;
     window.setHost(&host);
@@ -108,13 +79,13 @@ void TestKeywordSpreadsheet::copiesTheGridAsShown()
     if (showAll)
         window.setShowAll(true);
 
-    host.descriptions.clear();
+    host.statusHistory.clear();
     window.createSpreadsheetReport();
 
     QVERIFY2(env.messages().shown.isEmpty(), qPrintable(env.messages().shown.value(0).text));
     const QString file = ReportFiles::spreadsheetFile(engine, "Shop");
     QCOMPARE(env.desktop().files, QStringList{file});
-    QCOMPARE(host.descriptions, QStringList{QString()});
+    QCOMPARE(host.statusHistory.value("Description"), QStringList{QString()});
     XlsxDump sheet(file);
     QVERIFY2(sheet.ok(), qPrintable(sheet.error()));
     QCOMPARE(sheet.text("C7"), QString("www.myshop.com"));

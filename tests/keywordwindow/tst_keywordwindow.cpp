@@ -1282,7 +1282,7 @@ void TestKeywordWindow::updateUi()
         w.updateUi();
     QCOMPARE(w.isOnline(), running);
     const bool idle = !running;
-    const RecordingHost& h = f.host;
+    const RecordingWindowHost& h = f.host;
     QCOMPARE(h.boxEnabled, idle);
     QCOMPARE(h.enabled(Command::NewProject), idle);
     QCOMPARE(h.enabled(Command::EditProject), idle);

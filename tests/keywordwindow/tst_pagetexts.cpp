@@ -1,6 +1,8 @@
 #include "reports/HeadlessChromium.h"
 #include "reports/RecordingHost.h"
 
+#include "RecordingWindowHost.h"
+
 #include "foundation/KeywordList.h"
 #include "foundation/Project.h"
 #include "foundation/ProjectFiles.h"
@@ -8,7 +10,6 @@
 #include "keywordwindow/EngineReports.h"
 #include "keywordwindow/KeywordGrid.h"
 #include "keywordwindow/KeywordWindow.h"
-#include "keywordwindow/KeywordWindowHost.h"
 #include "lookup/EngineTable.h"
 #include "platform/IniFile.h"
 #include "reports/ProjectReports.h"
@@ -24,24 +25,6 @@ using testsupport::TestEnv;
 using testsupport::XlsxDump;
 
 namespace {
-
-class QuietHost : public KeywordWindowHost
-{
-public:
-    QString projectBoxText() const override { return QStringLiteral("Shop"); }
-    void setProjectBoxEnabled(bool) override {}
-    void setCommandEnabled(Command, bool) override {}
-    void setCommandChecked(Command, bool) override {}
-    void setStatusText(const QString&, const QString&) override {}
-    void setStatusVisible(const QString&, bool) override {}
-    void setProgressRange(int, int) override {}
-    int progressMinimum() const override { return 0; }
-    int progressMaximum() const override { return 0; }
-    int progressValue() const override { return 0; }
-    void setProgressValue(int) override {}
-    void setProgressVisible(bool) override {}
-    void popUpKeywordsMenu(const QPoint&) override {}
-};
 
 const QString kEngine = QStringLiteral("Bing");
 const QString kKeyword = QStringLiteral("mots cles");
@@ -98,7 +81,7 @@ void TestPageTexts::savedPageShowsItsCharacters()
     TestEnv::writeFile(ProjectFiles::keywordListFile(QStringLiteral("Shop")),
                        (kKeyword + ";-1\r\n").toUtf8());
 
-    QuietHost host;
+    windowtest::RecordingWindowHost host;
     EngineReports engineReports(&host);
     KeywordWindow window;
     window.setHost(&host);

@@ -479,7 +479,6 @@ void TestLookupRun::releasedInsideItsOwnEvent()
     run->setKeywordList(l.list);
     run->setEngineTable(l.engines);
     run->setProject(l.project);
-    run->setPages(0);
     run->prepare({"k1", "k2", "k3", "k4"});
     run->start();
     QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 10000);

@@ -31,6 +31,8 @@ class TestPlatform : public QObject
 private Q_SLOTS:
     void textPosition_data();
     void textPosition();
+    void trimBlanks_data();
+    void trimBlanks();
     void leadingNumber_data();
     void leadingNumber();
     void numberConversions();
@@ -95,6 +97,33 @@ void TestPlatform::textPosition()
     QFETCH(int, expected);
     QCOMPARE(TextRules::position(start, s, find, ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive),
              expected);
+}
+
+void TestPlatform::trimBlanks_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    const auto row = [](const char* name, const QString& text, const QString& expected) {
+        QTest::newRow(name) << text << expected;
+    };
+    row("empty", "", "");
+    row("blanks only", "   ", "");
+    row("both ends", "  red shoes  ", "red shoes");
+    row("leading only", " a", "a");
+    row("trailing only", "a ", "a");
+    row("inner blanks stay", "a  b", "a  b");
+    row("tabs stay", "\ta\t", "\ta\t");
+    row("line breaks stay", "\r\n a \r\n", "\r\n a \r\n");
+    row("blanks outside the tabs go", " \t a \t ", "\t a \t");
+    row("no-break space stays", QStringLiteral("\u00a0a\u00a0"), QStringLiteral("\u00a0a\u00a0"));
+    row("ideographic space stays", QStringLiteral("\u3000a "), QStringLiteral("\u3000a"));
+}
+
+void TestPlatform::trimBlanks()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(TextRules::trimBlanks(text), expected);
 }
 
 void TestPlatform::leadingNumber_data()
