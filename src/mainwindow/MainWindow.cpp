@@ -474,7 +474,9 @@ void MainWindow::unload()
     m_trayTimer.stop();
     m_scheduler->shutDown();
     try {
-        if (!isMinimized()) {
+        // A window in the tray stands where it stood before, also when the window system
+        // reported it minimised again once it was hidden.
+        if (!isMinimized() || m_tray->holdsMainWindow()) {
             Registry::createKey(startup::preferenceKeyPath);
             const QRect rect(pos(), size());
             Registry::setValue(startup::preferenceKeyPath, QStringLiteral("MainFormPos"),

@@ -66,6 +66,9 @@ public:
     // minimised (maximised or not, its place and size): the window system may report a
     // state to the hidden window late, and Open brings it back as it stood all the same.
     void hideMainWindow();
+    // The main window is hidden in the tray (whatever state the window system reported to
+    // it since).
+    bool holdsMainWindow() const { return m_kept.has_value(); }
 
     QMenu* menu() const { return m_menu; }
     QAction* openAction() const { return m_openAction; }

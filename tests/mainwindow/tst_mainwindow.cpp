@@ -373,6 +373,7 @@ private Q_SLOTS:
     void trayHidesAndOpens();
     void openAfterLateStateChange_data();
     void openAfterLateStateChange();
+    void exitFromTrayAfterLateMinimise();
     void withoutTrayStaysMinimised();
 };
 
@@ -1425,6 +1426,27 @@ void TestMainWindow::openAfterLateStateChange()
     // A maximised window takes the screen; any other comes back where it stood.
     if (!maximised)
         QTRY_COMPARE(w.geometry(), before);
+}
+
+void TestMainWindow::exitFromTrayAfterLateMinimise()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Shop", {"E1"}, {}}});
+    QCOMPARE(p.start(), 0);
+    MainWindow& w = p.window();
+    w.move(30, 40);
+    const QRect stood(w.pos(), w.size());
+    w.showMinimized();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 20000);
+    // The minimise reaches the hidden window late, as on a busy machine.
+    w.windowHandle()->setWindowStates(Qt::WindowMinimized);
+    QTRY_VERIFY(w.isMinimized());
+    p.env().messages().answers.enqueue(platform::mb::AnswerYes);
+    w.trayIcon()->exitAction()->trigger();
+    QVERIFY(!w.isTrayLoaded());
+    const double tpp = SavedWindowPosition::twipsPerPixel(w.logicalDpiX());
+    QCOMPARE(pref("MainFormPos"), SavedWindowPosition::format(stood, tpp));
 }
 
 void TestMainWindow::withoutTrayStaysMinimised()
