@@ -476,7 +476,7 @@ void MainWindow::unload()
     try {
         // A window in the tray stands where it stood before, also when the window system
         // reported it minimised again once it was hidden.
-        if (!isMinimized() || m_tray->holdsMainWindow()) {
+        if (!isMinimized() || (m_tray && m_tray->holdsMainWindow())) {
             Registry::createKey(startup::preferenceKeyPath);
             const QRect rect(pos(), size());
             Registry::setValue(startup::preferenceKeyPath, QStringLiteral("MainFormPos"),
