@@ -4,6 +4,12 @@
 // progress), the run and the end (from the last progress on: results save, grid refill and
 // the engine's HTML report). The fake engine answers from a thread of its own, so that its
 // serving never counts. Goal: no gap above 100 ms.
+//
+// Then the same timer over a lookup that an engine never answers, stopped 0.3 s after its
+// start: the longest gap of the start, and of the stop (the stopped keywords' results put
+// back and the grid refilled), at 10,000, 20,000 and 50,000 keywords. Goals: the start at
+// 50,000 and the stop at 10,000 at most 100 ms, the stop's 20k/10k ratio at most 2.3.
+// "bench_lookupgap run" or "bench_lookupgap stop" measures only the one part.
 #include "EngineThread.h"
 #include "foundation/Project.h"
 #include "foundation/ProjectFiles.h"
@@ -27,6 +33,7 @@
 #include <cstdio>
 #include <functional>
 
+using testsupport::FakeReply;
 using testsupport::FakeSearchEngine;
 using testsupport::TestEnv;
 
@@ -163,13 +170,107 @@ Gaps measure(int n, quint16 port)
     return g;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+struct StopGaps
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TestEnv env;
+    double start = 0;    // from the lookup's start to the stop
+    double stop = 0;     // from the stop to 0.3 s after the run's end
+    double stopTime = 0; // from the stop to the run's end
+};
+
+StopGaps measureStop(int n, EngineThread& server)
+{
+    const QString name = QStringLiteral("BenchStop");
+    const QString engine = testsupport::engines::Get;
+    writeProject(name, engine, n);
+    testsupport::writeTestEngineFile(server.port());
+    auto engines = std::make_shared<EngineTable>();
+    engines->load();
+    auto project = std::make_shared<Project>();
+    project->setName(name);
+    TrackedAddress own;
+    own.setUrl(QStringLiteral("www.myshop.com"));
+    project->setAddresses(QList<TrackedAddress>{own});
+    project->setLinksLimit(10);
+
+    BarHost host;
+    EngineReports reports(&host);
+    KeywordWindow window;
+    window.setHost(&host);
+    window.setReports(&reports);
+    window.setEngineTable(engines);
+    window.setProject(project);
+    window.setEngineName(engine);
+    window.resize(1000, 700);
+    window.load();
+    window.setShowAll(true);
+    window.show();
+    QTest::qWait(50);
+
+    QElapsedTimer clock;
+    clock.start();
+    QList<double> ticks;
+    double started = -1;
+    double stopped = -1;
+    double ended = -1;
+    const auto now = [&] { return clock.nsecsElapsed() / 1e6; };
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ticks.append(now()); });
+    timer.start();
+    QTest::qWait(100);
+    QTimer::singleShot(0, &window, [&] {
+        started = now();
+        window.lookUpAll();
+    });
+    (void)QTest::qWaitFor([&] { return started >= 0 && server.hanging() >= 10; }, 60000);
+    QTest::qWait(300);
+    QTimer::singleShot(0, &window, [&] {
+        stopped = now();
+        window.stopLookup();
+    });
+    (void)QTest::qWaitFor([&] { return stopped >= 0 && !window.isOnline(); }, 600000);
+    ended = now();
+    QTest::qWait(300);
+    timer.stop();
+    window.unload();
+
+    StopGaps g;
+    g.stopTime = ended - stopped;
+    for (int i = 1; i < ticks.size(); ++i) {
+        const double gap = ticks[i] - ticks[i - 1];
+        if (ticks[i] < started)
+            continue;
+        if (ticks[i - 1] < stopped)
+            g.start = std::max(g.start, gap);
+        else
+            g.stop = std::max(g.stop, gap);
+    }
+    return g;
+}
+
+void benchStop()
+{
+    EngineThread server(
+        [](FakeSearchEngine& e) { e.route(QStringLiteral("/get/search"), FakeReply::hang()); });
+    // The first window of a process pays for fonts and styles.
+    (void)measureStop(100, server);
+    const StopGaps a = measureStop(10000, server);
+    const StopGaps b = measureStop(20000, server);
+    const StopGaps c = measureStop(50000, server);
+    std::printf("%-46s %10s %10s %10s %8s\n", "lookup stopped after 0.3 s (ms)", "10,000", "20,000", "50,000",
+                "20k/10k");
+    const auto row = [](const char* label, double x, double y, double z) {
+        std::printf("%-46s %10.1f %10.1f %10.1f %8.2f\n", label, x, y, z, x > 0 ? y / x : 0.0);
+    };
+    row("longest gap of the start", a.start, b.start, c.start);
+    row("longest gap of the stop", a.stop, b.stop, c.stop);
+    row("stop to the run's end", a.stopTime, b.stopTime, c.stopTime);
+    std::printf("goals: start at 50,000 and stop at 10,000 at most 100 ms; stop gap 20k/10k at most 2.3\n");
+}
+
+void benchRun()
+{
     EngineThread server([](FakeSearchEngine& e) {
         testsupport::serveResults(e, QStringLiteral("get"), 10, 1, [](const QString& keyword, int position) {
             return position == 7 ? QStringLiteral("http://www.myshop.com/%1").arg(keyword)
@@ -188,5 +289,19 @@ int main(int argc, char** argv)
     row("end (results save, refill, HTML report)", small.end, large.end);
     row("whole lookup", small.total, large.total);
     std::printf("goal: at most 100 ms at 10,000 keywords\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TestEnv env;
+    const QString part = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (part.isEmpty() || part == QLatin1String("run"))
+        benchRun();
+    if (part.isEmpty() || part == QLatin1String("stop"))
+        benchStop();
     return 0;
 }
