@@ -3,24 +3,27 @@
 #include <QHash>
 #include <algorithm>
 
-void LookupSnapshot::take(const KeywordList& list, const QStringList& batch)
+void LookupSnapshot::take(const KeywordList& list, qsizetype batchSize)
 {
     clear();
     m_order = list.keywords();
-    // A keyword named twice is kept twice, with the same values: cheaper than telling.
-    m_keywords.reserve(size_t(batch.size()));
-    for (const QString& text : batch) {
-        Keyword* k = list.find(text).get();
-        if (k) {
-            m_keywords.push_back(Results{k, k->resultCount(), k->status(), k->position(), k->url(), k->page(),
-                                         k->lastPosition(), k->change()});
-        }
+    // Room for every keyword of the batch, used only as they start.
+    m_keywords.reserve(size_t(batchSize));
+}
+
+void LookupSnapshot::keep(const KeywordList& list, const QString& text)
+{
+    // A keyword kept twice is given back as it was first kept.
+    if (Keyword* k = list.find(text).get()) {
+        m_keywords.push_back(Results{k, k->resultCount(), k->status(), k->position(), k->url(), k->page(),
+                                     k->lastPosition(), k->change()});
     }
 }
 
 void LookupSnapshot::clear()
 {
-    m_keywords.clear();
+    // Its room goes too: a window keeps no copy between lookups.
+    m_keywords = {};
     m_order.clear();
 }
 

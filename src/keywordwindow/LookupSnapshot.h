@@ -10,25 +10,29 @@
 // What the keywords of a lookup's batch showed when the lookup started, so that a stopped
 // lookup can give it back: only the keywords it finished keep their new results.
 // Otherwise a keyword stopped after its first page would show, and later save, "not found"
-// under its old date.
+// under its old date. A keyword's results are kept when its own lookup starts, so a lookup
+// of 50,000 keywords starts without copying any, and a stop gives back only the keywords
+// that had started.
 class LookupSnapshot
 {
 public:
-    // Keeps the result fields of the batch's keywords and the list's rows as they stand.
-    void take(const KeywordList& list, const QStringList& batch);
+    // The list's rows as they stand when a lookup of batchSize keywords starts.
+    void take(const KeywordList& list, qsizetype batchSize);
+    // The keyword with that text is about to be looked up: its result fields are kept.
+    void keep(const KeywordList& list, const QString& text);
     void clear();
     bool isEmpty() const { return m_keywords.empty(); }
 
-    // Gives every keyword of the batch that is not among finished (texts, letter case
-    // ignored) and is still listed the values it had, and its further-match rows of the
-    // start in place of the ones it has now. The rows listed at the start keep their order
-    // and each row given back stands where it stood among them; the rows that came since
-    // (further matches of finished keywords, keywords added meanwhile) follow them in the
-    // order they have, as at a run's end. The list's index is built once.
+    // Gives every keyword kept that is not among finished (texts, letter case ignored) and
+    // is still listed the values it had, and its further-match rows of the start in place
+    // of the ones it has now. The rows listed at the start keep their order and each row
+    // given back stands where it stood among them; the rows that came since (further
+    // matches of finished keywords, keywords added meanwhile) follow them in the order they
+    // have, as at a run's end. The list's index is built once.
     void restoreUnfinished(KeywordList& list, const QStringList& finished) const;
 
 private:
-    // A batch keyword's result fields at the start.
+    // A keyword's result fields before its lookup.
     struct Results
     {
         Keyword* keyword; // kept alive by m_order

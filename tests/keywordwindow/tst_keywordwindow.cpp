@@ -1183,6 +1183,13 @@ void TestKeywordWindow::stopPutsRowsBackInPlace_data()
         << QStringList{"a", "b", "c"} << QStringList{"a(1)", "b(1)", "c(1)", "a(2)"} << QStringList{"a=2"}
         << QStringList{"a", "c"} << none << none << none << QStringList{"a", "b", "c", "b(1)", "c(1)", "*"}
         << QStringList{"a(1)"};
+    // Ten keywords run at once: k12 never starts and keeps its row where it is.
+    QStringList twelve;
+    for (int i = 1; i <= 12; ++i)
+        twelve << QStringLiteral("k%1").arg(i);
+    QTest::newRow("a keyword that never started")
+        << twelve << QStringList{"k12(1)", "k1(1)", "k11(1)", "k2(1)"} << QStringList{"k1=2"} << none << none
+        << none << none << twelve + QStringList{"k12(1)", "k11(1)", "k2(1)", "*"} << QStringList{"k1(1)"};
     QTest::newRow("keywords added and deleted during the run")
         << QStringList{"a", "b", "c", "d"} << QStringList{"a(1)", "c(1)", "b(1)", "c(2)"}
         << QStringList{"a=2"} << none << none << QStringList{"d"} << QStringList{"e", "f"}
