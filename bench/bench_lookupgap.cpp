@@ -177,7 +177,8 @@ struct StopGaps
     double stopTime = 0; // from the stop to the run's end
 };
 
-StopGaps measureStop(int n, EngineThread& server)
+// Lookups of a window over n keywords, each stopped 0.3 s after its start, one after another.
+QList<StopGaps> measureStops(int n, int runs, EngineThread& server)
 {
     const QString name = QStringLiteral("BenchStop");
     const QString engine = testsupport::engines::Get;
@@ -202,51 +203,53 @@ StopGaps measureStop(int n, EngineThread& server)
     window.setEngineName(engine);
     window.resize(1000, 700);
     window.load();
-    window.setShowAll(true);
     window.show();
     QTest::qWait(50);
 
-    QElapsedTimer clock;
-    clock.start();
-    QList<double> ticks;
-    double started = -1;
-    double stopped = -1;
-    double ended = -1;
-    const auto now = [&] { return clock.nsecsElapsed() / 1e6; };
-    QTimer timer;
-    timer.setTimerType(Qt::PreciseTimer);
-    timer.setInterval(10);
-    QObject::connect(&timer, &QTimer::timeout, [&] { ticks.append(now()); });
-    timer.start();
-    QTest::qWait(100);
-    QTimer::singleShot(0, &window, [&] {
-        started = now();
-        window.lookUpAll();
-    });
-    (void)QTest::qWaitFor([&] { return started >= 0 && server.hanging() >= 10; }, 60000);
-    QTest::qWait(300);
-    QTimer::singleShot(0, &window, [&] {
-        stopped = now();
-        window.stopLookup();
-    });
-    (void)QTest::qWaitFor([&] { return stopped >= 0 && !window.isOnline(); }, 600000);
-    ended = now();
-    QTest::qWait(300);
-    timer.stop();
-    window.unload();
+    QList<StopGaps> out;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        QList<double> ticks;
+        double started = -1;
+        double stopped = -1;
+        const auto now = [&] { return clock.nsecsElapsed() / 1e6; };
+        QTimer timer;
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [&] { ticks.append(now()); });
+        timer.start();
+        QTest::qWait(100);
+        QTimer::singleShot(0, &window, [&] {
+            started = now();
+            window.lookUpAll();
+        });
+        (void)QTest::qWaitFor([&] { return started >= 0 && server.hanging() >= 10; }, 60000);
+        QTest::qWait(300);
+        QTimer::singleShot(0, &window, [&] {
+            stopped = now();
+            window.stopLookup();
+        });
+        (void)QTest::qWaitFor([&] { return stopped >= 0 && !window.isOnline(); }, 600000);
+        const double ended = now();
+        QTest::qWait(300);
+        timer.stop();
 
-    StopGaps g;
-    g.stopTime = ended - stopped;
-    for (int i = 1; i < ticks.size(); ++i) {
-        const double gap = ticks[i] - ticks[i - 1];
-        if (ticks[i] < started)
-            continue;
-        if (ticks[i - 1] < stopped)
-            g.start = std::max(g.start, gap);
-        else
-            g.stop = std::max(g.stop, gap);
+        StopGaps g;
+        g.stopTime = ended - stopped;
+        for (int i = 1; i < ticks.size(); ++i) {
+            const double gap = ticks[i] - ticks[i - 1];
+            if (ticks[i] < started)
+                continue;
+            if (ticks[i - 1] < stopped)
+                g.start = std::max(g.start, gap);
+            else
+                g.stop = std::max(g.stop, gap);
+        }
+        out.append(g);
     }
-    return g;
+    window.unload();
+    return out;
 }
 
 void benchStop()
@@ -254,18 +257,33 @@ void benchStop()
     EngineThread server(
         [](FakeSearchEngine& e) { e.route(QStringLiteral("/get/search"), FakeReply::hang()); });
     // The first window of a process pays for fonts and styles.
-    (void)measureStop(100, server);
-    const StopGaps a = measureStop(10000, server);
-    const StopGaps b = measureStop(20000, server);
-    const StopGaps c = measureStop(50000, server);
+    (void)measureStops(100, 1, server);
+    // Each size's first lookup, and the best of three, which a busy machine disturbs less.
+    constexpr int runs = 3;
+    const QList<int> sizes{10000, 20000, 50000};
+    QList<QList<StopGaps>> all;
+    for (int n : sizes)
+        all.append(measureStops(n, runs, server));
+    const auto best = [](const QList<StopGaps>& gaps, double StopGaps::*field) {
+        double b = 1e300;
+        for (const StopGaps& g : gaps)
+            b = std::min(b, g.*field);
+        return b;
+    };
     std::printf("%-46s %10s %10s %10s %8s\n", "lookup stopped after 0.3 s (ms)", "10,000", "20,000", "50,000",
                 "20k/10k");
-    const auto row = [](const char* label, double x, double y, double z) {
-        std::printf("%-46s %10.1f %10.1f %10.1f %8.2f\n", label, x, y, z, x > 0 ? y / x : 0.0);
+    const auto row = [&](const char* label, double StopGaps::*field, bool first) {
+        double v[3];
+        for (int i = 0; i < 3; ++i)
+            v[i] = first ? all[i].first().*field : best(all[i], field);
+        std::printf("%-46s %10.1f %10.1f %10.1f %8.2f\n", label, v[0], v[1], v[2],
+                    v[0] > 0 ? v[1] / v[0] : 0.0);
     };
-    row("longest gap of the start", a.start, b.start, c.start);
-    row("longest gap of the stop", a.stop, b.stop, c.stop);
-    row("stop to the run's end", a.stopTime, b.stopTime, c.stopTime);
+    row("longest gap of the start, first lookup", &StopGaps::start, true);
+    row("longest gap of the start, best of 3", &StopGaps::start, false);
+    row("longest gap of the stop, first lookup", &StopGaps::stop, true);
+    row("longest gap of the stop, best of 3", &StopGaps::stop, false);
+    row("stop to the run's end, best of 3", &StopGaps::stopTime, false);
     std::printf("goals: start at 50,000 and stop at 10,000 at most 100 ms; stop gap 20k/10k at most 2.3\n");
 }
 
