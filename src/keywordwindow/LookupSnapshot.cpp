@@ -14,9 +14,10 @@ void LookupSnapshot::take(const KeywordList& list, qsizetype batchSize)
 void LookupSnapshot::keep(const KeywordList& list, const QString& text)
 {
     // A keyword kept twice is given back as it was first kept.
-    if (Keyword* k = list.find(text).get()) {
-        m_keywords.push_back(Results{k, k->resultCount(), k->status(), k->position(), k->url(), k->page(),
-                                     k->lastPosition(), k->change()});
+    if (const KeywordList::KeywordPtr keyword = list.find(text)) {
+        const Keyword& k = *keyword;
+        m_keywords.push_back(Results{keyword, k.resultCount(), k.status(), k.position(), k.url(), k.page(),
+                                     k.lastPosition(), k.change()});
     }
 }
 
@@ -56,7 +57,7 @@ void LookupSnapshot::restoreUnfinished(KeywordList& list, const QStringList& fin
     }
     bool any = false;
     for (const Results& r : m_keywords) {
-        const qsizetype place = placeOf(r.keyword);
+        const qsizetype place = placeOf(r.keyword.get());
         if (place < 0 || state[size_t(place)] != Listed)
             continue;
         state[size_t(place)] = GivenBack;

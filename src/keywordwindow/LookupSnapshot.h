@@ -35,7 +35,7 @@ private:
     // A keyword's result fields before its lookup.
     struct Results
     {
-        Keyword* keyword; // kept alive by m_order
+        KeywordList::KeywordPtr keyword;
         QString resultCount;
         QString status;
         QString position;
