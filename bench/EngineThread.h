@@ -36,6 +36,13 @@ public:
         call([&] { p = m_engine->port(); });
         return p;
     }
+    // Requests waiting for an answer that will not come by itself.
+    int hanging()
+    {
+        int n = 0;
+        call([&] { n = m_engine->hangingCount(); });
+        return n;
+    }
     // Requests counted and the most held at once since the last reset.
     std::pair<int, int> takeCounts()
     {

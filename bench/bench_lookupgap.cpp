@@ -4,6 +4,12 @@
 // progress), the run and the end (from the last progress on: results save, grid refill and
 // the engine's HTML report). The fake engine answers from a thread of its own, so that its
 // serving never counts. Goal: no gap above 100 ms.
+//
+// Then the same timer over a lookup that an engine never answers, stopped 0.3 s after its
+// start: the longest gap of the start, and of the stop (the stopped keywords' results put
+// back and the grid refilled), at 10,000, 20,000 and 50,000 keywords. Goals: the start at
+// 50,000 and the stop at 10,000 at most 100 ms, the stop's 20k/10k ratio at most 2.3.
+// "bench_lookupgap run" or "bench_lookupgap stop" measures only the one part.
 #include "EngineThread.h"
 #include "foundation/Project.h"
 #include "foundation/ProjectFiles.h"
@@ -27,6 +33,7 @@
 #include <cstdio>
 #include <functional>
 
+using testsupport::FakeReply;
 using testsupport::FakeSearchEngine;
 using testsupport::TestEnv;
 
@@ -163,13 +170,125 @@ Gaps measure(int n, quint16 port)
     return g;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+struct StopGaps
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TestEnv env;
+    double start = 0;    // from the lookup's start to the stop
+    double stop = 0;     // from the stop to 0.3 s after the run's end
+    double stopTime = 0; // from the stop to the run's end
+};
+
+// Lookups of a window over n keywords, each stopped 0.3 s after its start, one after another.
+QList<StopGaps> measureStops(int n, int runs, EngineThread& server)
+{
+    const QString name = QStringLiteral("BenchStop");
+    const QString engine = testsupport::engines::Get;
+    writeProject(name, engine, n);
+    testsupport::writeTestEngineFile(server.port());
+    auto engines = std::make_shared<EngineTable>();
+    engines->load();
+    auto project = std::make_shared<Project>();
+    project->setName(name);
+    TrackedAddress own;
+    own.setUrl(QStringLiteral("www.myshop.com"));
+    project->setAddresses(QList<TrackedAddress>{own});
+    project->setLinksLimit(10);
+
+    BarHost host;
+    EngineReports reports(&host);
+    KeywordWindow window;
+    window.setHost(&host);
+    window.setReports(&reports);
+    window.setEngineTable(engines);
+    window.setProject(project);
+    window.setEngineName(engine);
+    window.resize(1000, 700);
+    window.load();
+    window.show();
+    QTest::qWait(50);
+
+    QList<StopGaps> out;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        QList<double> ticks;
+        double started = -1;
+        double stopped = -1;
+        const auto now = [&] { return clock.nsecsElapsed() / 1e6; };
+        QTimer timer;
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [&] { ticks.append(now()); });
+        timer.start();
+        QTest::qWait(100);
+        QTimer::singleShot(0, &window, [&] {
+            started = now();
+            window.lookUpAll();
+        });
+        (void)QTest::qWaitFor([&] { return started >= 0 && server.hanging() >= 10; }, 60000);
+        QTest::qWait(300);
+        QTimer::singleShot(0, &window, [&] {
+            stopped = now();
+            window.stopLookup();
+        });
+        (void)QTest::qWaitFor([&] { return stopped >= 0 && !window.isOnline(); }, 600000);
+        const double ended = now();
+        QTest::qWait(300);
+        timer.stop();
+
+        StopGaps g;
+        g.stopTime = ended - stopped;
+        for (int i = 1; i < ticks.size(); ++i) {
+            const double gap = ticks[i] - ticks[i - 1];
+            if (ticks[i] < started)
+                continue;
+            if (ticks[i - 1] < stopped)
+                g.start = std::max(g.start, gap);
+            else
+                g.stop = std::max(g.stop, gap);
+        }
+        out.append(g);
+    }
+    window.unload();
+    return out;
+}
+
+void benchStop()
+{
+    EngineThread server(
+        [](FakeSearchEngine& e) { e.route(QStringLiteral("/get/search"), FakeReply::hang()); });
+    // The first window of a process pays for fonts and styles.
+    (void)measureStops(100, 1, server);
+    // Each size's first lookup, and the best of three, which a busy machine disturbs less.
+    constexpr int runs = 3;
+    const QList<int> sizes{10000, 20000, 50000};
+    QList<QList<StopGaps>> all;
+    for (int n : sizes)
+        all.append(measureStops(n, runs, server));
+    const auto best = [](const QList<StopGaps>& gaps, double StopGaps::*field) {
+        double b = 1e300;
+        for (const StopGaps& g : gaps)
+            b = std::min(b, g.*field);
+        return b;
+    };
+    std::printf("%-46s %10s %10s %10s %8s\n", "lookup stopped after 0.3 s (ms)", "10,000", "20,000", "50,000",
+                "20k/10k");
+    const auto row = [&](const char* label, double StopGaps::*field, bool first) {
+        double v[3];
+        for (int i = 0; i < 3; ++i)
+            v[i] = first ? all[i].first().*field : best(all[i], field);
+        std::printf("%-46s %10.1f %10.1f %10.1f %8.2f\n", label, v[0], v[1], v[2],
+                    v[0] > 0 ? v[1] / v[0] : 0.0);
+    };
+    row("longest gap of the start, first lookup", &StopGaps::start, true);
+    row("longest gap of the start, best of 3", &StopGaps::start, false);
+    row("longest gap of the stop, first lookup", &StopGaps::stop, true);
+    row("longest gap of the stop, best of 3", &StopGaps::stop, false);
+    row("stop to the run's end, best of 3", &StopGaps::stopTime, false);
+    std::printf("goals: start at 50,000 and stop at 10,000 at most 100 ms; stop gap 20k/10k at most 2.3\n");
+}
+
+void benchRun()
+{
     EngineThread server([](FakeSearchEngine& e) {
         testsupport::serveResults(e, QStringLiteral("get"), 10, 1, [](const QString& keyword, int position) {
             return position == 7 ? QStringLiteral("http://www.myshop.com/%1").arg(keyword)
@@ -188,5 +307,19 @@ int main(int argc, char** argv)
     row("end (results save, refill, HTML report)", small.end, large.end);
     row("whole lookup", small.total, large.total);
     std::printf("goal: at most 100 ms at 10,000 keywords\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TestEnv env;
+    const QString part = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (part.isEmpty() || part == QLatin1String("run"))
+        benchRun();
+    if (part.isEmpty() || part == QLatin1String("stop"))
+        benchStop();
     return 0;
 }

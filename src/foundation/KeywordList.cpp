@@ -314,6 +314,60 @@ bool KeywordList::addKeyword(const KeywordPtr& keyword, int before)
     return insert(keyword, before);
 }
 
+void KeywordList::setRows(const QList<KeywordPtr>& rows)
+{
+    size_t size = 16;
+    while (size < 2 * size_t(rows.size()) + 2)
+        size *= 2;
+    std::vector<Bucket> buckets(size);
+    const size_t mask = size - 1;
+    std::vector<Entry> entries;
+    entries.reserve(size_t(rows.size()));
+    QList<KeywordPtr> list;
+    list.reserve(rows.size());
+    for (const KeywordPtr& keyword : rows) {
+        if (!keyword || qsizetype(entries.size()) >= kMaxSlots)
+            continue;
+        QString key = fold(keyword->text());
+        if (key.isEmpty())
+            continue;
+        const quint32 hash = keyHash(key);
+        size_t i = hash & mask;
+        bool taken = false;
+        for (; !buckets[i].isFree(); i = (i + 1) & mask) {
+            const Entry& e = entries[size_t(buckets[i].slot())];
+            if (buckets[i].mayMatch(hash) && e.hash == hash && e.key == key) {
+                taken = true;
+                break;
+            }
+        }
+        if (taken)
+            continue;
+        // Keywords listed now keep the texts they were loaded with; new ones enter as add does.
+        const qsizetype listed = slotOf(key, hash);
+        if ((listed < 0 || m_entries[size_t(listed)].keyword != keyword) && !isValidKeyword(keyword->text()))
+            continue;
+        buckets[i] = Bucket::of(hash, qsizetype(entries.size()));
+        entries.push_back(Entry{std::move(key), keyword, hash});
+        list.append(keyword);
+    }
+    forgetAll();
+    m_entries = std::move(entries);
+    m_buckets = std::move(buckets);
+    m_keys = qsizetype(m_entries.size());
+    m_holes = 0;
+    m_list = std::move(list);
+    m_listValid = true;
+    // The further-match chains are made afresh from the rows' marks, once every base is in
+    // the index.
+    m_orphanExtraHits.clear();
+    for (size_t slot = 0; slot < m_entries.size(); ++slot) {
+        const Keyword& k = *m_entries[slot].keyword;
+        if (k.isExtraHit())
+            linkExtraHit(qsizetype(slot), fold(k.extraHitOf()));
+    }
+}
+
 void KeywordList::growIndex()
 {
     if (qsizetype(m_buckets.size()) >= 2 * (m_keys + 1))

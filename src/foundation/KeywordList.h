@@ -50,6 +50,12 @@ public:
     bool add(const QString& text, int before = -1);
     // The same for an existing object, keyed by its text.
     bool addKeyword(const KeywordPtr& keyword, int before = -1);
+    // Puts the list into the order of rows at once: listed keywords that rows leaves out go,
+    // rows not listed come in. A row whose text an earlier row holds (letter case ignored),
+    // or a new row that isValidKeyword refuses, is left out. The index is built once, so a
+    // new order costs time linear in the rows, where adding each row at its place would cost
+    // a rebuild per row.
+    void setRows(const QList<KeywordPtr>& rows);
 
     // Whether a new keyword may enter the list: not blank, and free of ";", CR, LF and NUL,
     // which would break the keyword files. Every place where keywords enter calls it.

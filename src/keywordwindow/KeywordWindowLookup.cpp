@@ -123,7 +123,11 @@ void KeywordWindow::startRun(const QStringList& batch)
         connect(m_run, &LookupRun::progress, this, &KeywordWindow::onRunProgress);
         connect(m_run, &LookupRun::completed, this, &KeywordWindow::onRunCompleted);
         connect(m_run, &LookupRun::cancelled, this, &KeywordWindow::onRunCancelled);
-        m_snapshot.take(*m_keywords, batch);
+        connect(m_run, &LookupRun::keywordStarting, this, [this](const QString& text) {
+            if (m_keywords)
+                m_snapshot.keep(*m_keywords, text);
+        });
+        m_snapshot.take(*m_keywords, batch.size());
         m_run->setKeywordList(m_keywords);
         m_run->setEngineTable(m_engines);
         m_run->setProject(*m_project);

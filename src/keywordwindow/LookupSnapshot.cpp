@@ -1,95 +1,118 @@
 #include "keywordwindow/LookupSnapshot.h"
 
 #include <QHash>
-#include <QSet>
+#include <algorithm>
 
-namespace {
-
-QString fold(const QString& s)
+void LookupSnapshot::take(const KeywordList& list, qsizetype batchSize)
 {
-    return s.toCaseFolded();
+    clear();
+    m_order = list.keywords();
+    // Room for every keyword of the batch, used only as they start.
+    m_keywords.reserve(size_t(batchSize));
 }
 
-} // namespace
-
-void LookupSnapshot::take(const KeywordList& list, const QStringList& batch)
+void LookupSnapshot::keep(const KeywordList& list, const QString& text)
 {
-    m_entries.clear();
-    m_order = list.keywords();
-    QHash<QString, qsizetype> wanted;
-    wanted.reserve(batch.size());
-    for (const QString& text : batch) {
-        const KeywordList::KeywordPtr keyword = list.find(text);
-        if (!keyword || wanted.contains(fold(text)))
-            continue;
-        wanted.insert(fold(text), m_entries.size());
-        m_entries.append(Entry{keyword, *keyword, {}});
-    }
-    for (const KeywordList::KeywordPtr& keyword : list.keywords()) {
-        if (!keyword->isExtraHit())
-            continue;
-        const auto it = wanted.constFind(fold(keyword->extraHitOf()));
-        if (it != wanted.constEnd())
-            m_entries[*it].extraHits.append({keyword, *keyword});
+    // A keyword kept twice is given back as it was first kept.
+    if (const KeywordList::KeywordPtr keyword = list.find(text)) {
+        const Keyword& k = *keyword;
+        m_keywords.push_back(Results{keyword, k.resultCount(), k.status(), k.position(), k.url(), k.page(),
+                                     k.lastPosition(), k.change()});
     }
 }
 
 void LookupSnapshot::clear()
 {
-    m_entries.clear();
+    // Its room goes too: a window keeps no copy between lookups.
+    m_keywords = {};
     m_order.clear();
 }
 
 void LookupSnapshot::restoreUnfinished(KeywordList& list, const QStringList& finishedTexts) const
 {
-    if (m_entries.isEmpty())
+    if (m_keywords.empty())
         return;
-    QSet<QString> finished;
-    for (const QString& text : finishedTexts)
-        finished.insert(fold(text));
-    QHash<QString, const Entry*> restore;
-    for (const Entry& e : m_entries) {
-        const QString key = fold(e.values.text());
-        if (!finished.contains(key) && list.find(e.values.text()) == e.keyword)
-            restore.insert(key, &e);
+    const qsizetype starting = m_order.size();
+    QHash<const Keyword*, qsizetype> places;
+    places.reserve(starting);
+    for (qsizetype i = 0; i < starting; ++i)
+        places.insert(m_order.at(i).get(), i);
+    const auto placeOf = [&](const Keyword* k) { return k ? places.value(k, -1) : qsizetype(-1); };
+
+    // What became of each row of the start.
+    enum State : unsigned char { Gone, Listed, Finished, GivenBack };
+    std::vector<State> state(size_t(starting), Gone);
+    const QList<KeywordList::KeywordPtr>& now = list.keywords();
+    std::vector<qsizetype> nowPlaces(size_t(now.size()));
+    for (qsizetype i = 0; i < now.size(); ++i) {
+        const qsizetype place = placeOf(now.at(i).get());
+        nowPlaces[size_t(i)] = place;
+        if (place >= 0)
+            state[size_t(place)] = Listed;
     }
-    if (restore.isEmpty())
+    for (const QString& text : finishedTexts) {
+        const qsizetype place = placeOf(list.find(text).get());
+        if (place >= 0)
+            state[size_t(place)] = Finished;
+    }
+    bool any = false;
+    for (const Results& r : m_keywords) {
+        const qsizetype place = placeOf(r.keyword.get());
+        if (place < 0 || state[size_t(place)] != Listed)
+            continue;
+        state[size_t(place)] = GivenBack;
+        any = true;
+        Keyword& k = *r.keyword;
+        k.setResultCount(r.resultCount);
+        k.setStatus(r.status);
+        k.setPosition(r.position);
+        k.setUrl(r.url);
+        k.setPage(r.page);
+        k.setLastPosition(r.lastPosition);
+        k.setChange(r.change);
+    }
+    if (!any)
         return;
-    QStringList dropped;
-    for (const KeywordList::KeywordPtr& keyword : list.keywords()) {
-        if (keyword->isExtraHit() && restore.contains(fold(keyword->extraHitOf())))
-            dropped.append(keyword->text());
-    }
-    for (const QString& text : dropped)
-        list.remove(text);
-    QHash<const Keyword*, const Keyword*> restoredHits;
-    for (const Entry* e : std::as_const(restore)) {
-        Keyword& k = *e->keyword;
-        const Keyword& v = e->values;
-        k.setResultCount(v.resultCount());
-        k.setStatus(v.status());
-        k.setPosition(v.position());
-        k.setUrl(v.url());
-        k.setPage(v.page());
-        k.setLastPosition(v.lastPosition());
-        k.setChange(v.change());
-        for (const auto& [was, values] : e->extraHits)
-            restoredHits.insert(was.get(), &values);
-    }
-    // The further-match rows go back to the places they had: each before the row that
-    // followed it then and is still listed.
-    KeywordList::KeywordPtr next;
-    for (auto it = m_order.crbegin(); it != m_order.crend(); ++it) {
-        const KeywordList::KeywordPtr& was = *it;
-        const Keyword* values = restoredHits.value(was.get());
-        if (!values) {
-            if (list.find(was->text()) == was)
-                next = was;
+
+    // The further-match rows of a keyword given back are those it had at the start.
+    const auto ofGivenBack = [&](const Keyword& row) {
+        if (!row.isExtraHit())
+            return false;
+        const qsizetype base = placeOf(list.find(row.extraHitOf()).get());
+        return base >= 0 && state[size_t(base)] == GivenBack;
+    };
+    QList<KeywordList::KeywordPtr> rows;
+    rows.reserve(now.size() + starting);
+    qsizetype next = 0; // the first row of the start not placed yet
+    const auto giveBackBefore = [&](qsizetype place) {
+        for (; next < place; ++next) {
+            const KeywordList::KeywordPtr& row = m_order.at(next);
+            if (!ofGivenBack(*row))
+                continue;
+            // A row that stays keeps its text, as a keyword added meanwhile may have taken it.
+            const KeywordList::KeywordPtr holder = list.find(row->text());
+            if (!holder || holder == row || ofGivenBack(*holder))
+                rows.append(row);
+        }
+    };
+    // Rows that came since the start, waiting for the next row of the start.
+    QList<KeywordList::KeywordPtr> came;
+    for (qsizetype i = 0; i < now.size(); ++i) {
+        const KeywordList::KeywordPtr& row = now.at(i);
+        if (ofGivenBack(*row))
+            continue;
+        const qsizetype place = nowPlaces[size_t(i)];
+        if (place < 0) {
+            came.append(row);
             continue;
         }
-        auto hit = std::make_shared<Keyword>(*values);
-        const int before = next ? int(list.keywords().indexOf(next)) + 1 : -1;
-        if (list.addKeyword(hit, before))
-            next = hit;
+        giveBackBefore(place);
+        next = std::max(next, place + 1);
+        rows += came;
+        came.clear();
+        rows.append(row);
     }
+    giveBackBefore(starting);
+    rows += came;
+    list.setRows(rows);
 }

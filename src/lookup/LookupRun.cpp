@@ -161,7 +161,8 @@ void LookupRun::start()
         m_pool->open();
         m_nextKeyword = n + 1;
         for (int i = 1; i <= n; ++i) {
-            startKeyword(i, i);
+            if (!startKeyword(i, i))
+                return;
         }
     } catch (const std::exception& e) {
         ErrorLog::write(QStringLiteral("clsRanking_connect_Error: "), e);
@@ -170,8 +171,12 @@ void LookupRun::start()
     }
 }
 
-void LookupRun::startKeyword(int index, int keywordIndex)
+bool LookupRun::startKeyword(int index, int keywordIndex)
 {
+    const QPointer<LookupRun> alive(this);
+    Q_EMIT keywordStarting(m_lookups[keywordIndex - 1].text);
+    if (!alive)
+        return false;
     Lookup& lookup = m_lookups[keywordIndex - 1];
     KeywordSearch& k = searchOf(lookup);
     k.setPages(0);
@@ -179,6 +184,7 @@ void LookupRun::startKeyword(int index, int keywordIndex)
     k.setLastLinksCount(0);
     m_keywordIndex[index - 1] = keywordIndex;
     m_pool->start(index, k.url(), k.submitMethod(), k.postData());
+    return true;
 }
 
 void LookupRun::setStatus(const Lookup& lookup, const QString& value)
@@ -280,8 +286,8 @@ void LookupRun::finishKeyword(int index, Lookup& lookup)
         }
         return;
     }
-    startKeyword(index, m_nextKeyword);
     ++m_nextKeyword;
+    startKeyword(index, m_nextKeyword - 1);
 }
 
 void LookupRun::failEveryUnfinishedKeyword()

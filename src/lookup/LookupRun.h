@@ -23,7 +23,9 @@ class KeywordSearch;
 // 10 connections of its own pool. Each page is handed to its keyword's parser; next pages
 // are followed while the links found stay below the project's links limit. Emits
 // progress once at the start and once per finished keyword, completed when every keyword
-// is finished, and cancelled after cancel() once every connection is idle.
+// is finished, and cancelled after cancel() once every connection is idle. Before a
+// keyword's first request it emits keywordStarting: until then its lookup has not changed
+// the keyword.
 //
 // Calling order: setKeywordList, setEngineTable and setProject; prepare; start.
 // A run object serves one run. The owner may delete the run from inside any of its events;
@@ -72,6 +74,8 @@ Q_SIGNALS:
     void completed();
     void progress();
     void cancelled();
+    // The batch text of the keyword whose lookup starts now.
+    void keywordStarting(const QString& keyword);
 
 private:
     struct Lookup
@@ -94,7 +98,8 @@ private:
     // connection (or emits completed after the last one).
     void finishKeyword(int index, Lookup& lookup);
     void failEveryUnfinishedKeyword();
-    void startKeyword(int index, int keywordIndex);
+    // False when the owner deleted the run from inside keywordStarting.
+    bool startKeyword(int index, int keywordIndex);
     KeywordSearch& searchOf(Lookup& lookup) const;
 
     std::shared_ptr<KeywordList> m_keywords;

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
+#include <algorithm>
+#include <memory>
 
 using testsupport::TestEnv;
 
@@ -56,6 +58,7 @@ private Q_SLOTS:
     void extraHitRowsFollowTheirBaseText_data();
     void extraHitRowsFollowTheirBaseText();
     void largeListLookupsAfterRemovals();
+    void setRowsPutsTheListInOrder();
     void userKeywordsWithParenthesesAreSaved();
     void furtherMatchNeverTakesAKeywordsRow_data();
     void furtherMatchNeverTakesAKeywordsRow();
@@ -344,6 +347,58 @@ void TestKeywords::largeListLookupsAfterRemovals()
     QCOMPARE(list.count(), n);
     QCOMPARE(list.textAt(n), text(2));
     QCOMPARE(list.find(text(n - 1))->text(), text(n - 1));
+}
+
+void TestKeywords::setRowsPutsTheListInOrder()
+{
+    TestEnv env;
+    KeywordList list;
+    list.add("a");
+    list.add("shoes");
+    list.add("b");
+    parsePageOne(list, "shoes", {2, 5, 9});
+    parsePageOne(list, "a", {1, 4});
+    list.remove("b");
+    const auto row = [&](const QString& text) { return list.find(text); };
+    const auto made = [](const QString& text) {
+        auto k = std::make_shared<Keyword>();
+        k->setText(text);
+        return k;
+    };
+    // b is left out; c comes in; a second "SHOES" and a text the files cannot hold do not.
+    list.setRows({row("shoes(2)"), made("c"), row("a(1)"), row("shoes"), made("SHOES"), row("a"), made("x;y"),
+                  row("shoes(1)")});
+    QCOMPARE(texts(list), QStringList({"shoes(2)", "c", "a(1)", "shoes", "a", "shoes(1)"}));
+    QCOMPARE(list.count(), 6);
+    QCOMPARE(list.keywordAt(2)->text(), QStringLiteral("c"));
+    for (const QString& text : texts(list))
+        QCOMPARE(list.find(text.toUpper())->text(), text);
+    QVERIFY(!list.find("b"));
+    // The further-match rows still belong to their keywords: a new lookup drops them.
+    parsePageOne(list, "shoes", {7});
+    QCOMPARE(texts(list), QStringList({"c", "a(1)", "shoes", "a"}));
+    list.removeKeywordAt(1);
+    QVERIFY(list.add("b", 2));
+    QCOMPARE(texts(list), QStringList({"a(1)", "b", "shoes", "a"}));
+    // A row whose keyword is left out waits for a keyword of that text, as after a removal.
+    list.setRows({row("a(1)"), row("b"), row("shoes")});
+    QVERIFY(list.add("A"));
+    parsePageOne(list, "a", {3});
+    QCOMPARE(texts(list), QStringList({"b", "shoes", "A"}));
+
+    // A large list turned round is found row by row.
+    KeywordList large;
+    constexpr int n = 3000;
+    for (int i = 0; i < n; ++i)
+        QVERIFY(large.add(QStringLiteral("Keyword %1 ÄÖ").arg(i)));
+    QList<KeywordList::KeywordPtr> reversed = large.keywords();
+    std::reverse(reversed.begin(), reversed.end());
+    large.setRows(reversed);
+    QCOMPARE(large.count(), n);
+    for (int i = 0; i < n; ++i)
+        QCOMPARE(large.find(QStringLiteral("keyword %1 äö").arg(i)), reversed.at(n - 1 - i));
+    QVERIFY(large.add("one more"));
+    QCOMPARE(large.textAt(n + 1), QStringLiteral("one more"));
 }
 
 void TestKeywords::userKeywordsWithParenthesesAreSaved()

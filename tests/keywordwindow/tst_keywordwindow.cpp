@@ -76,6 +76,61 @@ QString ownAtNumber(const QString& keyword, int position)
                               : QStringLiteral("http://www.site%1.org/").arg(position);
 }
 
+// Answers each keyword as plan says: "n" answers it at once with the shop at n places (its
+// first match and n - 1 further matches), "n+" gives a first page with the shop at n places
+// and a next page that never comes; a keyword not in plan never gets an answer.
+void servePlan(FakeSearchEngine& server, const QHash<QString, QString>& plan)
+{
+    server.route("/get/search", [plan](const RecordedRequest& r) {
+        const QString keyword = testsupport::requestedKeyword(r.target, r.body);
+        const int page = qMax(1, r.query().queryItemValue("page").toInt());
+        QString how = plan.value(keyword);
+        const bool more = how.endsWith(u'+');
+        if (how.isEmpty() || page > 1)
+            return FakeReply::hang();
+        if (more)
+            how.chop(1);
+        QStringList urls;
+        for (int i = 1; i <= how.toInt(); ++i)
+            urls << QStringLiteral("http://www.myshop.com/p%1").arg(i)
+                 << QStringLiteral("http://other%1.org/").arg(i);
+        const QString next =
+            more ? "/get/search?q=" + QString::fromLatin1(QUrl::toPercentEncoding(keyword)) + "&page=2"
+                 : QString();
+        return FakeReply::page(testsupport::resultPage("get", urls, 1, 100, next));
+    });
+}
+
+QStringList texts(const QList<KeywordList::KeywordPtr>& rows)
+{
+    QStringList out;
+    for (const KeywordList::KeywordPtr& k : rows)
+        out.append(k->text());
+    return out;
+}
+
+// The rows of now that were not among start, in their order.
+QStringList cameSince(const QList<KeywordList::KeywordPtr>& start, const QList<KeywordList::KeywordPtr>& now)
+{
+    QStringList out;
+    for (const KeywordList::KeywordPtr& k : now) {
+        if (!start.contains(k))
+            out.append(k->text());
+    }
+    return out;
+}
+
+// The first field of each line of a results file.
+QStringList resultsFileKeywords(const QByteArray& file)
+{
+    QStringList out;
+    for (const QByteArray& line : file.split('\n')) {
+        if (!line.trimmed().isEmpty())
+            out.append(QString::fromUtf8(line.left(line.indexOf(';'))));
+    }
+    return out;
+}
+
 } // namespace
 
 class TestKeywordWindow : public QObject
@@ -119,6 +174,9 @@ private Q_SLOTS:
     void rowsShowRunResultsAtItsEnd();
     void stoppedLookupTellsFailuresAfterItsEnd();
     void stopKeepsRowOrder();
+    void stopAfterSomeKeywordsFinished();
+    void stopPutsRowsBackInPlace_data();
+    void stopPutsRowsBackInPlace();
     void resetDuringRunIsDeferred();
     void unloadMidRun();
     void unloadInsideCompleted();
@@ -1118,6 +1176,208 @@ void TestKeywordWindow::stopKeepsRowOrder()
     QCOMPARE(f.gridKeywords(), before);
     QCOMPARE(w.keywordList()->find("k3(2)")->position(), QStringLiteral("13"));
     QVERIFY(w.keywordList()->find("k3(2)")->isExtraHit());
+}
+
+// The rule of a stopped lookup's order: the rows of the run's start keep their order, the
+// further-match rows put back each in its own place among them; the rows that came during
+// the run (further matches of finished keywords, keywords the user added) stand after them
+// in the order the run left them, as a completed run puts them.
+void TestKeywordWindow::stopAfterSomeKeywordsFinished()
+{
+    Fixture f;
+    servePlan(f.server, {{"multi clogs", "3"}, {"sandals", "2"}});
+    f.writeKeywords({"sandals;-1", "multi slippers;-1", "multi clogs;-1", "flip flops;-1"});
+    f.writeResults({"sandals;10;4;1;;4+;http://www.myshop.com/s;01/02/2024",
+                    "multi slippers;20;5;1;;5+;http://www.myshop.com/ms;01/02/2024",
+                    "multi clogs;30;6;1;;6+;http://www.myshop.com/mc;01/02/2024",
+                    "flip flops;40;7;1;;7+;http://www.myshop.com/ff;01/02/2024",
+                    "multi clogs(1);;11;2;;;http://www.myshop.com/mc1;01/02/2024",
+                    "multi clogs(2);;12;2;;;http://www.myshop.com/mc2;01/02/2024",
+                    "multi slippers(1);;13;2;;;http://www.myshop.com/ms1;01/02/2024",
+                    "multi slippers(2);;14;2;;;http://www.myshop.com/ms2;01/02/2024",
+                    "sandals(1);;15;2;;;http://www.myshop.com/s1;01/02/2024"});
+    KeywordWindow& w = f.open();
+    w.setShowAll(true);
+    const QList<KeywordList::KeywordPtr> start = w.keywordList()->keywords();
+    QCOMPARE(texts(start),
+             (QStringList{"sandals", "multi slippers", "multi clogs", "flip flops", "multi clogs(1)",
+                          "multi clogs(2)", "multi slippers(1)", "multi slippers(2)", "sandals(1)"}));
+    QSignalSpy progressed(&w, &KeywordWindow::lookupProgressed);
+    w.lookUpAll();
+    // Once at the start and once for each of the two keywords answered.
+    QVERIFY(QTest::qWaitFor([&] { return progressed.count() == 3; }, 10000));
+    const QStringList came = cameSince(start, w.keywordList()->keywords());
+    QCOMPARE(QSet<QString>(came.begin(), came.end()),
+             (QSet<QString>{"multi clogs(1)", "multi clogs(2)", "sandals(1)"}));
+    w.stopLookup();
+    QVERIFY(f.waitIdle());
+    const QStringList wanted = QStringList{"sandals",    "multi slippers",    "multi clogs",
+                                           "flip flops", "multi slippers(1)", "multi slippers(2)"} +
+                               came;
+    QCOMPARE(texts(w.keywordList()->keywords()), wanted);
+    QCOMPARE(f.gridKeywords(), wanted);
+    QCOMPARE(w.keywordList()->find("multi slippers(2)")->position(), QStringLiteral("14"));
+    QCOMPARE(w.keywordList()->find("multi clogs(2)")->position(), QStringLiteral("5"));
+    QCOMPARE(w.keywordList()->find("multi slippers")->position(), QStringLiteral("5"));
+    w.saveKeywordFiles();
+    QCOMPARE(TestEnv::readFile(f.keywordFile()),
+             QByteArray("sandals;-1\r\nmulti slippers;-1\r\nmulti clogs;-1\r\nflip flops;-1\r\n\r\n"));
+    QCOMPARE(resultsFileKeywords(TestEnv::readFile(f.resultsFile())), wanted);
+    // The list is read back as it was saved.
+    w.reloadKeywords();
+    QCOMPARE(f.gridKeywords(), wanted);
+}
+
+void TestKeywordWindow::stopPutsRowsBackInPlace_data()
+{
+    QTest::addColumn<QStringList>("keywords");
+    QTest::addColumn<QStringList>("extraRows");
+    QTest::addColumn<QStringList>("plan");
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<QStringList>("pastedBefore");
+    QTest::addColumn<QStringList>("deletedDuring");
+    QTest::addColumn<QStringList>("pastedDuring");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QStringList>("came");
+    // plan: "keyword=answer" as servePlan reads it. came: the rows that come during the run
+    // and stay. after: the order after the stop, "*" standing for those rows in the order the
+    // run left them.
+    const QStringList none;
+    QTest::newRow("finished keyword's rows between stopped ones'")
+        << QStringList{"a", "b", "c"} << QStringList{"a(1)", "b(1)", "a(2)", "b(2)", "c(1)"}
+        << QStringList{"a=2"} << none << none << none << none
+        << QStringList{"a", "b", "c", "b(1)", "b(2)", "c(1)", "*"} << QStringList{"a(1)"};
+    QTest::newRow("stopped after its first page")
+        << QStringList{"a", "b", "c"} << QStringList{"b(1)", "a(1)", "c(1)", "a(2)", "b(2)"}
+        << QStringList{"a=3", "b=2+"} << none << none << none << none
+        << QStringList{"a", "b", "c", "b(1)", "c(1)", "b(2)", "*"} << QStringList{"a(1)", "a(2)"};
+    QTest::newRow("two finished, rows at both ends")
+        << QStringList{"a", "b", "c", "d"} << QStringList{"c(1)", "a(1)", "b(1)", "d(1)", "a(2)", "c(2)"}
+        << QStringList{"a=1", "c=2", "d=2+"} << none << none << none << none
+        << QStringList{"a", "b", "c", "d", "b(1)", "d(1)", "*"} << QStringList{"c(1)"};
+    QTest::newRow("a keyword added after the rows")
+        << QStringList{"a", "b"} << QStringList{"a(1)", "b(1)", "a(2)"} << QStringList{"a=2"} << none
+        << QStringList{"e"} << none << none << QStringList{"a", "b", "b(1)", "e", "*"} << QStringList{"a(1)"};
+    QTest::newRow("selected keywords only")
+        << QStringList{"a", "b", "c"} << QStringList{"a(1)", "b(1)", "c(1)", "a(2)"} << QStringList{"a=2"}
+        << QStringList{"a", "c"} << none << none << none << QStringList{"a", "b", "c", "b(1)", "c(1)", "*"}
+        << QStringList{"a(1)"};
+    // Ten keywords run at once: k12 never starts and keeps its row where it is.
+    QStringList twelve;
+    for (int i = 1; i <= 12; ++i)
+        twelve << QStringLiteral("k%1").arg(i);
+    QTest::newRow("a keyword that never started")
+        << twelve << QStringList{"k12(1)", "k1(1)", "k11(1)", "k2(1)"} << QStringList{"k1=2"} << none << none
+        << none << none << twelve + QStringList{"k12(1)", "k11(1)", "k2(1)", "*"} << QStringList{"k1(1)"};
+    QTest::newRow("keywords added and deleted during the run")
+        << QStringList{"a", "b", "c", "d"} << QStringList{"a(1)", "c(1)", "b(1)", "c(2)"}
+        << QStringList{"a=2"} << none << none << QStringList{"d"} << QStringList{"e", "f"}
+        << QStringList{"a", "b", "c", "c(1)", "b(1)", "c(2)", "*"} << QStringList{"a(1)", "e", "f"};
+}
+
+void TestKeywordWindow::stopPutsRowsBackInPlace()
+{
+    QFETCH(QStringList, keywords);
+    QFETCH(QStringList, extraRows);
+    QFETCH(QStringList, plan);
+    QFETCH(QStringList, selected);
+    QFETCH(QStringList, pastedBefore);
+    QFETCH(QStringList, deletedDuring);
+    QFETCH(QStringList, pastedDuring);
+    QFETCH(QStringList, after);
+    QFETCH(QStringList, came);
+    Fixture f;
+    QHash<QString, QString> answers;
+    int answered = 0;
+    int firstPages = 0;
+    for (const QString& entry : plan) {
+        answers.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
+        (entry.endsWith(u'+') ? firstPages : answered) += 1;
+    }
+    servePlan(f.server, answers);
+    QStringList list;
+    QStringList results;
+    // Each start row holds a position of its own, 20 and up.
+    QHash<QString, QString> stored;
+    for (const QString& k : keywords + extraRows) {
+        stored.insert(k, QString::number(20 + stored.size()));
+        results << k + ";5;" + stored.value(k) + ";2;;;http://www.myshop.com/old;01/02/2024";
+    }
+    for (const QString& k : keywords)
+        list << k + ";-1";
+    f.writeKeywords(list);
+    f.writeResults(results);
+    KeywordWindow& w = f.open();
+    w.setShowAll(true);
+    if (!pastedBefore.isEmpty()) {
+        w.copyBuffer() = pastedBefore;
+        w.pasteKeywordsCommand();
+    }
+    const QList<KeywordList::KeywordPtr> start = w.keywordList()->keywords();
+    QCOMPARE(texts(start), keywords + extraRows + pastedBefore);
+    QSignalSpy progressed(&w, &KeywordWindow::lookupProgressed);
+    if (selected.isEmpty()) {
+        w.lookUpAll();
+    } else {
+        QList<int> rows;
+        for (const QString& k : selected)
+            rows.append(f.rowOf(k));
+        f.grid().selectRows(rows);
+        w.lookUpSelected();
+    }
+    QVERIFY(w.isOnline());
+    QVERIFY(QTest::qWaitFor([&] { return progressed.count() == 1 + answered; }, 10000));
+    // The keywords stopped after their first page have asked for the next one.
+    const auto secondPages = [&] {
+        int n = 0;
+        for (const RecordedRequest& r : f.server.requests())
+            n += r.query().queryItemValue("page") == "2";
+        return n;
+    };
+    QVERIFY(QTest::qWaitFor([&] { return secondPages() == firstPages; }, 10000));
+    if (!deletedDuring.isEmpty()) {
+        QList<int> rows;
+        for (const QString& k : deletedDuring)
+            rows.append(f.rowOf(k));
+        f.grid().selectRows(rows);
+        f.env.messages().answers.enqueue(platform::mb::AnswerYes);
+        w.deleteKeywordsCommand();
+    }
+    if (!pastedDuring.isEmpty()) {
+        w.copyBuffer() = pastedDuring;
+        w.pasteKeywordsCommand();
+    }
+    // The rows that came during the run and stay: the further matches of a keyword stopped
+    // after its first page go again.
+    QStringList cameNow;
+    for (const QString& k : cameSince(start, w.keywordList()->keywords())) {
+        if (came.contains(k))
+            cameNow.append(k);
+    }
+    QStringList sorted = cameNow;
+    sorted.sort();
+    QCOMPARE(sorted, came);
+    w.stopLookup();
+    QVERIFY(f.waitIdle());
+    QCOMPARE(progressed.count(), 1 + answered);
+    QStringList wanted;
+    for (const QString& row : after)
+        wanted += row == "*" ? cameNow : QStringList{row};
+    const QList<KeywordList::KeywordPtr> now = w.keywordList()->keywords();
+    QCOMPARE(texts(now), wanted);
+    QCOMPARE(f.gridKeywords(), wanted);
+    for (const KeywordList::KeywordPtr& k : now) {
+        // Every row is found under its text: the list's index holds the new order.
+        QCOMPARE(w.keywordList()->find(k->text()), k);
+        // Rows of keywords that were not answered show what they held at the start.
+        const QString base = k->isExtraHit() ? k->extraHitOf() : k->text();
+        if (!answers.contains(base) || answers.value(base).endsWith(u'+')) {
+            if (stored.contains(k->text()))
+                QCOMPARE(k->position(), stored.value(k->text()));
+        }
+    }
+    w.saveKeywordFiles();
+    QCOMPARE(resultsFileKeywords(TestEnv::readFile(f.resultsFile())), wanted);
 }
 
 void TestKeywordWindow::resetDuringRunIsDeferred()

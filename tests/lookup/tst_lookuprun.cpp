@@ -160,6 +160,7 @@ private Q_SLOTS:
     void statusUnderTheListsText();
     void releasedInsideItsOwnEvent_data();
     void releasedInsideItsOwnEvent();
+    void keywordStartingBeforeItsFirstRequest();
     void nextRunRewritesResultFiles();
     void noResultFileLeftOpen_data();
     void noResultFileLeftOpen();
@@ -445,10 +446,14 @@ void TestLookupRun::statusUnderTheListsText()
 
 void TestLookupRun::releasedInsideItsOwnEvent_data()
 {
-    QTest::addColumn<int>("releaseAt"); // the progress signal that releases the run; 0: completed
-    QTest::newRow("Completed") << 0;
-    QTest::newRow("Progress at the start") << 1;
-    QTest::newRow("Progress of a finished keyword") << 2;
+    QTest::addColumn<int>("releaseAt");  // the progress signal that releases the run; 0: completed
+    QTest::addColumn<int>("startingAt"); // the keywordStarting signal that does; 0: none
+    QTest::newRow("Completed") << 0 << 0;
+    QTest::newRow("Progress at the start") << 1 << 0;
+    QTest::newRow("Progress of a finished keyword") << 2 << 0;
+    // Eleven keywords here: the eleventh starts once the first has finished.
+    QTest::newRow("Starting of the first keyword") << -1 << 1;
+    QTest::newRow("Starting of a keyword after a finished one") << -1 << 11;
 }
 
 // An owner may release the run from inside any of its events: the run then starts nothing
@@ -456,10 +461,12 @@ void TestLookupRun::releasedInsideItsOwnEvent_data()
 void TestLookupRun::releasedInsideItsOwnEvent()
 {
     QFETCH(int, releaseAt);
+    QFETCH(int, startingAt);
     Lookup l;
     l.server.setLatency(20);
     testsupport::serveResults(l.server, "get", 10, 1, ownAtNumber);
-    l.addKeywords({"k1", "k2", "k3", "k4"});
+    const QStringList batch = startingAt > 0 ? numbered(11) : QStringList{"k1", "k2", "k3", "k4"};
+    l.addKeywords(batch);
     auto* run = new LookupRun;
     QPointer<LookupRun> alive(run);
     int progress = 0;
@@ -476,18 +483,64 @@ void TestLookupRun::releasedInsideItsOwnEvent()
         if (releaseAt == 0)
             release();
     });
+    int starting = 0;
+    connect(run, &LookupRun::keywordStarting, this, [&] {
+        if (++starting == startingAt)
+            release();
+    });
     run->setKeywordList(l.list);
     run->setEngineTable(l.engines);
     run->setProject(l.project);
-    run->prepare({"k1", "k2", "k3", "k4"});
+    run->prepare(batch);
     run->start();
     QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 10000);
     QTRY_COMPARE(l.server.held(), 0);
     QTest::qWait(100);
+    if (startingAt > 0) {
+        QCOMPARE(starting, startingAt);
+        QCOMPARE(progress, startingAt == 1 ? 1 : 2);
+        // The keyword whose start released the run is never asked for.
+        for (const testsupport::RecordedRequest& r : l.server.requests())
+            QVERIFY(testsupport::requestedKeyword(r.target, r.body) != batch.at(startingAt - 1));
+        return;
+    }
     QCOMPARE(progress, releaseAt == 0 ? 5 : releaseAt);
     QCOMPARE(l.server.requestCount(), requestsAtRelease);
     if (releaseAt == 0)
         QCOMPARE(l.keyword("k4")->status(), today());
+}
+
+// The owner learns of each keyword before the run changes it: once, in batch order, before
+// its first request.
+void TestLookupRun::keywordStartingBeforeItsFirstRequest()
+{
+    Lookup l;
+    l.server.setLatency(10);
+    testsupport::serveResults(l.server, "get", 10, 2, ownAtNumber);
+    const QStringList batch = numbered(14);
+    l.addKeywords(batch);
+    QStringList starting;
+    QStringList early;
+    auto* run = new LookupRun(this);
+    connect(run, &LookupRun::keywordStarting, this, [&](const QString& text) {
+        starting.append(text);
+        bool asked = false;
+        for (const testsupport::RecordedRequest& r : l.server.requests())
+            asked = asked || testsupport::requestedKeyword(r.target, r.body) == text;
+        if (asked || !l.keyword(text)->status().isEmpty() || !l.keyword(text)->position().isEmpty())
+            early.append(text);
+    });
+    bool completed = false;
+    connect(run, &LookupRun::completed, this, [&] { completed = true; });
+    run->setKeywordList(l.list);
+    run->setEngineTable(l.engines);
+    run->setProject(l.project);
+    run->prepare(batch);
+    run->start();
+    QVERIFY(QTest::qWaitFor([&] { return completed; }, 20000));
+    QCOMPARE(starting, batch);
+    QCOMPARE(early, QStringList());
+    QCOMPARE(l.keyword("k14")->position(), QStringLiteral("14"));
 }
 
 void TestLookupRun::nextRunRewritesResultFiles()
