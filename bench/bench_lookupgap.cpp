@@ -93,33 +93,42 @@ struct Gaps
     double total = 0;
 };
 
-Gaps measure(int n, quint16 port)
+// A shown keyword window over a project of n keywords (writeProject) on the test engine at port.
+struct BenchWindow
 {
-    const QString name = QStringLiteral("Bench");
-    const QString engine = testsupport::engines::Get;
-    writeProject(name, engine, n);
-    testsupport::writeTestEngineFile(port);
-    auto engines = std::make_shared<EngineTable>();
-    engines->load();
-    auto project = std::make_shared<Project>();
-    project->setName(name);
-    TrackedAddress own;
-    own.setUrl(QStringLiteral("www.myshop.com"));
-    project->setAddresses(QList<TrackedAddress>{own});
-    project->setLinksLimit(10);
+    BenchWindow(const QString& name, int n, quint16 port)
+    {
+        const QString engine = testsupport::engines::Get;
+        writeProject(name, engine, n);
+        testsupport::writeTestEngineFile(port);
+        auto engines = std::make_shared<EngineTable>();
+        engines->load();
+        auto project = std::make_shared<Project>();
+        project->setName(name);
+        TrackedAddress own;
+        own.setUrl(QStringLiteral("www.myshop.com"));
+        project->setAddresses(QList<TrackedAddress>{own});
+        project->setLinksLimit(10);
+        window.setHost(&host);
+        window.setReports(&reports);
+        window.setEngineTable(engines);
+        window.setProject(project);
+        window.setEngineName(engine);
+        window.resize(1000, 700);
+        window.load();
+        window.show();
+        QTest::qWait(50);
+    }
 
     BarHost host;
-    EngineReports reports(&host);
+    EngineReports reports{&host};
     KeywordWindow window;
-    window.setHost(&host);
-    window.setReports(&reports);
-    window.setEngineTable(engines);
-    window.setProject(project);
-    window.setEngineName(engine);
-    window.resize(1000, 700);
-    window.load();
-    window.show();
-    QTest::qWait(50);
+};
+
+Gaps measure(int n, quint16 port)
+{
+    BenchWindow bench(QStringLiteral("Bench"), n, port);
+    KeywordWindow& window = bench.window;
 
     QElapsedTimer clock;
     clock.start();
@@ -180,31 +189,8 @@ struct StopGaps
 // Lookups of a window over n keywords, each stopped 0.3 s after its start, one after another.
 QList<StopGaps> measureStops(int n, int runs, EngineThread& server)
 {
-    const QString name = QStringLiteral("BenchStop");
-    const QString engine = testsupport::engines::Get;
-    writeProject(name, engine, n);
-    testsupport::writeTestEngineFile(server.port());
-    auto engines = std::make_shared<EngineTable>();
-    engines->load();
-    auto project = std::make_shared<Project>();
-    project->setName(name);
-    TrackedAddress own;
-    own.setUrl(QStringLiteral("www.myshop.com"));
-    project->setAddresses(QList<TrackedAddress>{own});
-    project->setLinksLimit(10);
-
-    BarHost host;
-    EngineReports reports(&host);
-    KeywordWindow window;
-    window.setHost(&host);
-    window.setReports(&reports);
-    window.setEngineTable(engines);
-    window.setProject(project);
-    window.setEngineName(engine);
-    window.resize(1000, 700);
-    window.load();
-    window.show();
-    QTest::qWait(50);
+    BenchWindow bench(QStringLiteral("BenchStop"), n, server.port());
+    KeywordWindow& window = bench.window;
 
     QList<StopGaps> out;
     for (int run = 0; run < runs; ++run) {
