@@ -30,19 +30,20 @@ void KeywordWindow::startImport(const QString& fileName, const QString& separato
 {
     if (!m_keywords)
         return;
+    auto job = std::make_unique<KeywordImportJob>(fileName, KeywordImport::isPerLine(separator), separator);
+    connect(job.get(), &KeywordImportJob::finished, this, &KeywordWindow::onImportRead);
+    auto dialog = std::make_unique<ImportProgressDialog>(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog.get(), &QDialog::rejected, this, &KeywordWindow::cancelImport);
     Import& import = m_import.emplace();
     import.list = m_keywords;
-    import.job = std::make_unique<KeywordImportJob>(fileName, KeywordImport::isPerLine(separator), separator);
-    connect(import.job.get(), &KeywordImportJob::finished, this, &KeywordWindow::onImportRead);
-    auto* dialog = new ImportProgressDialog(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::rejected, this, &KeywordWindow::cancelImport);
-    import.dialog = dialog;
+    import.job = std::move(job);
+    import.dialog = dialog.release();
     m_importTimer->disconnect(this);
     connect(m_importTimer, &QTimer::timeout, this, &KeywordWindow::showImportProgress);
     m_importTimer->start(kProgressMs);
     import.job->start();
-    dialog->show();
+    import.dialog->show();
 }
 
 void KeywordWindow::showImportProgress()

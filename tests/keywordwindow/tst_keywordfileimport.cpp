@@ -104,6 +104,7 @@ private Q_SLOTS:
     void reloadOrUnloadEndsImport();
     void lookupEndsDuringImport();
     void addCommandDuringImportShowsIt();
+    void unreadableFileIsTold();
 };
 
 void TestKeywordFileImport::windowAnswersDuringImport()
@@ -312,6 +313,25 @@ void TestKeywordFileImport::addCommandDuringImportShowsIt()
     QVERIFY(progressDialog(w));
     QVERIFY(QTest::qWaitFor([&] { return !w.isImporting(); }, 300000));
     QCOMPARE(w.keywordList()->count(), 100001);
+}
+
+void TestKeywordFileImport::unreadableFileIsTold()
+{
+    Fixture f;
+    TestEnv::writeFile(f.keywordFile(), lfList({"shoe;-1"}));
+    KeywordWindow& w = f.open();
+    w.addKeywordsCommand();
+    auto* dialog = w.findChild<AddKeywordsDialog*>();
+    QVERIFY(dialog);
+    // A file that opens but cannot be read.
+    f.env.fileDialog().answers.enqueue(QStringLiteral("/proc/self/mem"));
+    dialog->findChild<QPushButton*>(QStringLiteral("importButton"))->click();
+    QVERIFY(QTest::qWaitFor([&] { return !w.isImporting(); }, 60000));
+    QCOMPARE(f.env.messages().shown.size(), 1);
+    QCOMPARE(f.env.messages().shown.first().title, QStringLiteral("Open File"));
+    QVERIFY(!f.env.messages().shown.first().text.isEmpty());
+    QCOMPARE(listTexts(w), QStringList{"shoe"});
+    QCOMPARE(TestEnv::readFile(f.keywordFile()), savedList({"shoe"}));
 }
 
 QTEST_MAIN(TestKeywordFileImport)
