@@ -29,7 +29,7 @@ QStringList splitText(const QString& text, const QString& separator);
 // for a missing file, and the "Open File" message for one that cannot be read.
 QStringList readFile(const QString& fileName, const QString& separator);
 
-// Adds each text to list at its end, in order. Every text goes through KeywordList::add,
+// Adds each text to list at its end, in order. Every text goes through KeywordList::append,
 // so a blank text, one that the keyword files cannot hold, or one already in the list is
 // skipped without a word while the others still go in. The added keywords, in order.
 QList<KeywordList::KeywordPtr> addTexts(KeywordList& list, const QStringList& texts);

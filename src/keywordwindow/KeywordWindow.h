@@ -31,6 +31,16 @@ class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+// A keyword file being imported into a keyword window.
+struct KeywordImportState
+{
+    std::unique_ptr<KeywordImportJob> job; // while the file is read
+    QPointer<ImportProgressDialog> dialog;
+    std::shared_ptr<KeywordList> list; // the list it adds to
+    QStringList texts;                 // read, to be added
+    qsizetype next = -1;               // the next text to add; -1 while reading
+};
+
 // The keywords of one project on one engine: a grid with each keyword's last result, and
 // below it the result listing of the selected keyword, the project's own addresses red and
 // its competitors' green. It starts and stops lookups and takes in their results. It has
@@ -241,14 +251,7 @@ private:
     // The Copy command's texts: the window's own, kept across retargeting.
     std::optional<QStringList> m_copyBuffer;
     QPointer<AddKeywordsDialog> m_addDialog;
-    struct Import
-    {
-        std::unique_ptr<KeywordImportJob> job; // while the file is read
-        QPointer<ImportProgressDialog> dialog;
-        std::shared_ptr<KeywordList> list; // the list it adds to
-        QStringList texts;                 // read, to be added
-        qsizetype next = -1;               // the next text to add; -1 while reading
-    };
+    using Import = KeywordImportState;
     std::optional<Import> m_import;
     QTimer* m_importTimer = nullptr;
     std::unique_ptr<KeywordBuilderSession> m_builder;
