@@ -164,8 +164,8 @@ void KeywordWindow::addKeywordRows(const QStringList& texts)
             // Each text on its own: a repeat or a text the keyword files cannot hold is
             // skipped, and the others still go in.
             try {
-                if (m_keywords->add(text))
-                    added.append(m_keywords->find(text));
+                if (KeywordList::KeywordPtr keyword = m_keywords->append(text))
+                    added.append(std::move(keyword));
             } catch (const std::exception&) {
             }
         }
