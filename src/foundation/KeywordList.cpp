@@ -35,6 +35,24 @@ void appendField(QString& out, const QString& value)
     }
 }
 
+// Appends text in the program's encoding (platform::encodeText): a file's text is encoded a
+// line at a time, never held whole as UTF-16 beside its bytes.
+void appendUtf8(QByteArray& out, QStringView text)
+{
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    char* d = out.data() + at;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u >= 0x80) {
+            out.resize(at);
+            out += platform::encodeText(text.toString());
+            return;
+        }
+        d[i] = char(u);
+    }
+}
+
 // The keyword list file splits at a line's last ";", so only line breaks need care.
 QString listText(const QString& value)
 {
@@ -305,6 +323,34 @@ bool KeywordList::add(const QString& text, int before)
     auto keyword = makeKeyword();
     keyword->setText(text);
     return addKeyword(keyword, before);
+}
+
+KeywordList::KeywordPtr KeywordList::append(const QString& text)
+{
+    auto keyword = makeKeyword();
+    keyword->setText(text);
+    return addKeyword(keyword) ? keyword : nullptr;
+}
+
+void KeywordList::reserve(int count)
+{
+    // Removed keywords still hold their slots until the list is compacted.
+    const qsizetype more = qsizetype(count) - this->count();
+    if (more <= 0)
+        return;
+    const size_t wanted = size_t(std::min(qsizetype(m_entries.size()) + more, kMaxSlots));
+    m_entries.reserve(wanted);
+    if (m_listValid)
+        m_list.reserve(qsizetype(wanted));
+    size_t buckets = 16;
+    while (buckets < 2 * wanted + 2)
+        buckets *= 2;
+    if (m_buckets.size() < buckets) {
+        m_buckets.clear();
+        m_buckets.shrink_to_fit();
+        m_buckets.resize(buckets);
+        rebuildIndex();
+    }
 }
 
 bool KeywordList::addKeyword(const KeywordPtr& keyword, int before)
@@ -752,19 +798,23 @@ bool KeywordList::save()
     if (!hasProjectFolder(label))
         return false;
     platform::setBusyCursor(true);
-    QString text;
+    QByteArray bytes;
+    QString line;
     for (const KeywordPtr& keyword : keywords()) {
         if (keyword->isExtraHit())
             continue;
-        text += listText(keyword->text()) +
-                (keyword->isOptimized() ? QStringLiteral(";-1") : QStringLiteral(";0")) + kCrLf;
+        line.truncate(0);
+        line += listText(keyword->text());
+        line += keyword->isOptimized() ? QStringLiteral(";-1") : QStringLiteral(";0");
+        line += kCrLf;
+        appendUtf8(bytes, line);
     }
-    const bool ok = TextFiles::save(ProjectFiles::keywordListFile(m_projectName), text);
+    const bool ok = TextFiles::saveEncoded(ProjectFiles::keywordListFile(m_projectName), bytes);
     platform::setBusyCursor(false);
     return ok;
 }
 
-std::optional<std::pair<QString, QString>> KeywordList::resultsFileText()
+std::optional<std::pair<QString, QByteArray>> KeywordList::resultsFileText()
 {
     static const QString label = QStringLiteral("clsKeywords_SaveKeywordResults");
     if (m_listUnreadable) {
@@ -780,20 +830,22 @@ std::optional<std::pair<QString, QString>> KeywordList::resultsFileText()
     }
     if (!hasProjectFolder(label))
         return std::nullopt;
-    QString text;
-    text.reserve(count() * 64);
+    QByteArray bytes;
+    QString line;
     const QChar sep = u';';
     for (const KeywordPtr& k : keywords()) {
-        // Appended in place: no temporary text per field or line.
-        appendField(text, k->text());
+        // Appended in place: no temporary text per field.
+        line.truncate(0);
+        appendField(line, k->text());
         for (const QString& field : {k->resultCount(), k->position(), k->page(), k->lastPosition(),
                                      k->change(), k->url(), k->status()}) {
-            text += sep;
-            appendField(text, field);
+            line += sep;
+            appendField(line, field);
         }
-        text += kCrLf;
+        line += kCrLf;
+        appendUtf8(bytes, line);
     }
-    return std::make_pair(file, text);
+    return std::make_pair(file, bytes);
 }
 
 bool KeywordList::saveResults()
@@ -802,7 +854,7 @@ bool KeywordList::saveResults()
     if (!fileText)
         return false;
     platform::setBusyCursor(true);
-    const bool ok = TextFiles::save(fileText->first, fileText->second);
+    const bool ok = TextFiles::saveEncoded(fileText->first, fileText->second);
     platform::setBusyCursor(false);
     return ok;
 }
@@ -816,8 +868,7 @@ QFuture<QString> KeywordList::queueResultsSave(QString* path)
         *path = fileText->first;
     return platform::writequeue::run([fileText = std::move(*fileText)] {
         QString error;
-        platform::writeFileAtomically(fileText.first, {platform::encodeText(fileText.second), "\r\n"},
-                                      &error);
+        platform::writeFileAtomically(fileText.first, {fileText.second, "\r\n"}, &error);
         return error;
     });
 }

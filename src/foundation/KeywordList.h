@@ -56,6 +56,11 @@ public:
     // new order costs time linear in the rows, where adding each row at its place would cost
     // a rebuild per row.
     void setRows(const QList<KeywordPtr>& rows);
+    // Adds a new keyword at the end as add() does: the keyword added, or null when refused.
+    KeywordPtr append(const QString& text);
+    // Makes room for count keywords in all, so that adding many grows the list's storage
+    // once rather than step by step (each step briefly holding the old storage and the new).
+    void reserve(int count);
 
     // Whether a new keyword may enter the list: not blank, and free of ";", CR, LF and NUL,
     // which would break the keyword files. Every place where keywords enter calls it.
@@ -192,8 +197,9 @@ private:
     // Chains of extra-hit rows whose base text has no keyword in the list (yet, or any
     // more): folded base -> first row's slot.
     mutable QHash<QString, qint32> m_orphanExtraHits;
-    // The results file and its text; nullopt (logged) when it may not be written.
-    std::optional<std::pair<QString, QString>> resultsFileText();
+    // The results file and its text (encoded, without the final CR LF); nullopt (logged)
+    // when it may not be written.
+    std::optional<std::pair<QString, QByteArray>> resultsFileText();
 
     bool m_listUnreadable = false;
     // Read on first use after beginRun (or ever).

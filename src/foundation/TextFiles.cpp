@@ -32,10 +32,17 @@ bool save(const QString& fileName, const QString& text)
 {
     if (fileName.isEmpty())
         return false;
+    return saveEncoded(fileName, platform::encodeText(text));
+}
+
+bool saveEncoded(const QString& fileName, const QByteArray& text)
+{
+    if (fileName.isEmpty())
+        return false;
     platform::setBusyCursor(true);
     QString error;
-    const bool ok =
-        platform::writeFileAtomically(fileName, platform::encodeText(text + QStringLiteral("\r\n")), &error);
+    // The final CR LF is written after the text, not joined to a copy of it.
+    const bool ok = platform::writeFileAtomically(fileName, {text, "\r\n"}, &error);
     platform::setBusyCursor(false);
     if (!ok)
         platform::reportSaveFailure(fileName, error);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // The program's one place for choosing files and for reading or writing a whole text file.
@@ -12,6 +13,8 @@ QString read(const QString& fileName);
 // a failure leaves any previous file whole and shows the "Save File" message naming the
 // file and the reason (in the one box of an open platform::SaveFailureScope).
 bool save(const QString& fileName, const QString& text);
+// The same for text already encoded as platform::encodeText encodes it.
+bool saveEncoded(const QString& fileName, const QByteArray& text);
 // The open (mode 0) or save (mode 1) dialog, starting in the program folder with the
 // filter index given (1 when none); the chosen path, or "" on cancel. The save dialog
 // hands the chosen filter index back.

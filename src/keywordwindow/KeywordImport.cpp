@@ -1,8 +1,8 @@
 #include "keywordwindow/KeywordImport.h"
 
-#include "foundation/HtmlText.h"
-#include "foundation/TextFiles.h"
-#include "foundation/TextList.h"
+#include "keywordwindow/KeywordFileReader.h"
+#include "keywordwindow/KeywordTextSplitter.h"
+#include "platform/UiServices.h"
 
 namespace KeywordImport {
 
@@ -17,6 +17,11 @@ QStringList separators()
             QStringLiteral(";"), QStringLiteral(":"), QStringLiteral("#")};
 }
 
+bool isPerLine(const QString& separator)
+{
+    return separator.compare(oneKeywordPerLine(), Qt::CaseInsensitive) == 0;
+}
+
 QString fileFilter()
 {
     return QStringLiteral("Text files (*.txt)|*.txt|All Files (*.*)|*.*");
@@ -25,29 +30,36 @@ QString fileFilter()
 QStringList splitLines(const QString& text)
 {
     // Text boxes and most files here end lines with LF alone; older files with CR LF or CR.
-    QString lines = text;
-    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-    return TextList::splitUnique(lines, QStringLiteral("\n"));
+    KeywordTextSplitter splitter(true, QString());
+    splitter.feed(text);
+    splitter.finish();
+    return splitter.takeTexts();
 }
 
 QStringList splitText(const QString& text, const QString& separator)
 {
-    if (separator.compare(oneKeywordPerLine(), Qt::CaseInsensitive) == 0)
-        return splitLines(text);
-    return TextList::splitUnique(HtmlText::cleanWhitespace(text), separator);
+    KeywordTextSplitter splitter(isPerLine(separator), separator);
+    splitter.feed(text);
+    splitter.finish();
+    return splitter.takeTexts();
 }
 
 QStringList readFile(const QString& fileName, const QString& separator)
 {
-    return splitText(TextFiles::read(fileName), separator);
+    KeywordFileReader reader(fileName, isPerLine(separator), separator);
+    if (reader.read() == KeywordFileReader::Outcome::Failed) {
+        platform::showMessage(reader.errorText(), platform::mb::Exclamation, QStringLiteral("Open File"));
+        return {};
+    }
+    return reader.takeTexts();
 }
 
 QList<KeywordList::KeywordPtr> addTexts(KeywordList& list, const QStringList& texts)
 {
     QList<KeywordList::KeywordPtr> added;
     for (const QString& text : texts) {
-        if (list.add(text))
-            added.append(list.find(text));
+        if (KeywordList::KeywordPtr keyword = list.append(text))
+            added.append(std::move(keyword));
     }
     return added;
 }

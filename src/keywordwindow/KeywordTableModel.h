@@ -48,6 +48,8 @@ public:
     // Rows for keywords added to the list since, after the others. At either fill a keyword
     // whose row cannot be filled (a null one) is logged and gets no row.
     void appendKeywords(const QList<KeywordList::KeywordPtr>& keywords);
+    // Makes room for count rows in all, before many are appended a few at a time.
+    void reserveRows(int count) { m_rows.reserve(count); }
     // Removes the rows, given in ascending order; neighbouring rows go as one block.
     void removeRowList(const QList<int>& rows);
     // The row of a renamed keyword takes its new text; its other cells stay as they were.

@@ -84,6 +84,7 @@ KeywordWindow::KeywordWindow(QWidget* parent)
     m_startTimer->setSingleShot(true);
     m_startTimer->setInterval(1000);
     connect(m_startTimer, &QTimer::timeout, this, &KeywordWindow::onStartTimer);
+    m_importTimer = new QTimer(this);
 
     m_grid->setEditFilter([this](int row, int position) { return onBeforeEdit(row, position); });
     connect(m_grid, &KeywordGrid::rowSelectionChanged, this, &KeywordWindow::onSelectionChanged);
@@ -168,6 +169,7 @@ void KeywordWindow::unload()
     try {
         m_startTimer->stop();
         closeCommandDialogs();
+        abandonImport();
         if (m_lookupState != 0)
             stopLookup();
         // Nothing of the run may reach the window from here on.
@@ -193,6 +195,9 @@ void KeywordWindow::unload()
 
 void KeywordWindow::reloadKeywords()
 {
+    // The list an import adds to is about to go: the import ends without saving, so that
+    // no other project gets its keywords and no file is written over what the reload reads.
+    abandonImport();
     if (m_lookupState != 0) {
         // The list stays under the running lookup; the reload follows its end.
         m_resetPending = true;

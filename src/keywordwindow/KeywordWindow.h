@@ -2,6 +2,7 @@
 
 #include "foundation/Keyword.h"
 #include "foundation/KeywordList.h"
+#include "keywordwindow/KeywordImportJob.h"
 #include "keywordwindow/KeywordTableModel.h"
 #include "keywordwindow/LookupSnapshot.h"
 #include "keywordwindow/PendingSaveFailures.h"
@@ -18,6 +19,7 @@
 
 class AddKeywordsDialog;
 class EngineTable;
+class ImportProgressDialog;
 class KeywordBuilderSession;
 class KeywordFilterModel;
 class KeywordGrid;
@@ -28,6 +30,16 @@ class QSplitter;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
+
+// A keyword file being imported into a keyword window.
+struct KeywordImportState
+{
+    std::unique_ptr<KeywordImportJob> job; // while the file is read
+    QPointer<ImportProgressDialog> dialog;
+    std::shared_ptr<KeywordList> list; // the list it adds to
+    QStringList texts;                 // read, to be added
+    qsizetype next = -1;               // the next text to add; -1 while reading
+};
 
 // The keywords of one project on one engine: a grid with each keyword's last result, and
 // below it the result listing of the selected keyword, the project's own addresses red and
@@ -70,6 +82,8 @@ public:
 
     // A lookup runs in this window.
     bool isOnline() const { return m_lookupState > 0; }
+    // A keyword file is being imported: read, or its keywords added.
+    bool isImporting() const { return m_import.has_value(); }
     // The grid shows at least one keyword row.
     bool hasKeywords() const;
     // The window's keyword list and its keywords in list order.
@@ -180,6 +194,8 @@ private:
     bool addKeywords();
     void onAddKeywordsFinished(AddKeywordsDialog* dialog);
     void addKeywordRows(const QStringList& texts);
+    // After an add: the last row selected, the commands' states set.
+    void showAddedRows();
     void deleteKeywords();
     void removeKeywords(const QStringList& texts);
     void copyKeywords();
@@ -188,6 +204,19 @@ private:
     void onBuilderFinished(bool addToList);
     void exportKeywords();
     void saveAfterCommand();
+    // The import of a keyword file: read and split on a thread of its own, then its texts
+    // added to the list a slice at a time, so that the window answers throughout.
+    void startImport(const QString& fileName, const QString& separator);
+    void onImportRead();
+    void addImportSlice();
+    void showImportProgress();
+    void raiseImportProgress();
+    // The user's Cancel: nothing more is added; what was added stays and is saved.
+    void cancelImport();
+    // A reload or unload ends the import: nothing more is added or saved by it.
+    void abandonImport();
+    // Ends the import's state; whether it had begun adding keywords.
+    bool closeImport();
     // Closes an open add dialog or builder; nothing of it runs afterwards.
     void closeCommandDialogs();
 
@@ -224,6 +253,9 @@ private:
     // The Copy command's texts: the window's own, kept across retargeting.
     std::optional<QStringList> m_copyBuffer;
     QPointer<AddKeywordsDialog> m_addDialog;
+    using Import = KeywordImportState;
+    std::optional<Import> m_import;
+    QTimer* m_importTimer = nullptr;
     std::unique_ptr<KeywordBuilderSession> m_builder;
     QString m_lookupKeyword;
     bool m_refilling = false;

@@ -101,6 +101,11 @@ bool KeywordWindow::addKeywords()
         m_addDialog->activateWindow();
         return true;
     }
+    // One add at a time: a running import shows its progress instead.
+    if (m_import) {
+        raiseImportProgress();
+        return true;
+    }
     AddKeywordsDialog* dialog = nullptr;
     try {
         dialog = new AddKeywordsDialog(this);
@@ -133,13 +138,12 @@ void KeywordWindow::onAddKeywordsFinished(AddKeywordsDialog* dialog)
         case AddKeywordsDialog::OkAction:
             addKeywordRows(KeywordImport::splitLines(dialog->keywordText()));
             break;
-        case AddKeywordsDialog::ImportAction: {
-            // A failed read shows its message, in which the window may go.
-            const QStringList texts = KeywordImport::readFile(dialog->importFileName(), dialog->separator());
-            if (alive && m_loaded)
-                addKeywordRows(texts);
+        case AddKeywordsDialog::ImportAction:
+            // The save follows the import's end.
+            startImport(dialog->importFileName(), dialog->separator());
+            if (m_import)
+                return;
             break;
-        }
         default:
             break;
         }
@@ -160,18 +164,23 @@ void KeywordWindow::addKeywordRows(const QStringList& texts)
             // Each text on its own: a repeat or a text the keyword files cannot hold is
             // skipped, and the others still go in.
             try {
-                if (m_keywords->add(text))
-                    added.append(m_keywords->find(text));
+                if (KeywordList::KeywordPtr keyword = m_keywords->append(text))
+                    added.append(std::move(keyword));
             } catch (const std::exception&) {
             }
         }
         m_table->appendKeywords(added);
-        if (m_grid->rows() > 1)
-            m_grid->selectRow(m_grid->rows() - 1);
-        updateUi();
+        showAddedRows();
     } catch (const std::exception& e) {
         logError(QStringLiteral("frmAutoBid_AddKeywordColToGrid error: "), e);
     }
+}
+
+void KeywordWindow::showAddedRows()
+{
+    if (m_grid->rows() > 1)
+        m_grid->selectRow(m_grid->rows() - 1);
+    updateUi();
 }
 
 // --- delete ----------------------------------------------------------------------------

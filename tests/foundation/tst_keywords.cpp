@@ -334,6 +334,10 @@ void TestKeywords::largeListLookupsAfterRemovals()
             list.removeKeywordAt(i + 1);
     }
     QCOMPARE(list.count(), n - n / 3);
+    // Room made for many more while the removed ones still hold their slots: the index is
+    // built anew over them.
+    list.reserve(4 * n);
+    QCOMPARE(list.count(), n - n / 3);
     for (int i = 0; i < n; ++i) {
         const auto found = list.find(text(i).toLower());
         QVERIFY2(bool(found) == ((n - 1 - i) % 3 != 0), qPrintable(text(i)));
@@ -341,8 +345,12 @@ void TestKeywords::largeListLookupsAfterRemovals()
             QCOMPARE(found->text(), text(i));
     }
     // Removed texts come back at the end, each once.
-    for (int i = n - 1; i >= 0; i -= 3)
-        QVERIFY(list.add(text(i)));
+    for (int i = n - 1; i >= 0; i -= 3) {
+        const auto added = list.append(text(i));
+        QVERIFY(added);
+        QCOMPARE(list.find(text(i).toUpper()), added);
+    }
+    QVERIFY(!list.append(text(0).toUpper()));
     QVERIFY(!list.add(text(0).toUpper()));
     QCOMPARE(list.count(), n);
     QCOMPARE(list.textAt(n), text(2));

@@ -1,7 +1,11 @@
-// The keyword import: a file split with each offered separator (the first byte chooses
-// it). Every keyword is trimmed and non-empty, none repeats another (letter case ignored),
-// and reading the file gives what splitting its text gives.
+// The keyword import: a file split with each offered separator (the first byte chooses it,
+// and the size of the pieces the file is read in). Every keyword is trimmed and non-empty,
+// none repeats another (letter case ignored), and reading the file in pieces gives what
+// decoding its whole text and splitting it at once gives.
 #include "FuzzEnv.h"
+#include "foundation/HtmlText.h"
+#include "foundation/TextList.h"
+#include "keywordwindow/KeywordFileReader.h"
 #include "keywordwindow/KeywordImport.h"
 #include "platform/TextCodec.h"
 
@@ -13,11 +17,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const QStringList separators = KeywordImport::separators();
     const QString separator = separators.at(data[0] % separators.size());
+    const qint64 piece = 1 + (data[0] / separators.size()) % 9;
     const QByteArray bytes = fuzzBytes(data + 1, size - 1);
     const QString file = fuzzEnv().path(QStringLiteral("import.txt"));
     testsupport::TestEnv::writeFile(file, bytes);
 
-    const QStringList keywords = KeywordImport::readFile(file, separator);
+    const bool perLine = KeywordImport::isPerLine(separator);
+    KeywordFileReader reader(file, perLine, separator, piece);
+    FUZZ_CHECK(reader.read() == KeywordFileReader::Outcome::Read);
+    const QStringList keywords = reader.takeTexts();
     QSet<QString> seen;
     for (const QString& k : keywords) {
         FUZZ_CHECK(!k.isEmpty() && k == k.trimmed());
@@ -26,6 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(!seen.contains(folded));
         seen.insert(folded);
     }
-    FUZZ_CHECK(keywords == KeywordImport::splitText(platform::decodeText(bytes), separator));
+    const QString text = platform::decodeText(bytes);
+    QString whole = text;
+    if (perLine)
+        whole.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    const QStringList expected = perLine ? TextList::splitUnique(whole, QStringLiteral("\n"))
+                                         : TextList::splitUnique(HtmlText::cleanWhitespace(text), separator);
+    FUZZ_CHECK(keywords == expected);
+    FUZZ_CHECK(KeywordImport::readFile(file, separator) == expected);
+    FUZZ_CHECK(KeywordImport::splitText(text, separator) == expected);
     return 0;
 }

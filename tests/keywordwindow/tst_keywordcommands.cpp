@@ -254,6 +254,16 @@ void TestKeywordCommands::addDialogOutcomes_data()
     QTest::newRow("import one per line") << "import"
                                          << "" << QByteArray("red shoes, cheap\r\nboot\r\n") << 0
                                          << QStringList{"shoe", "boot", "red shoes, cheap"};
+    QTest::newRow("import UTF-8 file")
+        << "import"
+        << ""
+        << QByteArray("\xef\xbb\xbf"
+                      "caf\xc3\xa9\r\nCAF\xc3\x89\r\n\xe2\x82\xac 5\r\n")
+        << 0 << QStringList{"shoe", "boot", QStringLiteral("caf\u00e9"), QStringLiteral("\u20ac 5")};
+    QTest::newRow("import Windows-1252 file")
+        << "import"
+        << "" << QByteArray("caf\xe9|\x80 5|SHOE") << 3
+        << QStringList{"shoe", "boot", QStringLiteral("caf\u00e9"), QStringLiteral("\u20ac 5")};
     QTest::newRow("import missing file") << "import"
                                          << "" << QByteArray() << 0 << none;
 }
@@ -272,6 +282,7 @@ void TestKeywordCommands::addDialogOutcomes()
     AddKeywordsDialog* d = openDialog(w);
     QVERIFY(d);
     QVERIFY(d->isModal());
+    const QPointer<AddKeywordsDialog> gone(d);
     QCOMPARE(d->windowTitle(), QStringLiteral("Add Keywords"));
     // Nothing is saved while the dialog is open.
     QVERIFY(!listSaved(f));
@@ -291,6 +302,8 @@ void TestKeywordCommands::addDialogOutcomes()
         control<QComboBox>(d, "separatorBox")->setCurrentIndex(separator);
         f.env.fileDialog().answers.enqueue(importFile);
         control<QPushButton>(d, "importButton")->click();
+        // The file is read on a thread of its own.
+        QTRY_VERIFY(!w.isImporting());
     }
     QVERIFY(!openDialog(w));
     QCOMPARE(listTexts(w), after);
@@ -306,7 +319,6 @@ void TestKeywordCommands::addDialogOutcomes()
     if (how == u"ok" || how == u"import")
         QCOMPARE(f.grid().selectedRowNumbers(), QList<int>{int(after.size())});
     // The dialog goes once its event has returned.
-    QPointer<AddKeywordsDialog> gone(d);
     QTRY_VERIFY(!gone);
 }
 
@@ -462,6 +474,7 @@ void TestKeywordCommands::exportedFileImportsNothingNew()
     QCOMPARE(d->separator(), KeywordImport::oneKeywordPerLine());
     f.env.fileDialog().answers.enqueue(file);
     control<QPushButton>(d, "importButton")->click();
+    QTRY_VERIFY(!w.isImporting());
     QCOMPARE(f.gridKeywords(), (QStringList{"red shoes", "Boot", "x, y"}));
     QCOMPARE(listTexts(w), (QStringList{"red shoes", "Boot", "x, y"}));
 }

@@ -1,0 +1,338 @@
+// Import of a keyword file through the window, as a user does it: Add Keywords, the Import
+// button, the file chosen. The file is read on a thread of its own and its keywords added a
+// slice at a time, with a progress window and its Cancel button over the keyword window,
+// which keeps answering meanwhile.
+#include "KeywordWindowFixture.h"
+#include "keywordwindow/AddKeywordsDialog.h"
+#include "keywordwindow/ImportProgressDialog.h"
+#include "keywordwindow/KeywordGrid.h"
+#include "keywordwindow/KeywordWindow.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+using namespace windowtest;
+
+namespace {
+
+// Lines "imported keyword 0" ..., CR LF.
+QByteArray generatedFile(int lines)
+{
+    QByteArray file;
+    file.reserve(qsizetype(lines) * 24);
+    for (int i = 0; i < lines; ++i)
+        file += "imported keyword " + QByteArray::number(i) + "\r\n";
+    return file;
+}
+
+QStringList listTexts(const KeywordWindow& w)
+{
+    QStringList out;
+    for (const auto& keyword : w.keywords())
+        out.append(keyword->text());
+    return out;
+}
+
+ImportProgressDialog* progressDialog(KeywordWindow& w)
+{
+    for (ImportProgressDialog* d : w.findChildren<ImportProgressDialog*>()) {
+        if (d->isVisible())
+            return d;
+    }
+    return nullptr;
+}
+
+// Opens Add Keywords and imports file with the separator entry given, as a user does.
+bool startImport(Fixture& f, const QByteArray& file, int separator = 0)
+{
+    const QString name = f.env.path(QStringLiteral("import.txt"));
+    TestEnv::writeFile(name, file);
+    f.window->addKeywordsCommand();
+    auto* dialog = f.window->findChild<AddKeywordsDialog*>();
+    if (!dialog || !dialog->isVisible())
+        return false;
+    dialog->findChild<QComboBox*>(QStringLiteral("separatorBox"))->setCurrentIndex(separator);
+    f.env.fileDialog().answers.enqueue(name);
+    dialog->findChild<QPushButton*>(QStringLiteral("importButton"))->click();
+    return true;
+}
+
+// Runs the window's events until it has added some of the file's keywords, each round of
+// events at most one slice of them.
+bool waitUntilAdding(KeywordWindow& w, int before)
+{
+    for (int round = 0; round < 10000000 && w.isImporting(); ++round) {
+        if (w.keywordList()->count() > before)
+            return true;
+        QCoreApplication::processEvents();
+    }
+    return false;
+}
+
+// A keyword list file with LF line ends: a save by the program rewrites it with CR LF.
+QByteArray lfList(const QStringList& lines)
+{
+    return (lines.join(u'\n') + u'\n').toUtf8();
+}
+
+QByteArray savedList(const QStringList& keywords)
+{
+    QByteArray bytes;
+    for (const QString& k : keywords)
+        bytes += k.toUtf8() + ";-1\r\n";
+    return bytes + "\r\n";
+}
+
+} // namespace
+
+class TestKeywordFileImport : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void windowAnswersDuringImport();
+    void cancelWhileReadingAddsNothing_data();
+    void cancelWhileReadingAddsNothing();
+    void cancelWhileAddingKeepsWhatWasAdded();
+    void reloadOrUnloadEndsImport_data();
+    void reloadOrUnloadEndsImport();
+    void lookupEndsDuringImport();
+    void addCommandDuringImportShowsIt();
+    void unreadableFileIsTold();
+};
+
+void TestKeywordFileImport::windowAnswersDuringImport()
+{
+    constexpr int lines = 200000;
+    Fixture f;
+    f.writeKeywords({"shoe;-1"});
+    KeywordWindow& w = f.open();
+    // A timer on the window's thread, and the grid scrolled and painted while the import runs.
+    int ticks = 0;
+    int scrolledTo = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&] {
+        if (!w.isImporting())
+            return;
+        ++ticks;
+        f.grid().scrollToBottom();
+        scrolledTo = std::max(scrolledTo, f.grid().verticalScrollBar()->value());
+    });
+    ticker.start(10);
+    QVERIFY(startImport(f, generatedFile(lines)));
+    ImportProgressDialog* d = progressDialog(w);
+    QVERIFY(d);
+    QCOMPARE(d->windowTitle(), QStringLiteral("Open/Save File"));
+    QCOMPARE(d->findChild<QLabel*>(QStringLiteral("titleLabel"))->text(),
+             QStringLiteral("Please wait while process file ..."));
+    // Not modal: the keyword window behind it takes the user's clicks and keys.
+    QVERIFY(!d->isModal());
+    QVERIFY(!QApplication::activeModalWidget());
+    QList<int> shown;
+    connect(d->findChild<QProgressBar*>(QStringLiteral("progressBar")), &QProgressBar::valueChanged,
+            [&](int v) { shown.append(v); });
+    QVERIFY(w.isImporting());
+    QVERIFY(QTest::qWaitFor([&] { return !w.isImporting(); }, 300000));
+    ticker.stop();
+    QVERIFY2(ticks > 0, "the window's timer never fired during the import");
+    QVERIFY(scrolledTo > 0);
+    QVERIFY2(shown.size() >= 3, qPrintable(QStringLiteral("%1 progress steps").arg(shown.size())));
+    QVERIFY(std::is_sorted(shown.begin(), shown.end()));
+    QTRY_VERIFY(!progressDialog(w));
+
+    QStringList expected{"shoe"};
+    for (int i = 0; i < lines; ++i)
+        expected.append(QStringLiteral("imported keyword %1").arg(i));
+    QCOMPARE(listTexts(w), expected);
+    QCOMPARE(f.grid().rows(), lines + 2);
+    QCOMPARE(f.cell(lines + 1, Col::KeywordColumn), expected.last());
+    QCOMPARE(f.grid().selectedRowNumbers(), QList<int>{lines + 1});
+    QCOMPARE(f.host.status.value("KeywordCount"), QStringLiteral("%1 keywords").arg(lines + 1));
+    QCOMPARE(TestEnv::readFile(f.keywordFile()), savedList(expected));
+    QVERIFY(TestEnv::readFile(f.resultsFile()).startsWith("shoe;;;;;;;\r\nimported keyword 0;;;;;;;\r\n"));
+}
+
+void TestKeywordFileImport::cancelWhileReadingAddsNothing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel button") << "button";
+    QTest::newRow("Escape key") << "escape";
+    QTest::newRow("close box") << "close";
+}
+
+void TestKeywordFileImport::cancelWhileReadingAddsNothing()
+{
+    QFETCH(QString, how);
+    Fixture f;
+    TestEnv::writeFile(f.keywordFile(), lfList({"shoe;-1", "boot;-1"}));
+    KeywordWindow& w = f.open();
+    QVERIFY(startImport(f, generatedFile(100000)));
+    ImportProgressDialog* d = progressDialog(w);
+    QVERIFY(d);
+    // No event has run since the click: the file is still being read.
+    if (how == u"button")
+        d->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+    else if (how == u"escape")
+        QTest::keyClick(d, Qt::Key_Escape);
+    else
+        d->close();
+    QVERIFY(!w.isImporting());
+    QTest::qWait(100);
+    QVERIFY(!progressDialog(w));
+    QCOMPARE(listTexts(w), (QStringList{"shoe", "boot"}));
+    QCOMPARE(f.gridKeywords(), (QStringList{"shoe", "boot"}));
+    // The command ends as every command does, with the list saved: as it was.
+    QCOMPARE(TestEnv::readFile(f.keywordFile()), savedList({"shoe", "boot"}));
+    QCOMPARE(TestEnv::readFile(f.resultsFile()), QByteArray("shoe;;;;;;;\r\nboot;;;;;;;\r\n\r\n"));
+    // The next Add Keywords opens its dialog.
+    w.addKeywordsCommand();
+    auto* add = w.findChild<AddKeywordsDialog*>();
+    QVERIFY(add && add->isVisible());
+    add->reject();
+}
+
+void TestKeywordFileImport::cancelWhileAddingKeepsWhatWasAdded()
+{
+    constexpr int lines = 200000;
+    Fixture f;
+    TestEnv::writeFile(f.keywordFile(), lfList({"shoe;-1"}));
+    KeywordWindow& w = f.open();
+    QVERIFY(startImport(f, generatedFile(lines)));
+    QVERIFY(waitUntilAdding(w, 1));
+    const int atCancel = w.keywordList()->count();
+    QVERIFY(atCancel < lines + 1);
+    progressDialog(w)->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+    QVERIFY(!w.isImporting());
+    QTest::qWait(100);
+    // Nothing is added after Cancel; what was added stays, in the grid and in the files.
+    QCOMPARE(w.keywordList()->count(), atCancel);
+    const QStringList kept = listTexts(w);
+    QCOMPARE(kept.first(), QStringLiteral("shoe"));
+    QCOMPARE(kept.last(), QStringLiteral("imported keyword %1").arg(atCancel - 2));
+    QCOMPARE(f.grid().rows(), atCancel + 1);
+    QCOMPARE(f.grid().selectedRowNumbers(), QList<int>{atCancel});
+    QCOMPARE(TestEnv::readFile(f.keywordFile()), savedList(kept));
+}
+
+void TestKeywordFileImport::reloadOrUnloadEndsImport_data()
+{
+    QTest::addColumn<bool>("adding");
+    QTest::addColumn<bool>("unload");
+    QTest::newRow("retargeted while reading") << false << false;
+    QTest::newRow("retargeted while adding") << true << false;
+    QTest::newRow("closed while reading") << false << true;
+    QTest::newRow("closed while adding") << true << true;
+}
+
+void TestKeywordFileImport::reloadOrUnloadEndsImport()
+{
+    QFETCH(bool, adding);
+    QFETCH(bool, unload);
+    Fixture f;
+    const QByteArray shopList = lfList({"shoe;-1"});
+    TestEnv::writeFile(f.keywordFile(), shopList);
+    auto other = std::make_shared<Project>();
+    other->setName(QStringLiteral("Other"));
+    const QString otherFile = ProjectFiles::keywordListFile(QStringLiteral("Other"));
+    const QByteArray otherList = lfList({"hat;-1"});
+    TestEnv::writeFile(otherFile, otherList);
+    KeywordWindow& w = f.open();
+    QVERIFY(startImport(f, generatedFile(200000)));
+    if (adding)
+        QVERIFY(waitUntilAdding(w, 1));
+    if (unload) {
+        w.unload();
+    } else {
+        f.host.box = QStringLiteral("Other");
+        w.setProject(other);
+        w.reloadKeywords();
+    }
+    QVERIFY(!w.isImporting());
+    QTest::qWait(100);
+    QVERIFY(!progressDialog(w));
+    // The import writes nothing: neither to the project it was for nor to the one now shown.
+    QCOMPARE(TestEnv::readFile(f.keywordFile()), shopList);
+    QVERIFY(!QFileInfo::exists(f.resultsFile()));
+    QCOMPARE(TestEnv::readFile(otherFile), otherList);
+    if (!unload) {
+        QCOMPARE(listTexts(w), QStringList{"hat"});
+        QCOMPARE(f.gridKeywords(), QStringList{"hat"});
+    }
+}
+
+void TestKeywordFileImport::lookupEndsDuringImport()
+{
+    constexpr int lines = 200000;
+    Fixture f;
+    f.writeKeywords({"k1;-1", "k2;-1"});
+    f.server.route("/get/search", FakeReply::hang());
+    KeywordWindow& w = f.open();
+    w.lookUpAll();
+    QVERIFY(QTest::qWaitFor([&] { return f.server.hangingCount() >= 1; }, 20000));
+    bool importingAtLookupEnd = false;
+    connect(&w, &KeywordWindow::completed, [&] { importingAtLookupEnd = w.isImporting(); });
+    QVERIFY(startImport(f, generatedFile(lines)));
+    f.server.route("/get/search",
+                   FakeReply::page(testsupport::resultPage("get", {"http://www.myshop.com/k"}, 1, 10)));
+    f.server.release(FakeReply::page(testsupport::resultPage("get", {"http://www.myshop.com/k"}, 1, 10)));
+    QVERIFY(QTest::qWaitFor([&] { return f.completed == 1 && !w.isImporting() && !w.isOnline(); }, 300000));
+    QVERIFY2(importingAtLookupEnd, "the lookup ended before the import did");
+    // Nothing lost: the lookup's results and every imported keyword, once each, in the list,
+    // the grid and both files.
+    QStringList expected{"k1", "k2"};
+    for (int i = 0; i < lines; ++i)
+        expected.append(QStringLiteral("imported keyword %1").arg(i));
+    QCOMPARE(listTexts(w), expected);
+    QCOMPARE(f.gridKeywords(), expected);
+    QCOMPARE(f.cell(1, Col::PositionsColumn), QStringLiteral("1"));
+    QCOMPARE(f.cell(2, Col::PositionsColumn), QStringLiteral("1"));
+    QCOMPARE(TestEnv::readFile(f.keywordFile()), savedList(expected));
+    const QByteArray results = TestEnv::readFile(f.resultsFile());
+    QVERIFY(results.startsWith("k1;"));
+    QVERIFY(results.contains("\r\nk2;"));
+    QVERIFY(results.contains("http://www.myshop.com/k"));
+    QVERIFY(results.contains("\r\nimported keyword 199999;;;;;;;\r\n"));
+}
+
+void TestKeywordFileImport::addCommandDuringImportShowsIt()
+{
+    Fixture f;
+    f.writeKeywords({"shoe;-1"});
+    KeywordWindow& w = f.open();
+    QVERIFY(startImport(f, generatedFile(100000)));
+    QTRY_VERIFY(!w.findChild<AddKeywordsDialog*>());
+    // One add at a time: the running import is shown, no second dialog opens.
+    w.addKeywordsCommand();
+    QVERIFY(!w.findChild<AddKeywordsDialog*>());
+    QVERIFY(progressDialog(w));
+    QVERIFY(QTest::qWaitFor([&] { return !w.isImporting(); }, 300000));
+    QCOMPARE(w.keywordList()->count(), 100001);
+}
+
+void TestKeywordFileImport::unreadableFileIsTold()
+{
+    Fixture f;
+    TestEnv::writeFile(f.keywordFile(), lfList({"shoe;-1"}));
+    KeywordWindow& w = f.open();
+    w.addKeywordsCommand();
+    auto* dialog = w.findChild<AddKeywordsDialog*>();
+    QVERIFY(dialog);
+    // A file that opens but cannot be read.
+    f.env.fileDialog().answers.enqueue(QStringLiteral("/proc/self/mem"));
+    dialog->findChild<QPushButton*>(QStringLiteral("importButton"))->click();
+    QVERIFY(QTest::qWaitFor([&] { return !w.isImporting(); }, 60000));
+    QCOMPARE(f.env.messages().shown.size(), 1);
+    QCOMPARE(f.env.messages().shown.first().title, QStringLiteral("Open File"));
+    QVERIFY(!f.env.messages().shown.first().text.isEmpty());
+    QCOMPARE(listTexts(w), QStringList{"shoe"});
+    QCOMPARE(TestEnv::readFile(f.keywordFile()), savedList({"shoe"}));
+}
+
+QTEST_MAIN(TestKeywordFileImport)
+#include "tst_keywordfileimport.moc"
