@@ -20,11 +20,13 @@ namespace {
 
 const QString kAccounts = QStringLiteral("Accounts");
 
-// "Last" as the program writes it starts with a number; its leading number is the count.
+// "Last" as the program writes it starts with a number; its leading number is the count, read
+// by the same rule as the load reads it.
 bool startsWithNumber(const QString& text)
 {
-    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d|\\.\\d)"));
-    return number.match(text).hasMatch();
+    bool found = false;
+    NumberRules::leadingNumber(text, &found);
+    return found;
 }
 
 // Whether the existing file can be read as a project list. An empty file holds no names

@@ -10,7 +10,7 @@ namespace NumberRules {
 
 using platform::AppError;
 
-double leadingNumber(const QString& s)
+double leadingNumber(const QString& s, bool* found)
 {
     QString digits;
     bool seenDot = false, seenDigit = false, seenExp = false;
@@ -49,6 +49,8 @@ double leadingNumber(const QString& s)
             break;
         }
     }
+    if (found)
+        *found = seenDigit;
     bool ok = false;
     const double d = digits.toDouble(&ok);
     return ok ? d : 0.0;

@@ -10,8 +10,9 @@ class QLocale;
 namespace NumberRules {
 
 // The leading number of s: blanks, tabs and line feeds are skipped anywhere, a sign,
-// digits, one "." and an exponent; anything else ends the number. "" gives 0.
-double leadingNumber(const QString& s);
+// digits, one "." and an exponent; anything else ends the number. "" gives 0. found, when
+// given, tells whether s starts with a number at all (a digit was read).
+double leadingNumber(const QString& s, bool* found = nullptr);
 
 // True when s reads as a number in the user's locale (or plain C) format, blanks around,
 // a sign, a decimal part and an exponent allowed. "" is not numeric.

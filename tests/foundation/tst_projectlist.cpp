@@ -133,6 +133,9 @@ void TestProjectList::load_data()
         << QByteArray("[Accounts]\r\n1=   My  Shop   \r\nLast=1\r\n") << QStringList({"My  Shop"});
     QTest::newRow("Last rounded") << QByteArray("[Accounts]\r\n1=A\r\n2=B\r\n3=C\r\nLast=2.5\r\n")
                                   << QStringList({"A", "B"});
+    // "Last" is read as the load reads every count: blanks after the sign are skipped.
+    QTest::newRow("Last with a sign and a blank")
+        << QByteArray("[Accounts]\r\n1=A\r\n2=B\r\n3=C\r\nLast=+ 2\r\n") << QStringList({"A", "B"});
     QTest::newRow("Last 0 before old names")
         << QByteArray("[Accounts]\r\n1=A\r\n2=B\r\nLast=0\r\n") << QStringList();
     QTest::newRow("section without names or Last")
@@ -166,6 +169,8 @@ void TestProjectList::damagedListSetAside_data()
     QTest::addColumn<QByteArray>("file");
     QTest::newRow("cut before Last") << QByteArray("[Accounts]\r\n1=Shop\r\n2=Ot");
     QTest::newRow("names with a count that is no number") << QByteArray("[Accounts]\r\n1=A\r\nLast=many\r\n");
+    QTest::newRow("names with a count in other digits")
+        << QByteArray("[Accounts]\r\n1=A\r\nLast=\xd9\xa3\r\n");
     QTest::newRow("no Accounts section") << QByteArray("[Projects]\r\n1=Shop\r\nLast=1\r\n");
     QTest::newRow("a list with binary bytes") << QByteArray("[Accounts]\r\n1=Shop\r\nLast=1\r\n\0\x01", 29);
     QByteArray random(4096, Qt::Uninitialized);

@@ -130,23 +130,33 @@ void TestPlatform::leadingNumber_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("expected");
-    QTest::newRow("plain") << "42" << 42.0;
-    QTest::newRow("leading blanks") << "  7" << 7.0;
-    QTest::newRow("trailing text") << "12abc" << 12.0;
-    QTest::newRow("inner blanks skipped") << "1 2 3" << 123.0;
-    QTest::newRow("decimal") << "2.5" << 2.5;
-    QTest::newRow("negative") << "-3" << -3.0;
-    QTest::newRow("text") << "abc" << 0.0;
-    QTest::newRow("empty") << "" << 0.0;
-    QTest::newRow("exponent") << "1e3x" << 1000.0;
-    QTest::newRow("comma ends") << "1,5" << 1.0;
+    QTest::addColumn<bool>("found");
+    QTest::newRow("plain") << "42" << 42.0 << true;
+    QTest::newRow("leading blanks") << "  7" << 7.0 << true;
+    QTest::newRow("trailing text") << "12abc" << 12.0 << true;
+    QTest::newRow("inner blanks skipped") << "1 2 3" << 123.0 << true;
+    QTest::newRow("decimal") << "2.5" << 2.5 << true;
+    QTest::newRow("negative") << "-3" << -3.0 << true;
+    QTest::newRow("sign, blank, digit") << "+ 3" << 3.0 << true;
+    QTest::newRow("zero") << "0" << 0.0 << true;
+    QTest::newRow("text") << "abc" << 0.0 << false;
+    QTest::newRow("empty") << "" << 0.0 << false;
+    QTest::newRow("sign only") << "-" << 0.0 << false;
+    QTest::newRow("dot only") << "." << 0.0 << false;
+    QTest::newRow("other digits") << QString::fromUtf8("\xd9\xa3") << 0.0 << false;
+    QTest::newRow("exponent") << "1e3x" << 1000.0 << true;
+    QTest::newRow("comma ends") << "1,5" << 1.0 << true;
 }
 
 void TestPlatform::leadingNumber()
 {
     QFETCH(QString, text);
     QFETCH(double, expected);
+    QFETCH(bool, found);
     QCOMPARE(NumberRules::leadingNumber(text), expected);
+    bool wasFound = !found;
+    QCOMPARE(NumberRules::leadingNumber(text, &wasFound), expected);
+    QCOMPARE(wasFound, found);
 }
 
 void TestPlatform::numberConversions()
