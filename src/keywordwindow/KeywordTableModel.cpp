@@ -9,7 +9,18 @@ const QString kFillLabel = QStringLiteral("frmAutoBid_AddNewRow error: ");
 
 } // namespace
 
-KeywordTableModel::KeywordTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+KeywordTableModel::KeywordTableModel(QObject* parent) : QAbstractTableModel(parent)
+{
+    // Each column's alignment is settled once, not at every paint of a cell: a failure is
+    // logged once and leaves that column at the view's default.
+    for (int column = 0; column < ColumnCount; ++column) {
+        try {
+            m_alignments[size_t(column)] = QVariant(columnAlignment(column) | Qt::AlignVCenter);
+        } catch (const std::exception& e) {
+            ErrorLog::write(QStringLiteral("frmAutoBid_FormatColum error   "), e);
+        }
+    }
+}
 
 const std::array<QString, KeywordTableModel::ColumnCount>& KeywordTableModel::headerTexts()
 {
@@ -200,13 +211,7 @@ QVariant KeywordTableModel::data(const QModelIndex& index, int role) const
             return {};
         return keyword.position().isEmpty() ? m_notFoundIcon : m_foundIcon;
     case Qt::TextAlignmentRole:
-        // A column without an alignment of its own is drawn as the view's default.
-        try {
-            return QVariant(columnAlignment(index.column()) | Qt::AlignVCenter);
-        } catch (const std::exception& e) {
-            ErrorLog::write(QStringLiteral("frmAutoBid_FormatColum error   "), e);
-            return {};
-        }
+        return m_alignments[size_t(index.column())];
     default:
         return {};
     }

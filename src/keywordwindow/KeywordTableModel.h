@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QList>
 #include <QString>
+#include <QVariant>
 #include <array>
 #include <memory>
 
@@ -96,4 +97,6 @@ private:
     mutable bool m_indexValid = false;
     QIcon m_foundIcon;
     QIcon m_notFoundIcon;
+    // Each column's alignment; an empty value draws as the view's default.
+    std::array<QVariant, ColumnCount> m_alignments;
 };
