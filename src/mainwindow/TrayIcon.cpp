@@ -150,7 +150,9 @@ void TrayIcon::hideMainWindow()
     QWidget* window = m_host.trayWindow();
     if (!window)
         return;
-    m_kept = Kept{window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen), window->geometry()};
+    // Hidden already: a state the window system reported since is not how it stood.
+    if (!m_kept)
+        m_kept = Kept{window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen), window->geometry()};
     window->hide();
     // The state is cleared on the widget only: asking the window system to leave the
     // minimised state would map the hidden window again (X11 does), a dead frame on the

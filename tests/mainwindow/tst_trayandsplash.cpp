@@ -67,6 +67,15 @@ void putInState(QWidget& window, TrayIcon& tray, const QString& state)
         window.showMaximized();
         window.showMinimized();
         tray.hideMainWindow();
+    } else if (state == QLatin1String("maximised, in the tray, taken again after a late state")) {
+        window.showMaximized();
+        window.showMinimized();
+        tray.hideMainWindow();
+        // The window system drops the hidden window's states, then reports it minimised: the
+        // main window's timer hands it to the tray once more.
+        window.setWindowState(Qt::WindowNoState);
+        window.setWindowState(Qt::WindowMinimized);
+        tray.hideMainWindow();
     } else if (state == QLatin1String("hidden")) {
         window.show();
         window.hide();
@@ -413,6 +422,8 @@ void TestTrayAndSplash::openBringsTheWindowBack_data()
     QTest::newRow("hidden in the tray, double click") << "hidden in the tray" << false << false;
     QTest::newRow("hidden in the tray, Open") << "hidden in the tray" << true << false;
     QTest::newRow("maximised, hidden in the tray, Open") << "maximised, hidden in the tray" << true << true;
+    QTest::newRow("maximised, in the tray twice, Open")
+        << "maximised, in the tray, taken again after a late state" << true << true;
     QTest::newRow("hidden by another hand, Open") << "hidden" << true << false;
     // Shown and not minimised: left as it is (a maximised window stays maximised).
     QTest::newRow("maximised, double click") << "maximised" << false << true;
