@@ -152,7 +152,8 @@ void TrayIcon::hideMainWindow()
         return;
     // Hidden already: a state the window system reported since is not how it stood.
     if (!m_kept)
-        m_kept = Kept{window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen), window->geometry()};
+        m_kept =
+            Kept{window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen), window->geometry()};
     window->hide();
     // The state is cleared on the widget only: asking the window system to leave the
     // minimised state would map the hidden window again (X11 does), a dead frame on the
