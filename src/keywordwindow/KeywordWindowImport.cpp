@@ -79,6 +79,9 @@ void KeywordWindow::onImportRead()
     const QString error = job->errorText();
     if (!error.isEmpty()) {
         // The file could not be read: as a whole-file read tells it, and nothing is added.
+        // An error thrown on the way is logged as the add command logs its errors.
+        if (job->threw())
+            ErrorLog::write(QStringLiteral("frmAutoBid_AddKeywords:  ") + error);
         closeImport();
         const QPointer<KeywordWindow> alive(this);
         platform::showMessage(error, platform::mb::Exclamation, QStringLiteral("Open File"));

@@ -6,6 +6,7 @@
 #include "keywordwindow/AddKeywordsDialog.h"
 #include "keywordwindow/ImportProgressDialog.h"
 #include "keywordwindow/KeywordGrid.h"
+#include "keywordwindow/KeywordImportJob.h"
 #include "keywordwindow/KeywordWindow.h"
 
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <new>
 
 using namespace windowtest;
 
@@ -96,6 +98,8 @@ class TestKeywordFileImport : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void cleanup() { KeywordImportJob::setPieceHookForTest({}); }
+
     void windowAnswersDuringImport();
     void cancelWhileReadingAddsNothing_data();
     void cancelWhileReadingAddsNothing();
@@ -104,7 +108,8 @@ private Q_SLOTS:
     void reloadOrUnloadEndsImport();
     void lookupEndsDuringImport();
     void addCommandDuringImportShowsIt();
-    void unreadableFileIsTold();
+    void failedReadIsTold_data();
+    void failedReadIsTold();
 };
 
 void TestKeywordFileImport::windowAnswersDuringImport()
@@ -315,22 +320,54 @@ void TestKeywordFileImport::addCommandDuringImportShowsIt()
     QCOMPARE(w.keywordList()->count(), 100001);
 }
 
-void TestKeywordFileImport::unreadableFileIsTold()
+void TestKeywordFileImport::failedReadIsTold_data()
 {
+    QTest::addColumn<QString>("file"); // "" for a file of keywords
+    QTest::addColumn<QString>("told"); // "" for the reason the system gives
+    QTest::addColumn<bool>("logged");
+    // A file that opens but cannot be read.
+    QTest::newRow("file cannot be read") << "/proc/self/mem"
+                                         << "" << false;
+    // The memory for a piece of a huge file cannot be had.
+    QTest::newRow("out of memory while reading") << ""
+                                                 << "Out of memory" << true;
+}
+
+void TestKeywordFileImport::failedReadIsTold()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, told);
+    QFETCH(bool, logged);
     Fixture f;
     TestEnv::writeFile(f.keywordFile(), lfList({"shoe;-1"}));
     KeywordWindow& w = f.open();
+    if (file.isEmpty()) {
+        int pieces = 0;
+        KeywordImportJob::setPieceHookForTest([pieces](int) mutable {
+            if (++pieces == 2)
+                throw std::bad_alloc();
+        });
+        file = f.env.path(QStringLiteral("import.txt"));
+        TestEnv::writeFile(file, generatedFile(100000));
+    }
     w.addKeywordsCommand();
     auto* dialog = w.findChild<AddKeywordsDialog*>();
     QVERIFY(dialog);
-    // A file that opens but cannot be read.
-    f.env.fileDialog().answers.enqueue(QStringLiteral("/proc/self/mem"));
+    f.env.fileDialog().answers.enqueue(file);
     dialog->findChild<QPushButton*>(QStringLiteral("importButton"))->click();
     QVERIFY(QTest::qWaitFor([&] { return !w.isImporting(); }, 60000));
+    QVERIFY(!progressDialog(w));
     QCOMPARE(f.env.messages().shown.size(), 1);
     QCOMPARE(f.env.messages().shown.first().title, QStringLiteral("Open File"));
     QVERIFY(!f.env.messages().shown.first().text.isEmpty());
+    if (!told.isEmpty())
+        QCOMPARE(f.env.messages().shown.first().text, told);
+    // An error thrown on the way is logged as the add command logs its errors; a file that
+    // cannot be read is the user's to hear of, not the log's.
+    QCOMPARE(f.env.log().contains(QStringLiteral("frmAutoBid_AddKeywords:  Out of memory\r\n")), logged);
+    QCOMPARE(f.env.log().contains(QStringLiteral("frmAutoBid_AddKeywords")), logged);
     QCOMPARE(listTexts(w), QStringList{"shoe"});
+    QCOMPARE(f.gridKeywords(), QStringList{"shoe"});
     QCOMPARE(TestEnv::readFile(f.keywordFile()), savedList({"shoe"}));
 }
 

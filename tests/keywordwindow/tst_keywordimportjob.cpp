@@ -9,9 +9,14 @@
 #include "platform/TextCodec.h"
 #include "support/TestEnv.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <limits>
+#include <new>
+#include <stdexcept>
 
 using testsupport::TestEnv;
 
@@ -39,7 +44,11 @@ class TestKeywordImportJob : public QObject
 
 private Q_SLOTS:
     void init() { m_env = std::make_unique<TestEnv>(); }
-    void cleanup() { m_env.reset(); }
+    void cleanup()
+    {
+        KeywordImportJob::setPieceHookForTest({});
+        m_env.reset();
+    }
 
     void readInPieces_data();
     void readInPieces();
@@ -47,6 +56,8 @@ private Q_SLOTS:
     void jobReadsOnItsOwnThread();
     void cancelledJobTellsNothing();
     void missingAndUnreadableFiles();
+    void errorOnItsThreadIsTold_data();
+    void errorOnItsThreadIsTold();
 
 private:
     QString write(const QByteArray& bytes)
@@ -196,6 +207,57 @@ void TestKeywordImportJob::missingAndUnreadableFiles()
     QCOMPARE(unreadable.read(), KeywordFileReader::Outcome::Failed);
     QVERIFY(!unreadable.errorText().isEmpty());
     QVERIFY(unreadable.takeTexts().isEmpty());
+}
+
+void TestKeywordImportJob::errorOnItsThreadIsTold_data()
+{
+    QTest::addColumn<qint64>("pieceBytes");
+    QTest::addColumn<int>("throwAfterPiece"); // 0: nothing thrown by the test
+    QTest::addColumn<QString>("thrown");
+    QTest::addColumn<QString>("told");
+    // The reader's buffer cannot be had: the allocation itself throws.
+    QTest::newRow("piece too large to hold")
+        << std::numeric_limits<qint64>::max() - 4 << 0 << QString() << "Out of memory";
+    QTest::newRow("out of memory after the third piece") << qint64(64) << 3 << "bad_alloc"
+                                                         << "Out of memory";
+    QTest::newRow("error with its own words") << qint64(64) << 1 << "runtime"
+                                              << "disk gone";
+    QTest::newRow("error that is no std::exception") << qint64(64) << 2 << "other"
+                                                     << "Invalid procedure call or argument";
+}
+
+void TestKeywordImportJob::errorOnItsThreadIsTold()
+{
+    QFETCH(qint64, pieceBytes);
+    QFETCH(int, throwAfterPiece);
+    QFETCH(QString, thrown);
+    QFETCH(QString, told);
+    QByteArray file;
+    for (int i = 0; i < 1000; ++i)
+        file += "keyword " + QByteArray::number(i) + "\n";
+    std::atomic<int> pieces{0};
+    KeywordImportJob::setPieceHookForTest([&](int) {
+        if (++pieces != throwAfterPiece)
+            return;
+        if (thrown == u"bad_alloc")
+            throw std::bad_alloc();
+        if (thrown == u"runtime")
+            throw std::runtime_error("disk gone");
+        throw 42;
+    });
+    KeywordImportJob job(write(file), true, QString());
+    job.setPieceBytes(pieceBytes);
+    QSignalSpy finished(&job, &KeywordImportJob::finished);
+    job.start();
+    // The program goes on, and the window hears of the end as of any other.
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(job.errorText(), told);
+    QVERIFY(job.threw());
+    QVERIFY(job.takeTexts().isEmpty());
+    if (throwAfterPiece > 0)
+        QCOMPARE(pieces.load(), throwAfterPiece);
+    QCoreApplication::processEvents();
+    QCOMPARE(finished.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestKeywordImportJob)
