@@ -1,7 +1,8 @@
 // The keyword window's import of a keyword file: the file is read and split on a thread of
-// its own (KeywordImportJob) while a small progress window with a Cancel button stands over
-// the keyword window, which keeps answering; then the texts are added to the list and the
-// grid a slice at a time, and the list files are saved as after every command.
+// its own (KeywordImportJob) while a small progress window with a Cancel button stands
+// window-modal over the main window, which keeps painting and whose running lookup goes on;
+// then the texts are added to the list and the grid a slice at a time, and the list files
+// are saved as after every command. A reload asked for meanwhile runs after that.
 #include "foundation/ErrorLog.h"
 #include "keywordwindow/ImportProgressDialog.h"
 #include "keywordwindow/KeywordGrid.h"
@@ -87,7 +88,7 @@ void KeywordWindow::onImportRead()
         platform::showMessage(error, platform::mb::Exclamation, QStringLiteral("Open File"));
         if (alive && m_loaded) {
             showAddedRows();
-            saveAfterCommand();
+            endImportCommand();
         }
         return;
     }
@@ -136,7 +137,7 @@ void KeywordWindow::addImportSlice()
     }
     closeImport();
     showAddedRows();
-    saveAfterCommand();
+    endImportCommand();
 }
 
 void KeywordWindow::cancelImport()
@@ -145,13 +146,15 @@ void KeywordWindow::cancelImport()
         return;
     if (closeImport())
         showAddedRows();
-    saveAfterCommand();
+    endImportCommand();
 }
 
-void KeywordWindow::abandonImport()
+void KeywordWindow::endImportCommand()
 {
-    if (m_import)
-        closeImport();
+    saveAfterCommand();
+    // A reload asked for during the import (a scheduled run's end) shows the list files now
+    // that they hold the import; while a lookup runs it waits for the lookup's end.
+    runPendingReset();
 }
 
 bool KeywordWindow::closeImport()
