@@ -54,8 +54,10 @@ void KeywordWindow::showImportProgress()
     int permille = 0;
     if (m_import->next < 0) {
         permille = m_import->job ? m_import->job->progress() * kReadShare / 1000 : 0;
-    } else if (!m_import->texts.isEmpty()) {
-        permille = kReadShare + int(qint64(1000 - kReadShare) * m_import->next / m_import->texts.size());
+    } else {
+        // A file without keywords has nothing left to add: it is done.
+        const qsizetype total = m_import->texts.size();
+        permille = total > 0 ? kReadShare + int(qint64(1000 - kReadShare) * m_import->next / total) : 1000;
     }
     m_import->dialog->setProgress(permille);
 }
@@ -131,10 +133,10 @@ void KeywordWindow::addImportSlice()
     } catch (const std::exception& e) {
         ErrorLog::write(QStringLiteral("frmAutoBid_AddKeywordColToGrid error: "), e);
     }
-    if (import.next < total) {
-        showImportProgress();
+    // The bar ends full before the window goes.
+    showImportProgress();
+    if (import.next < total)
         return;
-    }
     closeImport();
     showAddedRows();
     endImportCommand();

@@ -176,8 +176,10 @@ void TestKeywordFileImport::windowAnswersDuringImport()
     QVERIFY2(ticks > 0, "the window's timer never fired during the import");
     QVERIFY(scrolledTo > 0);
     QVERIFY2(paints.count > 0, "the grid was never painted during the import");
-    QVERIFY2(shown.size() >= 3, qPrintable(QStringLiteral("%1 progress steps").arg(shown.size())));
+    // The bar showed how far the import had come, never went back, and ended full.
+    QVERIFY(std::any_of(shown.begin(), shown.end(), [](int v) { return v > 0 && v < 1000; }));
     QVERIFY(std::is_sorted(shown.begin(), shown.end()));
+    QCOMPARE(shown.last(), 1000);
     QTRY_VERIFY(!progressDialog(w));
 
     QStringList expected{"shoe"};
@@ -217,18 +219,20 @@ void TestKeywordFileImport::cancelWhileReadingAddsNothing()
     else
         d->close();
     QVERIFY(!w.isImporting());
-    QTest::qWait(100);
+    // The import's state went at once: events run now cannot add anything.
+    QCoreApplication::processEvents();
     QVERIFY(!progressDialog(w));
     QCOMPARE(listTexts(w), (QStringList{"shoe", "boot"}));
     QCOMPARE(f.gridKeywords(), (QStringList{"shoe", "boot"}));
     // The command ends as every command does, with the list saved: as it was.
     QCOMPARE(TestEnv::readFile(f.keywordFile()), savedList({"shoe", "boot"}));
     QCOMPARE(TestEnv::readFile(f.resultsFile()), QByteArray("shoe;;;;;;;\r\nboot;;;;;;;\r\n\r\n"));
-    // The next Add Keywords opens its dialog.
+    // The next Add Keywords opens its dialog (the first one's goes later).
     w.addKeywordsCommand();
-    auto* add = w.findChild<AddKeywordsDialog*>();
-    QVERIFY(add && add->isVisible());
-    add->reject();
+    const QList<AddKeywordsDialog*> adds = w.findChildren<AddKeywordsDialog*>();
+    const auto add = std::find_if(adds.begin(), adds.end(), [](auto* d) { return d->isVisible(); });
+    QVERIFY(add != adds.end());
+    (*add)->reject();
 }
 
 void TestKeywordFileImport::cancelWhileAddingKeepsWhatWasAdded()
@@ -243,7 +247,8 @@ void TestKeywordFileImport::cancelWhileAddingKeepsWhatWasAdded()
     QVERIFY(atCancel < lines + 1);
     progressDialog(w)->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
     QVERIFY(!w.isImporting());
-    QTest::qWait(100);
+    // The import's state went at once: events run now cannot add anything.
+    QCoreApplication::processEvents();
     // Nothing is added after Cancel; what was added stays, in the grid and in the files.
     QCOMPARE(w.keywordList()->count(), atCancel);
     const QStringList kept = listTexts(w);

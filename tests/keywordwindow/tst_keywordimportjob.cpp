@@ -10,8 +10,10 @@
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <limits>
@@ -147,6 +149,16 @@ void TestKeywordImportJob::jobReadsOnItsOwnThread()
         if (i % 10 == 0)
             file += line.toUpper() + "\r\n";
     }
+    // The read is held at its first piece until start() has returned. A read made inside
+    // start() would wait there in vain, for a bounded time, and be caught.
+    QSemaphore startReturned;
+    std::atomic<bool> heldUntilStartReturned{false};
+    std::atomic<QThread*> readOn{nullptr};
+    KeywordImportJob::setPieceHookForTest([&](int) {
+        if (readOn.exchange(QThread::currentThread()))
+            return;
+        heldUntilStartReturned = startReturned.tryAcquire(1, 20000);
+    });
     KeywordImportJob job(write(file), true, QString());
     job.setPieceBytes(4096);
     QSignalSpy finished(&job, &KeywordImportJob::finished);
@@ -155,15 +167,19 @@ void TestKeywordImportJob::jobReadsOnItsOwnThread()
     connect(&poll, &QTimer::timeout, [&] { seen.append(job.progress()); });
     poll.start(1);
     job.start();
+    startReturned.release();
     QVERIFY(finished.wait(60000));
     poll.stop();
     seen.append(job.progress());
+    QVERIFY2(heldUntilStartReturned.load(), "the file was read before start() returned");
+    QVERIFY(readOn.load() != QThread::currentThread());
     QCOMPARE(finished.size(), 1);
     QCOMPARE(job.errorText(), QString());
     QCOMPARE(job.takeTexts(), expected);
     QCOMPARE(seen.last(), 1000);
     QVERIFY(std::is_sorted(seen.begin(), seen.end()));
-    QTest::qWait(20);
+    // Its thread has ended; whatever it left queued has run now.
+    QCoreApplication::processEvents();
     QCOMPARE(finished.size(), 1);
 }
 
@@ -173,17 +189,23 @@ void TestKeywordImportJob::cancelledJobTellsNothing()
     for (int i = 0; i < 50000; ++i)
         file += "keyword " + QByteArray::number(i) + "\n";
     const QString name = write(file);
+    std::atomic<QThread*> readOn{nullptr};
+    KeywordImportJob::setPieceHookForTest([&](int) { readOn.store(QThread::currentThread()); });
     auto job = std::make_unique<KeywordImportJob>(name, true, QString());
     job->setPieceBytes(64);
     QSignalSpy finished(job.get(), &KeywordImportJob::finished);
     job->start();
     job->cancel();
     QVERIFY(job->isCancelled());
-    // The read ends at its next piece; what it leaves comes to nobody.
-    QTest::qWait(100);
+    // The read ends at its next piece; once its thread has ended and what it queued has run,
+    // nothing has come.
+    QTRY_VERIFY_WITH_TIMEOUT(readOn.load(), 60000);
+    QVERIFY(readOn.load()->wait(60000));
+    QCoreApplication::processEvents();
     QCOMPARE(finished.size(), 0);
     job.reset();
     // A job that goes while it reads waits for its thread.
+    KeywordImportJob::setPieceHookForTest({});
     job = std::make_unique<KeywordImportJob>(name, true, QString());
     job->setPieceBytes(64);
     job->start();
