@@ -14,7 +14,7 @@ using platform::ui::named;
 ImportProgressDialog::ImportProgressDialog(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Open/Save File"));
-    setModal(false);
+    setWindowModality(Qt::WindowModal);
     auto* label = named(new QLabel(QStringLiteral("Please wait while process file ...")), "titleLabel");
     m_bar = named(new QProgressBar, "progressBar");
     m_bar->setRange(0, 1000);

@@ -5,8 +5,9 @@
 class QProgressBar;
 class QPushButton;
 
-// The progress of a keyword import, with its Cancel button. It is not modal: the keyword
-// window behind it keeps answering (scrolling, selecting) while a large file is imported.
+// The progress of a keyword import, with its Cancel button. It is modal over the window it
+// stands on (and so over the main window), which keeps painting while a large file is
+// imported but takes no command that could change the list under the import.
 // Cancel, Escape and the close box all reject it; its opener ends the import then.
 class ImportProgressDialog : public QDialog
 {

@@ -1,8 +1,6 @@
 #include "keywordwindow/KeywordImport.h"
 
-#include "keywordwindow/KeywordFileReader.h"
 #include "keywordwindow/KeywordTextSplitter.h"
-#include "platform/UiServices.h"
 
 namespace KeywordImport {
 
@@ -34,34 +32,6 @@ QStringList splitLines(const QString& text)
     splitter.feed(text);
     splitter.finish();
     return splitter.takeTexts();
-}
-
-QStringList splitText(const QString& text, const QString& separator)
-{
-    KeywordTextSplitter splitter(isPerLine(separator), separator);
-    splitter.feed(text);
-    splitter.finish();
-    return splitter.takeTexts();
-}
-
-QStringList readFile(const QString& fileName, const QString& separator)
-{
-    KeywordFileReader reader(fileName, isPerLine(separator), separator);
-    if (reader.read() == KeywordFileReader::Outcome::Failed) {
-        platform::showMessage(reader.errorText(), platform::mb::Exclamation, QStringLiteral("Open File"));
-        return {};
-    }
-    return reader.takeTexts();
-}
-
-QList<KeywordList::KeywordPtr> addTexts(KeywordList& list, const QStringList& texts)
-{
-    QList<KeywordList::KeywordPtr> added;
-    for (const QString& text : texts) {
-        if (KeywordList::KeywordPtr keyword = list.append(text))
-            added.append(std::move(keyword));
-    }
-    return added;
 }
 
 } // namespace KeywordImport

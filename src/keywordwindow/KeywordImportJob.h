@@ -6,13 +6,15 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 
 class QThread;
 
 // The reading and splitting of one keyword import file (KeywordFileReader) on a thread of its
 // own, so that the window keeps answering while a large file is read. Its progress is read
 // from any thread; its outcome comes back as finished() on the thread that made the job,
-// never after cancel().
+// never after cancel(). An error thrown on its thread (out of memory in a huge file) ends
+// the read with its text: it never ends the program, and finished still comes.
 class KeywordImportJob : public QObject
 {
     Q_OBJECT
@@ -32,9 +34,14 @@ public:
     // After finished: the texts, in order, and why the file could not be read ("" when it was).
     QStringList takeTexts() { return std::exchange(m_texts, {}); }
     QString errorText() const { return m_error; }
+    // After finished: errorText is that of an error thrown while reading, not the file's own.
+    bool threw() const { return m_threw; }
 
     // For tests: the size of the pieces read (1 MiB unless set).
     void setPieceBytes(qint64 bytes) { m_pieceBytes = bytes; }
+    // For tests: called on the job's thread after each piece read, with the share done; what
+    // it throws ends the read as an error of the read itself would. Set before start().
+    static void setPieceHookForTest(std::function<void(int permille)> hook);
 
 Q_SIGNALS:
     void finished();
@@ -54,4 +61,5 @@ private:
     std::atomic<bool> m_done{false};
     QStringList m_texts;
     QString m_error;
+    bool m_threw = false;
 };

@@ -169,7 +169,11 @@ void KeywordWindow::unload()
     try {
         m_startTimer->stop();
         closeCommandDialogs();
-        abandonImport();
+        // The program or the session is ending: what an import has added stays, as on Cancel.
+        if (m_import) {
+            closeImport();
+            saveAfterCommand();
+        }
         if (m_lookupState != 0)
             stopLookup();
         // Nothing of the run may reach the window from here on.
@@ -195,11 +199,8 @@ void KeywordWindow::unload()
 
 void KeywordWindow::reloadKeywords()
 {
-    // The list an import adds to is about to go: the import ends without saving, so that
-    // no other project gets its keywords and no file is written over what the reload reads.
-    abandonImport();
-    if (m_lookupState != 0) {
-        // The list stays under the running lookup; the reload follows its end.
+    if (m_lookupState != 0 || m_import) {
+        // The list stays under the running lookup or import; the reload follows their end.
         m_resetPending = true;
         return;
     }

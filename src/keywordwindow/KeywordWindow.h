@@ -95,8 +95,8 @@ public:
     // column order.
     void unload();
 
-    // Reloads the keywords of the current project and engine; while a lookup runs, this
-    // happens once the lookup has ended.
+    // Reloads the keywords of the current project and engine; while a lookup runs or a
+    // keyword file is imported, this happens once they have ended.
     void reloadKeywords();
     void highlightResultUrls();
 
@@ -205,7 +205,9 @@ private:
     void exportKeywords();
     void saveAfterCommand();
     // The import of a keyword file: read and split on a thread of its own, then its texts
-    // added to the list a slice at a time, so that the window answers throughout.
+    // added to the list a slice at a time, so that the window answers throughout. Its
+    // progress window is window-modal: nothing retargets the window or ends the program
+    // under it; the program's end keeps what it has added, as Cancel does.
     void startImport(const QString& fileName, const QString& separator);
     void onImportRead();
     void addImportSlice();
@@ -213,8 +215,8 @@ private:
     void raiseImportProgress();
     // The user's Cancel: nothing more is added; what was added stays and is saved.
     void cancelImport();
-    // A reload or unload ends the import: nothing more is added or saved by it.
-    void abandonImport();
+    // The import's end, whichever way: the list files saved, then a reload that waited.
+    void endImportCommand();
     // Ends the import's state; whether it had begun adding keywords.
     bool closeImport();
     // Closes an open add dialog or builder; nothing of it runs afterwards.

@@ -78,8 +78,9 @@ void KeywordWindow::saveAfterCommand()
     if (!m_keywords)
         return;
     // A running lookup writes the results when it ends; a save now would store its
-    // half-finished keywords.
-    if (m_lookupState == 0)
+    // half-finished keywords. A reload that waits (for an import's end) reads results that
+    // another run (a scheduled one) has just written: ours, older, would go over them.
+    if (m_lookupState == 0 && !m_resetPending)
         m_keywords->saveResults();
     m_keywords->save();
 }

@@ -1,7 +1,8 @@
 // The keyword window's import of a keyword file: the file is read and split on a thread of
-// its own (KeywordImportJob) while a small progress window with a Cancel button stands over
-// the keyword window, which keeps answering; then the texts are added to the list and the
-// grid a slice at a time, and the list files are saved as after every command.
+// its own (KeywordImportJob) while a small progress window with a Cancel button stands
+// window-modal over the main window, which keeps painting and whose running lookup goes on;
+// then the texts are added to the list and the grid a slice at a time, and the list files
+// are saved as after every command. A reload asked for meanwhile runs after that.
 #include "foundation/ErrorLog.h"
 #include "keywordwindow/ImportProgressDialog.h"
 #include "keywordwindow/KeywordGrid.h"
@@ -53,8 +54,10 @@ void KeywordWindow::showImportProgress()
     int permille = 0;
     if (m_import->next < 0) {
         permille = m_import->job ? m_import->job->progress() * kReadShare / 1000 : 0;
-    } else if (!m_import->texts.isEmpty()) {
-        permille = kReadShare + int(qint64(1000 - kReadShare) * m_import->next / m_import->texts.size());
+    } else {
+        // A file without keywords has nothing left to add: it is done.
+        const qsizetype total = m_import->texts.size();
+        permille = total > 0 ? kReadShare + int(qint64(1000 - kReadShare) * m_import->next / total) : 1000;
     }
     m_import->dialog->setProgress(permille);
 }
@@ -79,12 +82,15 @@ void KeywordWindow::onImportRead()
     const QString error = job->errorText();
     if (!error.isEmpty()) {
         // The file could not be read: as a whole-file read tells it, and nothing is added.
+        // An error thrown on the way is logged as the add command logs its errors.
+        if (job->threw())
+            ErrorLog::write(QStringLiteral("frmAutoBid_AddKeywords:  ") + error);
         closeImport();
         const QPointer<KeywordWindow> alive(this);
         platform::showMessage(error, platform::mb::Exclamation, QStringLiteral("Open File"));
         if (alive && m_loaded) {
             showAddedRows();
-            saveAfterCommand();
+            endImportCommand();
         }
         return;
     }
@@ -127,13 +133,13 @@ void KeywordWindow::addImportSlice()
     } catch (const std::exception& e) {
         ErrorLog::write(QStringLiteral("frmAutoBid_AddKeywordColToGrid error: "), e);
     }
-    if (import.next < total) {
-        showImportProgress();
+    // The bar ends full before the window goes.
+    showImportProgress();
+    if (import.next < total)
         return;
-    }
     closeImport();
     showAddedRows();
-    saveAfterCommand();
+    endImportCommand();
 }
 
 void KeywordWindow::cancelImport()
@@ -142,13 +148,15 @@ void KeywordWindow::cancelImport()
         return;
     if (closeImport())
         showAddedRows();
-    saveAfterCommand();
+    endImportCommand();
 }
 
-void KeywordWindow::abandonImport()
+void KeywordWindow::endImportCommand()
 {
-    if (m_import)
-        closeImport();
+    saveAfterCommand();
+    // A reload asked for during the import (a scheduled run's end) shows the list files now
+    // that they hold the import; while a lookup runs it waits for the lookup's end.
+    runPendingReset();
 }
 
 bool KeywordWindow::closeImport()

@@ -329,7 +329,7 @@ void KeywordWindow::tellSaveFailures(const QList<platform::FileFailure>& failure
 
 void KeywordWindow::runPendingReset()
 {
-    if (m_resetPending && m_lookupState == 0)
+    if (m_resetPending && m_lookupState == 0 && !m_import)
         reloadKeywords();
 }
 
@@ -351,6 +351,12 @@ void KeywordWindow::onStartTimer()
 {
     try {
         m_startTimer->stop();
+        if (m_import) {
+            // The list may be about to be reloaded for another engine once the import ends:
+            // the lookup waits for that.
+            m_startTimer->start();
+            return;
+        }
         if (m_lookupState == 0)
             lookupAllKeywords();
         else

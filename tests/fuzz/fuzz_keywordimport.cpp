@@ -7,6 +7,7 @@
 #include "foundation/TextList.h"
 #include "keywordwindow/KeywordFileReader.h"
 #include "keywordwindow/KeywordImport.h"
+#include "keywordwindow/KeywordTextSplitter.h"
 #include "platform/TextCodec.h"
 
 #include <QSet>
@@ -41,7 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QStringList expected = perLine ? TextList::splitUnique(whole, QStringLiteral("\n"))
                                          : TextList::splitUnique(HtmlText::cleanWhitespace(text), separator);
     FUZZ_CHECK(keywords == expected);
-    FUZZ_CHECK(KeywordImport::readFile(file, separator) == expected);
-    FUZZ_CHECK(KeywordImport::splitText(text, separator) == expected);
+    // Read in pieces of the size the window uses, and split as one text.
+    KeywordFileReader bigPieces(file, perLine, separator);
+    FUZZ_CHECK(bigPieces.read() == KeywordFileReader::Outcome::Read);
+    FUZZ_CHECK(bigPieces.takeTexts() == expected);
+    KeywordTextSplitter splitter(perLine, separator);
+    splitter.feed(text);
+    splitter.finish();
+    FUZZ_CHECK(splitter.takeTexts() == expected);
     return 0;
 }

@@ -3,7 +3,6 @@
 // and what it holds saves and loads back the same.
 #include "FuzzEnv.h"
 #include "foundation/KeywordList.h"
-#include "keywordwindow/KeywordImport.h"
 #include "keywordwindow/MetaKeywords.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -18,7 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     KeywordList list;
     list.setProjectName(QStringLiteral("Fuzz"));
     list.setEngine(QStringLiteral("Engine (UK)"));
-    const auto added = KeywordImport::addTexts(list, parts);
+    QList<KeywordList::KeywordPtr> added;
+    for (const QString& part : parts) {
+        if (KeywordList::KeywordPtr keyword = list.append(part))
+            added.append(std::move(keyword));
+    }
     FUZZ_CHECK(added.size() == list.count());
     FUZZ_CHECK(added.size() <= parts.size());
     for (const auto& keyword : added)

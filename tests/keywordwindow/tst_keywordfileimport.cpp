@@ -6,6 +6,7 @@
 #include "keywordwindow/AddKeywordsDialog.h"
 #include "keywordwindow/ImportProgressDialog.h"
 #include "keywordwindow/KeywordGrid.h"
+#include "keywordwindow/KeywordImportJob.h"
 #include "keywordwindow/KeywordWindow.h"
 
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <new>
 
 using namespace windowtest;
 
@@ -89,6 +91,28 @@ QByteArray savedList(const QStringList& keywords)
     return bytes + "\r\n";
 }
 
+// Counts the paint events a widget receives while a condition holds.
+class PaintCounter : public QObject
+{
+public:
+    PaintCounter(QWidget* widget, std::function<bool()> when) : m_when(std::move(when))
+    {
+        widget->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && m_when())
+            ++count;
+        return false;
+    }
+
+private:
+    std::function<bool()> m_when;
+};
+
 } // namespace
 
 class TestKeywordFileImport : public QObject
@@ -96,15 +120,22 @@ class TestKeywordFileImport : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void cleanup() { KeywordImportJob::setPieceHookForTest({}); }
+
     void windowAnswersDuringImport();
     void cancelWhileReadingAddsNothing_data();
     void cancelWhileReadingAddsNothing();
     void cancelWhileAddingKeepsWhatWasAdded();
-    void reloadOrUnloadEndsImport_data();
-    void reloadOrUnloadEndsImport();
+    void scheduledReloadWaitsForImport_data();
+    void scheduledReloadWaitsForImport();
+    void unloadKeepsWhatWasAdded_data();
+    void unloadKeepsWhatWasAdded();
+    void lookupEndsDuringImport_data();
     void lookupEndsDuringImport();
+    void lookupStartWaitsForImport();
     void addCommandDuringImportShowsIt();
-    void unreadableFileIsTold();
+    void failedReadIsTold_data();
+    void failedReadIsTold();
 };
 
 void TestKeywordFileImport::windowAnswersDuringImport()
@@ -124,6 +155,7 @@ void TestKeywordFileImport::windowAnswersDuringImport()
         f.grid().scrollToBottom();
         scrolledTo = std::max(scrolledTo, f.grid().verticalScrollBar()->value());
     });
+    PaintCounter paints(f.grid().viewport(), [&] { return w.isImporting(); });
     ticker.start(10);
     QVERIFY(startImport(f, generatedFile(lines)));
     ImportProgressDialog* d = progressDialog(w);
@@ -131,9 +163,10 @@ void TestKeywordFileImport::windowAnswersDuringImport()
     QCOMPARE(d->windowTitle(), QStringLiteral("Open/Save File"));
     QCOMPARE(d->findChild<QLabel*>(QStringLiteral("titleLabel"))->text(),
              QStringLiteral("Please wait while process file ..."));
-    // Not modal: the keyword window behind it takes the user's clicks and keys.
-    QVERIFY(!d->isModal());
-    QVERIFY(!QApplication::activeModalWidget());
+    // Modal over the window it stands on (the main window in the program): nothing there can
+    // change the list under the import. The window still paints and its timers still run.
+    QCOMPARE(d->windowModality(), Qt::WindowModal);
+    QCOMPARE(QApplication::activeModalWidget(), d);
     QList<int> shown;
     connect(d->findChild<QProgressBar*>(QStringLiteral("progressBar")), &QProgressBar::valueChanged,
             [&](int v) { shown.append(v); });
@@ -142,8 +175,11 @@ void TestKeywordFileImport::windowAnswersDuringImport()
     ticker.stop();
     QVERIFY2(ticks > 0, "the window's timer never fired during the import");
     QVERIFY(scrolledTo > 0);
-    QVERIFY2(shown.size() >= 3, qPrintable(QStringLiteral("%1 progress steps").arg(shown.size())));
+    QVERIFY2(paints.count > 0, "the grid was never painted during the import");
+    // The bar showed how far the import had come, never went back, and ended full.
+    QVERIFY(std::any_of(shown.begin(), shown.end(), [](int v) { return v > 0 && v < 1000; }));
     QVERIFY(std::is_sorted(shown.begin(), shown.end()));
+    QCOMPARE(shown.last(), 1000);
     QTRY_VERIFY(!progressDialog(w));
 
     QStringList expected{"shoe"};
@@ -183,18 +219,20 @@ void TestKeywordFileImport::cancelWhileReadingAddsNothing()
     else
         d->close();
     QVERIFY(!w.isImporting());
-    QTest::qWait(100);
+    // The import's state went at once: events run now cannot add anything.
+    QCoreApplication::processEvents();
     QVERIFY(!progressDialog(w));
     QCOMPARE(listTexts(w), (QStringList{"shoe", "boot"}));
     QCOMPARE(f.gridKeywords(), (QStringList{"shoe", "boot"}));
     // The command ends as every command does, with the list saved: as it was.
     QCOMPARE(TestEnv::readFile(f.keywordFile()), savedList({"shoe", "boot"}));
     QCOMPARE(TestEnv::readFile(f.resultsFile()), QByteArray("shoe;;;;;;;\r\nboot;;;;;;;\r\n\r\n"));
-    // The next Add Keywords opens its dialog.
+    // The next Add Keywords opens its dialog (the first one's goes later).
     w.addKeywordsCommand();
-    auto* add = w.findChild<AddKeywordsDialog*>();
-    QVERIFY(add && add->isVisible());
-    add->reject();
+    const QList<AddKeywordsDialog*> adds = w.findChildren<AddKeywordsDialog*>();
+    const auto add = std::find_if(adds.begin(), adds.end(), [](auto* d) { return d->isVisible(); });
+    QVERIFY(add != adds.end());
+    (*add)->reject();
 }
 
 void TestKeywordFileImport::cancelWhileAddingKeepsWhatWasAdded()
@@ -209,7 +247,8 @@ void TestKeywordFileImport::cancelWhileAddingKeepsWhatWasAdded()
     QVERIFY(atCancel < lines + 1);
     progressDialog(w)->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
     QVERIFY(!w.isImporting());
-    QTest::qWait(100);
+    // The import's state went at once: events run now cannot add anything.
+    QCoreApplication::processEvents();
     // Nothing is added after Cancel; what was added stays, in the grid and in the files.
     QCOMPARE(w.keywordList()->count(), atCancel);
     const QStringList kept = listTexts(w);
@@ -220,54 +259,87 @@ void TestKeywordFileImport::cancelWhileAddingKeepsWhatWasAdded()
     QCOMPARE(TestEnv::readFile(f.keywordFile()), savedList(kept));
 }
 
-void TestKeywordFileImport::reloadOrUnloadEndsImport_data()
+void TestKeywordFileImport::scheduledReloadWaitsForImport_data()
 {
     QTest::addColumn<bool>("adding");
-    QTest::addColumn<bool>("unload");
-    QTest::newRow("retargeted while reading") << false << false;
-    QTest::newRow("retargeted while adding") << true << false;
-    QTest::newRow("closed while reading") << false << true;
-    QTest::newRow("closed while adding") << true << true;
+    QTest::newRow("while reading") << false;
+    QTest::newRow("while adding") << true;
 }
 
-void TestKeywordFileImport::reloadOrUnloadEndsImport()
+void TestKeywordFileImport::scheduledReloadWaitsForImport()
 {
     QFETCH(bool, adding);
-    QFETCH(bool, unload);
+    constexpr int lines = 200000;
     Fixture f;
-    const QByteArray shopList = lfList({"shoe;-1"});
-    TestEnv::writeFile(f.keywordFile(), shopList);
-    auto other = std::make_shared<Project>();
-    other->setName(QStringLiteral("Other"));
-    const QString otherFile = ProjectFiles::keywordListFile(QStringLiteral("Other"));
-    const QByteArray otherList = lfList({"hat;-1"});
-    TestEnv::writeFile(otherFile, otherList);
+    TestEnv::writeFile(f.keywordFile(), lfList({"shoe;-1"}));
     KeywordWindow& w = f.open();
-    QVERIFY(startImport(f, generatedFile(200000)));
+    QVERIFY(startImport(f, generatedFile(lines)));
     if (adding)
         QVERIFY(waitUntilAdding(w, 1));
-    if (unload) {
-        w.unload();
-    } else {
-        f.host.box = QStringLiteral("Other");
-        w.setProject(other);
-        w.reloadKeywords();
-    }
-    QVERIFY(!w.isImporting());
-    QTest::qWait(100);
+    // A scheduled run of the shown project and engine ends: it has written its results, and
+    // the main window has the window show them.
+    const QByteArray runResults = "shoe;1200;3;1;5;+2;http://www.myshop.com/a;01/02/2024\r\n\r\n";
+    TestEnv::writeFile(f.resultsFile(), runResults);
+    auto same = std::make_shared<Project>(*f.project);
+    w.setProject(same);
+    w.reloadKeywords();
+    // The import goes on into its list, and the reload follows its end.
+    QVERIFY(w.isImporting());
+    QVERIFY(progressDialog(w));
+    QVERIFY(QTest::qWaitFor([&] { return !w.isImporting(); }, 300000));
+    QStringList expected{"shoe"};
+    for (int i = 0; i < lines; ++i)
+        expected.append(QStringLiteral("imported keyword %1").arg(i));
+    QCOMPARE(TestEnv::readFile(f.keywordFile()), savedList(expected));
+    // The run's results are not written over by the import's older ones, and the reloaded
+    // grid shows both.
+    QCOMPARE(TestEnv::readFile(f.resultsFile()), runResults);
+    QCOMPARE(listTexts(w), expected);
+    QCOMPARE(f.gridKeywords(), expected);
+    QCOMPARE(f.cell(1, Col::PositionsColumn), QStringLiteral("3"));
+    QCOMPARE(f.cell(1, Col::UrlColumn), QStringLiteral("http://www.myshop.com/a"));
     QVERIFY(!progressDialog(w));
-    // The import writes nothing: neither to the project it was for nor to the one now shown.
-    QCOMPARE(TestEnv::readFile(f.keywordFile()), shopList);
-    QVERIFY(!QFileInfo::exists(f.resultsFile()));
-    QCOMPARE(TestEnv::readFile(otherFile), otherList);
-    if (!unload) {
-        QCOMPARE(listTexts(w), QStringList{"hat"});
-        QCOMPARE(f.gridKeywords(), QStringList{"hat"});
-    }
+}
+
+void TestKeywordFileImport::unloadKeepsWhatWasAdded_data()
+{
+    QTest::addColumn<bool>("adding");
+    QTest::newRow("while reading") << false;
+    QTest::newRow("while adding") << true;
+}
+
+void TestKeywordFileImport::unloadKeepsWhatWasAdded()
+{
+    QFETCH(bool, adding);
+    constexpr int lines = 200000;
+    Fixture f;
+    TestEnv::writeFile(f.keywordFile(), lfList({"shoe;-1"}));
+    KeywordWindow& w = f.open();
+    QVERIFY(startImport(f, generatedFile(lines)));
+    if (adding)
+        QVERIFY(waitUntilAdding(w, 1));
+    // The program or the session ends: as Cancel, what was added stays and is saved.
+    const QStringList atUnload = listTexts(w);
+    QVERIFY(atUnload.size() < lines + 1);
+    QCOMPARE(atUnload.size() > 1, adding);
+    w.unload();
+    QVERIFY(!w.isImporting());
+    QCoreApplication::processEvents();
+    QVERIFY(!progressDialog(w));
+    QCOMPARE(TestEnv::readFile(f.keywordFile()), savedList(atUnload));
+}
+
+void TestKeywordFileImport::lookupEndsDuringImport_data()
+{
+    QTest::addColumn<bool>("reload");
+    QTest::newRow("no reload asked") << false;
+    // A scheduled run of the project ended during both: the reload waits for them.
+    QTest::newRow("reload asked meanwhile") << true;
 }
 
 void TestKeywordFileImport::lookupEndsDuringImport()
 {
+    QFETCH(bool, reload);
     constexpr int lines = 200000;
     Fixture f;
     f.writeKeywords({"k1;-1", "k2;-1"});
@@ -278,6 +350,9 @@ void TestKeywordFileImport::lookupEndsDuringImport()
     bool importingAtLookupEnd = false;
     connect(&w, &KeywordWindow::completed, [&] { importingAtLookupEnd = w.isImporting(); });
     QVERIFY(startImport(f, generatedFile(lines)));
+    if (reload)
+        w.reloadKeywords();
+    QVERIFY(w.isImporting());
     f.server.route("/get/search",
                    FakeReply::page(testsupport::resultPage("get", {"http://www.myshop.com/k"}, 1, 10)));
     f.server.release(FakeReply::page(testsupport::resultPage("get", {"http://www.myshop.com/k"}, 1, 10)));
@@ -297,7 +372,50 @@ void TestKeywordFileImport::lookupEndsDuringImport()
     QVERIFY(results.startsWith("k1;"));
     QVERIFY(results.contains("\r\nk2;"));
     QVERIFY(results.contains("http://www.myshop.com/k"));
-    QVERIFY(results.contains("\r\nimported keyword 199999;;;;;;;\r\n"));
+    // The results file is the import's to write only when no reload waits to read it.
+    if (!reload)
+        QVERIFY(results.contains("\r\nimported keyword 199999;;;;;;;\r\n"));
+}
+
+void TestKeywordFileImport::lookupStartWaitsForImport()
+{
+    constexpr int lines = 200000;
+    Fixture f;
+    f.writeKeywords({"k1;-1", "k2;-1"});
+    f.server.route("/get/search", FakeReply::hang());
+    f.server.route("/post/search", FakeReply::hang());
+    KeywordWindow& w = f.open();
+    w.lookUpAll();
+    QVERIFY(QTest::qWaitFor([&] { return f.server.hangingCount() >= 1; }, 20000));
+    // Look Up All Engines: the end of one engine's lookup moves the window to the next engine
+    // and arms the start of its lookup.
+    bool importingAtLookupEnd = false;
+    connect(&w, &KeywordWindow::completed, [&] {
+        importingAtLookupEnd = w.isImporting();
+        w.setEngineName(testsupport::engines::Post);
+        w.reloadKeywords();
+        w.lookupStartTimer()->setInterval(1);
+        w.lookupStartTimer()->start();
+    });
+    QVERIFY(startImport(f, generatedFile(lines)));
+    const QByteArray page = testsupport::resultPage("get", {"http://www.myshop.com/k"}, 1, 10);
+    f.server.route("/get/search", FakeReply::page(page));
+    f.server.release(FakeReply::page(page));
+    QVERIFY(QTest::qWaitFor([&] { return f.completed == 1; }, 300000));
+    QVERIFY2(importingAtLookupEnd, "the lookup ended after the import");
+    QVERIFY(QTest::qWaitFor([&] { return !w.isImporting(); }, 300000));
+    // The next engine's lookup waited for the import's end and the reload for that engine:
+    // it runs on that engine's list, which holds the whole import.
+    QCOMPARE(w.keywordList()->engine(), testsupport::engines::Post);
+    QCOMPARE(w.keywordList()->count(), lines + 2);
+    QVERIFY(QTest::qWaitFor([&] { return f.server.requestCount("/post/search") > 0; }, 20000));
+    QVERIFY(w.isOnline());
+    QStringList expected{"k1", "k2"};
+    for (int i = 0; i < lines; ++i)
+        expected.append(QStringLiteral("imported keyword %1").arg(i));
+    QCOMPARE(TestEnv::readFile(f.keywordFile()), savedList(expected));
+    w.stopLookup();
+    QVERIFY(f.waitIdle());
 }
 
 void TestKeywordFileImport::addCommandDuringImportShowsIt()
@@ -315,22 +433,54 @@ void TestKeywordFileImport::addCommandDuringImportShowsIt()
     QCOMPARE(w.keywordList()->count(), 100001);
 }
 
-void TestKeywordFileImport::unreadableFileIsTold()
+void TestKeywordFileImport::failedReadIsTold_data()
 {
+    QTest::addColumn<QString>("file"); // "" for a file of keywords
+    QTest::addColumn<QString>("told"); // "" for the reason the system gives
+    QTest::addColumn<bool>("logged");
+    // A file that opens but cannot be read.
+    QTest::newRow("file cannot be read") << "/proc/self/mem"
+                                         << "" << false;
+    // The memory for a piece of a huge file cannot be had.
+    QTest::newRow("out of memory while reading") << ""
+                                                 << "Out of memory" << true;
+}
+
+void TestKeywordFileImport::failedReadIsTold()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, told);
+    QFETCH(bool, logged);
     Fixture f;
     TestEnv::writeFile(f.keywordFile(), lfList({"shoe;-1"}));
     KeywordWindow& w = f.open();
+    if (file.isEmpty()) {
+        int pieces = 0;
+        KeywordImportJob::setPieceHookForTest([pieces](int) mutable {
+            if (++pieces == 2)
+                throw std::bad_alloc();
+        });
+        file = f.env.path(QStringLiteral("import.txt"));
+        TestEnv::writeFile(file, generatedFile(100000));
+    }
     w.addKeywordsCommand();
     auto* dialog = w.findChild<AddKeywordsDialog*>();
     QVERIFY(dialog);
-    // A file that opens but cannot be read.
-    f.env.fileDialog().answers.enqueue(QStringLiteral("/proc/self/mem"));
+    f.env.fileDialog().answers.enqueue(file);
     dialog->findChild<QPushButton*>(QStringLiteral("importButton"))->click();
     QVERIFY(QTest::qWaitFor([&] { return !w.isImporting(); }, 60000));
+    QVERIFY(!progressDialog(w));
     QCOMPARE(f.env.messages().shown.size(), 1);
     QCOMPARE(f.env.messages().shown.first().title, QStringLiteral("Open File"));
     QVERIFY(!f.env.messages().shown.first().text.isEmpty());
+    if (!told.isEmpty())
+        QCOMPARE(f.env.messages().shown.first().text, told);
+    // An error thrown on the way is logged as the add command logs its errors; a file that
+    // cannot be read is the user's to hear of, not the log's.
+    QCOMPARE(f.env.log().contains(QStringLiteral("frmAutoBid_AddKeywords:  Out of memory\r\n")), logged);
+    QCOMPARE(f.env.log().contains(QStringLiteral("frmAutoBid_AddKeywords")), logged);
     QCOMPARE(listTexts(w), QStringList{"shoe"});
+    QCOMPARE(f.gridKeywords(), QStringList{"shoe"});
     QCOMPARE(TestEnv::readFile(f.keywordFile()), savedList({"shoe"}));
 }
 

@@ -1,6 +1,8 @@
 #include "foundation/KeywordList.h"
 #include "keywordwindow/KeywordExport.h"
+#include "keywordwindow/KeywordFileReader.h"
 #include "keywordwindow/KeywordImport.h"
+#include "keywordwindow/KeywordTextSplitter.h"
 #include "keywordwindow/MetaKeywords.h"
 #include "support/TestEnv.h"
 
@@ -26,6 +28,25 @@ QStringList texts(const QList<KeywordList::KeywordPtr>& keywords)
     return out;
 }
 
+// Each text added as the window adds typed and imported keywords; the keywords added.
+QList<KeywordList::KeywordPtr> appendAll(KeywordList& list, const QStringList& texts)
+{
+    QList<KeywordList::KeywordPtr> added;
+    for (const QString& text : texts) {
+        if (KeywordList::KeywordPtr keyword = list.append(text))
+            added.append(std::move(keyword));
+    }
+    return added;
+}
+
+QStringList readImportFile(const QString& fileName, const QString& separator)
+{
+    KeywordFileReader reader(fileName, KeywordImport::isPerLine(separator), separator);
+    if (reader.read() != KeywordFileReader::Outcome::Read)
+        return {QStringLiteral("failed: ") + reader.errorText()};
+    return reader.takeTexts();
+}
+
 } // namespace
 
 class TestKeywordImport : public QObject
@@ -41,7 +62,7 @@ private Q_SLOTS:
     void splitText();
     void importFileIntoList_data();
     void importFileIntoList();
-    void addTextsJudgesEachText();
+    void appendJudgesEachText();
     void exportFile_data();
     void exportFile();
     void exportedFileReadsBackUnchanged();
@@ -93,7 +114,10 @@ void TestKeywordImport::splitText()
     QFETCH(QString, text);
     QFETCH(QString, separator);
     QFETCH(QStringList, expected);
-    QCOMPARE(KeywordImport::splitText(text, separator), expected);
+    KeywordTextSplitter splitter(KeywordImport::isPerLine(separator), separator);
+    splitter.feed(text);
+    splitter.finish();
+    QCOMPARE(splitter.takeTexts(), expected);
 }
 
 void TestKeywordImport::importFileIntoList_data()
@@ -133,21 +157,21 @@ void TestKeywordImport::importFileIntoList()
     KeywordList list;
     for (const QString& text : before)
         QVERIFY(list.add(text));
-    const auto added = KeywordImport::addTexts(list, KeywordImport::readFile(fileName, separator));
+    const auto added = appendAll(list, readImportFile(fileName, separator));
     QCOMPARE(texts(list), after);
     QCOMPARE(texts(added), after.mid(before.size()));
     QVERIFY(m_env->messages().shown.isEmpty());
 }
 
-void TestKeywordImport::addTextsJudgesEachText()
+void TestKeywordImport::appendJudgesEachText()
 {
     KeywordList list;
     QVERIFY(list.add(QStringLiteral("second")));
     list.keywordAt(1)->setPosition(QStringLiteral("4"));
-    const auto added = KeywordImport::addTexts(list, {QStringLiteral("first"), QStringLiteral("SECOND"),
-                                                      QStringLiteral("third"), QStringLiteral("  "),
-                                                      QStringLiteral("a") + QChar(0) + QStringLiteral("b"),
-                                                      QStringLiteral("fourth")});
+    const auto added =
+        appendAll(list, {QStringLiteral("first"), QStringLiteral("SECOND"), QStringLiteral("third"),
+                         QStringLiteral("  "), QStringLiteral("a") + QChar(0) + QStringLiteral("b"),
+                         QStringLiteral("fourth")});
     QCOMPARE(texts(added), QStringList({"first", "third", "fourth"}));
     QCOMPARE(texts(list), QStringList({"second", "first", "third", "fourth"}));
     // The keyword already there keeps its results; the new ones come ticked, without results.
@@ -183,10 +207,10 @@ void TestKeywordImport::exportedFileReadsBackUnchanged()
     QVERIFY(KeywordExport::writeFile(fileName, keywords));
 
     KeywordList same;
-    KeywordImport::addTexts(same, keywords);
-    const QStringList readBack = KeywordImport::readFile(fileName, KeywordImport::oneKeywordPerLine());
+    appendAll(same, keywords);
+    const QStringList readBack = readImportFile(fileName, KeywordImport::oneKeywordPerLine());
     QCOMPARE(readBack, keywords);
-    QVERIFY(KeywordImport::addTexts(same, readBack).isEmpty());
+    QVERIFY(appendAll(same, readBack).isEmpty());
     QCOMPARE(texts(same), keywords);
 }
 

@@ -9,9 +9,16 @@
 #include "platform/TextCodec.h"
 #include "support/TestEnv.h"
 
+#include <QCoreApplication>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
+#include <limits>
+#include <new>
+#include <stdexcept>
 
 using testsupport::TestEnv;
 
@@ -39,7 +46,11 @@ class TestKeywordImportJob : public QObject
 
 private Q_SLOTS:
     void init() { m_env = std::make_unique<TestEnv>(); }
-    void cleanup() { m_env.reset(); }
+    void cleanup()
+    {
+        KeywordImportJob::setPieceHookForTest({});
+        m_env.reset();
+    }
 
     void readInPieces_data();
     void readInPieces();
@@ -47,6 +58,8 @@ private Q_SLOTS:
     void jobReadsOnItsOwnThread();
     void cancelledJobTellsNothing();
     void missingAndUnreadableFiles();
+    void errorOnItsThreadIsTold_data();
+    void errorOnItsThreadIsTold();
 
 private:
     QString write(const QByteArray& bytes)
@@ -136,6 +149,16 @@ void TestKeywordImportJob::jobReadsOnItsOwnThread()
         if (i % 10 == 0)
             file += line.toUpper() + "\r\n";
     }
+    // The read is held at its first piece until start() has returned. A read made inside
+    // start() would wait there in vain, for a bounded time, and be caught.
+    QSemaphore startReturned;
+    std::atomic<bool> heldUntilStartReturned{false};
+    std::atomic<QThread*> readOn{nullptr};
+    KeywordImportJob::setPieceHookForTest([&](int) {
+        if (readOn.exchange(QThread::currentThread()))
+            return;
+        heldUntilStartReturned = startReturned.tryAcquire(1, 20000);
+    });
     KeywordImportJob job(write(file), true, QString());
     job.setPieceBytes(4096);
     QSignalSpy finished(&job, &KeywordImportJob::finished);
@@ -144,15 +167,19 @@ void TestKeywordImportJob::jobReadsOnItsOwnThread()
     connect(&poll, &QTimer::timeout, [&] { seen.append(job.progress()); });
     poll.start(1);
     job.start();
+    startReturned.release();
     QVERIFY(finished.wait(60000));
     poll.stop();
     seen.append(job.progress());
+    QVERIFY2(heldUntilStartReturned.load(), "the file was read before start() returned");
+    QVERIFY(readOn.load() != QThread::currentThread());
     QCOMPARE(finished.size(), 1);
     QCOMPARE(job.errorText(), QString());
     QCOMPARE(job.takeTexts(), expected);
     QCOMPARE(seen.last(), 1000);
     QVERIFY(std::is_sorted(seen.begin(), seen.end()));
-    QTest::qWait(20);
+    // Its thread has ended; whatever it left queued has run now.
+    QCoreApplication::processEvents();
     QCOMPARE(finished.size(), 1);
 }
 
@@ -162,17 +189,23 @@ void TestKeywordImportJob::cancelledJobTellsNothing()
     for (int i = 0; i < 50000; ++i)
         file += "keyword " + QByteArray::number(i) + "\n";
     const QString name = write(file);
+    std::atomic<QThread*> readOn{nullptr};
+    KeywordImportJob::setPieceHookForTest([&](int) { readOn.store(QThread::currentThread()); });
     auto job = std::make_unique<KeywordImportJob>(name, true, QString());
     job->setPieceBytes(64);
     QSignalSpy finished(job.get(), &KeywordImportJob::finished);
     job->start();
     job->cancel();
     QVERIFY(job->isCancelled());
-    // The read ends at its next piece; what it leaves comes to nobody.
-    QTest::qWait(100);
+    // The read ends at its next piece; once its thread has ended and what it queued has run,
+    // nothing has come.
+    QTRY_VERIFY_WITH_TIMEOUT(readOn.load(), 60000);
+    QVERIFY(readOn.load()->wait(60000));
+    QCoreApplication::processEvents();
     QCOMPARE(finished.size(), 0);
     job.reset();
     // A job that goes while it reads waits for its thread.
+    KeywordImportJob::setPieceHookForTest({});
     job = std::make_unique<KeywordImportJob>(name, true, QString());
     job->setPieceBytes(64);
     job->start();
@@ -196,6 +229,57 @@ void TestKeywordImportJob::missingAndUnreadableFiles()
     QCOMPARE(unreadable.read(), KeywordFileReader::Outcome::Failed);
     QVERIFY(!unreadable.errorText().isEmpty());
     QVERIFY(unreadable.takeTexts().isEmpty());
+}
+
+void TestKeywordImportJob::errorOnItsThreadIsTold_data()
+{
+    QTest::addColumn<qint64>("pieceBytes");
+    QTest::addColumn<int>("throwAfterPiece"); // 0: nothing thrown by the test
+    QTest::addColumn<QString>("thrown");
+    QTest::addColumn<QString>("told");
+    // The reader's buffer cannot be had: the allocation itself throws.
+    QTest::newRow("piece too large to hold")
+        << std::numeric_limits<qint64>::max() - 4 << 0 << QString() << "Out of memory";
+    QTest::newRow("out of memory after the third piece") << qint64(64) << 3 << "bad_alloc"
+                                                         << "Out of memory";
+    QTest::newRow("error with its own words") << qint64(64) << 1 << "runtime"
+                                              << "disk gone";
+    QTest::newRow("error that is no std::exception") << qint64(64) << 2 << "other"
+                                                     << "Invalid procedure call or argument";
+}
+
+void TestKeywordImportJob::errorOnItsThreadIsTold()
+{
+    QFETCH(qint64, pieceBytes);
+    QFETCH(int, throwAfterPiece);
+    QFETCH(QString, thrown);
+    QFETCH(QString, told);
+    QByteArray file;
+    for (int i = 0; i < 1000; ++i)
+        file += "keyword " + QByteArray::number(i) + "\n";
+    std::atomic<int> pieces{0};
+    KeywordImportJob::setPieceHookForTest([&](int) {
+        if (++pieces != throwAfterPiece)
+            return;
+        if (thrown == u"bad_alloc")
+            throw std::bad_alloc();
+        if (thrown == u"runtime")
+            throw std::runtime_error("disk gone");
+        throw 42;
+    });
+    KeywordImportJob job(write(file), true, QString());
+    job.setPieceBytes(pieceBytes);
+    QSignalSpy finished(&job, &KeywordImportJob::finished);
+    job.start();
+    // The program goes on, and the window hears of the end as of any other.
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(job.errorText(), told);
+    QVERIFY(job.threw());
+    QVERIFY(job.takeTexts().isEmpty());
+    if (throwAfterPiece > 0)
+        QCOMPARE(pieces.load(), throwAfterPiece);
+    QCoreApplication::processEvents();
+    QCOMPARE(finished.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestKeywordImportJob)

@@ -4,6 +4,8 @@
 #include "foundation/ProjectFiles.h"
 #include "foundation/Registry.h"
 #include "foundation/Startup.h"
+#include "keywordwindow/AddKeywordsDialog.h"
+#include "keywordwindow/ImportProgressDialog.h"
 #include "keywordwindow/KeywordGrid.h"
 #include "keywordwindow/KeywordWindow.h"
 #include "lookup/EngineTable.h"
@@ -363,6 +365,7 @@ private Q_SLOTS:
     void lookUpAllEndToEnd();
     void stopFromToolbar();
     void trayExitAsks();
+    void importBlocksTheMainWindow();
     void closeDuringLookup();
     void reporter();
     void configuration();
@@ -1948,6 +1951,61 @@ void TestMainWindow::trayExitAsks()
     QCOMPARE(unloaded.size(), 1);
     QVERIFY(!tray->isLoaded());
     QVERIFY(!p.window().isVisible());
+}
+
+// The progress window of a keyword import is modal over the main window: no click there
+// and no tray command reaches the program while the import runs, and a lookup already
+// running goes on.
+void TestMainWindow::importBlocksTheMainWindow()
+{
+    Program p;
+    HangingLookup lookup;
+    lookup.setUp(p, {"k1", "k2"});
+    KeywordWindow* w = p.window().keywordWindow();
+    QVERIFY(w);
+    CommandActions* c = p.commands();
+    c->action("lookUpAll")->trigger();
+    QTRY_VERIFY(lookup.server.hangingCount() > 0);
+    QByteArray file;
+    for (int i = 0; i < 200000; ++i)
+        file += "imported keyword " + QByteArray::number(i) + "\r\n";
+    const QString name = p.env().path(QStringLiteral("import.txt"));
+    TestEnv::writeFile(name, file);
+    c->action("addKeywords")->trigger();
+    auto* add = w->findChild<AddKeywordsDialog*>();
+    QVERIFY(add && add->isVisible());
+    p.env().fileDialog().answers.enqueue(name);
+    click(add, "importButton");
+    QVERIFY(w->isImporting());
+    auto* progress = w->findChild<ImportProgressDialog*>();
+    QVERIFY(progress && progress->isVisible());
+    QCOMPARE(QApplication::activeModalWidget(), progress);
+
+    // A click on Stop, as the window system delivers it, goes nowhere.
+    QToolButton* stop = c->button(c->action("stopLookupButton"));
+    QVERIFY(stop->isEnabled());
+    const QPoint onStop = stop->mapTo(&p.window(), stop->rect().center());
+    QTest::mouseClick(p.window().windowHandle(), Qt::LeftButton, {}, onStop);
+    QVERIFY(c->action("stopLookup")->isEnabled());
+    // The tray neither asks about nor ends the program.
+    TrayIcon* tray = p.window().trayIcon();
+    QVERIFY(tray && tray->isLoaded());
+    tray->exit();
+    QVERIFY(p.env().messages().shown.isEmpty());
+    QVERIFY(tray->isLoaded());
+
+    QVERIFY(QTest::qWaitFor([&] { return !w->isImporting(); }, 300000));
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(w->keywordList()->count(), 200002);
+    // The lookup went on; the same click now stops it, and the tray asks again.
+    QVERIFY(w->isOnline());
+    QVERIFY(lookup.server.hangingCount() > 0);
+    QTest::mouseClick(p.window().windowHandle(), Qt::LeftButton, {}, onStop);
+    QVERIFY(!c->action("stopLookup")->isEnabled());
+    QTRY_VERIFY(!w->isOnline());
+    tray->exit();
+    QCOMPARE(p.env().messages().shown.size(), 1);
+    lookup.server.release();
 }
 
 void TestMainWindow::closeDuringLookup()
