@@ -9,6 +9,7 @@
 #include "platform/DateFormat.h"
 #include "platform/NumberRules.h"
 #include "platform/TextCodec.h"
+#include "platform/TextRules.h"
 #include "platform/UiServices.h"
 #include "platform/WriteQueue.h"
 
@@ -107,28 +108,6 @@ QStringView countSuffixBase(QStringView text)
     return text.left(open);
 }
 
-// Letter case folding changes only A-Z among ASCII characters: texts without those and
-// without other characters need no fold.
-bool needsFold(QStringView s)
-{
-    for (const QChar c : s) {
-        const char16_t u = c.unicode();
-        if (u >= 0x80 || (u >= u'A' && u <= u'Z'))
-            return true;
-    }
-    return false;
-}
-
-// The folded form of text: text itself when folding changes nothing, else folded into
-// buffer.
-QStringView foldedView(QStringView text, QString& buffer)
-{
-    if (!needsFold(text))
-        return text;
-    buffer = text.toString().toCaseFolded();
-    return buffer;
-}
-
 // Seeded per process as QHash is, so no chosen set of keywords makes long probe runs.
 quint32 keyHash(QStringView key)
 {
@@ -175,7 +154,10 @@ void logError(const QString& label, int number)
 
 QString KeywordList::fold(const QString& s)
 {
-    return needsFold(s) ? s.toCaseFolded() : s;
+    // Without a fold to make, the text itself is shared, not copied.
+    QString folded;
+    TextRules::foldedView(s, folded);
+    return folded.isNull() ? s : folded;
 }
 
 KeywordList::KeywordPtr KeywordList::makeKeyword()
@@ -246,7 +228,7 @@ qsizetype KeywordList::findSlot(QStringView text) const
 qsizetype KeywordList::lookUp(QStringView text) const
 {
     QString buffer;
-    const QStringView key = foldedView(text, buffer);
+    const QStringView key = TextRules::foldedView(text, buffer);
     return slotOf(key, keyHash(key));
 }
 
@@ -310,7 +292,7 @@ void KeywordList::removeKeywordAt(int position)
 bool KeywordList::remove(const QString& text)
 {
     QString buffer;
-    const QStringView key = foldedView(text, buffer);
+    const QStringView key = TextRules::foldedView(text, buffer);
     const qsizetype slot = slotOf(key, keyHash(key));
     if (slot < 0)
         return false;

@@ -1,31 +1,10 @@
 #include "keywordwindow/KeywordTextSplitter.h"
 
+#include "platform/TextRules.h"
+
 #include <QHash>
 #include <algorithm>
 #include <utility>
-
-namespace {
-
-// Folding changes only A-Z among ASCII characters: other texts are their own folded form.
-bool needsFold(QStringView s)
-{
-    for (const QChar c : s) {
-        const char16_t u = c.unicode();
-        if (u >= 0x80 || (u >= u'A' && u <= u'Z'))
-            return true;
-    }
-    return false;
-}
-
-QStringView foldedView(QStringView text, QString& buffer)
-{
-    if (!needsFold(text))
-        return text;
-    buffer = text.toString().toCaseFolded();
-    return buffer;
-}
-
-} // namespace
 
 KeywordTextSplitter::KeywordTextSplitter(bool perLine, QString separator)
     : m_perLine(perLine), m_separator(std::move(separator))
@@ -111,7 +90,7 @@ void KeywordTextSplitter::addPart(QStringView part)
     if (trimmed.isEmpty())
         return;
     QString buffer;
-    const QStringView folded = foldedView(trimmed, buffer);
+    const QStringView folded = TextRules::foldedView(trimmed, buffer);
     const quint32 hash = quint32(qHash(folded, QHashSeed::globalSeed()));
     if (isRepeat(folded, hash))
         return;
@@ -137,7 +116,7 @@ bool KeywordTextSplitter::isRepeat(QStringView folded, quint32 hash) const
         if (m_hashes[slot] != hash)
             continue;
         QString buffer;
-        if (foldedView(m_texts.at(slot), buffer) == folded)
+        if (TextRules::foldedView(m_texts.at(slot), buffer) == folded)
             return true;
     }
     return false;

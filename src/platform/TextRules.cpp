@@ -1,5 +1,7 @@
 #include "platform/TextRules.h"
 
+#include <algorithm>
+
 #include "platform/AppError.h"
 
 namespace TextRules {
@@ -27,6 +29,19 @@ QString trimBlanks(const QString& s)
     while (end > first && s.at(end - 1) == u' ')
         --end;
     return s.mid(first, end - first);
+}
+
+QStringView foldedView(QStringView text, QString& buffer)
+{
+    // Folding changes only A-Z among ASCII characters.
+    const bool needsFold = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= 0x80 || (u >= u'A' && u <= u'Z');
+    });
+    if (!needsFold)
+        return text;
+    buffer = text.toString().toCaseFolded();
+    return buffer;
 }
 
 } // namespace TextRules

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 // The text rules that stored files and texts rely on: positions are 1-based and 0 means
 // "not found", as the files' own formats count.
@@ -16,5 +17,10 @@ inline int position(const QString& s, const QString& find, Qt::CaseSensitivity c
 // s without the blanks (U+0020) at either end; tabs, line breaks and other spaces stay, as
 // the stored values and page texts are trimmed of blanks alone.
 QString trimBlanks(const QString& s);
+
+// text folded for comparing without regard to letter case: text itself when folding changes
+// nothing (plain ASCII without capitals, the common case in keyword lists), else its folded
+// form, kept in buffer.
+QStringView foldedView(QStringView text, QString& buffer);
 
 } // namespace TextRules

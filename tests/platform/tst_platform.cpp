@@ -33,6 +33,8 @@ private Q_SLOTS:
     void textPosition();
     void trimBlanks_data();
     void trimBlanks();
+    void foldedView_data();
+    void foldedView();
     void leadingNumber_data();
     void leadingNumber();
     void numberConversions();
@@ -124,6 +126,36 @@ void TestPlatform::trimBlanks()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(TextRules::trimBlanks(text), expected);
+}
+
+void TestPlatform::foldedView_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("copied");
+    QTest::newRow("plain ASCII is its own fold") << "red shoes 42"
+                                                 << "red shoes 42" << false;
+    QTest::newRow("capitals") << "Red SHOES"
+                              << "red shoes" << true;
+    QTest::newRow("accented capital")
+        << QStringLiteral("\u00c9t\u00e9") << QStringLiteral("\u00e9t\u00e9") << true;
+    // Simple folding, one character for one: the sharp s stays.
+    QTest::newRow("non-ASCII without capitals")
+        << QStringLiteral("stra\u00dfe") << QStringLiteral("stra\u00dfe") << true;
+    QTest::newRow("empty") << ""
+                           << "" << false;
+}
+
+void TestPlatform::foldedView()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QFETCH(bool, copied);
+    QString buffer;
+    const QStringView folded = TextRules::foldedView(text, buffer);
+    QCOMPARE(folded.toString(), expected);
+    QCOMPARE(!buffer.isNull(), copied);
+    QCOMPARE(folded.toString(), text.toCaseFolded());
 }
 
 void TestPlatform::leadingNumber_data()
