@@ -33,6 +33,14 @@ QByteArray generatedFile(int lines)
     return file;
 }
 
+// The list's texts after a whole generatedFile(lines) was imported into a list of before.
+QStringList afterImport(QStringList before, int lines)
+{
+    for (int i = 0; i < lines; ++i)
+        before.append(QStringLiteral("imported keyword %1").arg(i));
+    return before;
+}
+
 QStringList listTexts(const KeywordWindow& w)
 {
     QStringList out;
@@ -182,9 +190,7 @@ void TestKeywordFileImport::windowAnswersDuringImport()
     QCOMPARE(shown.last(), 1000);
     QTRY_VERIFY(!progressDialog(w));
 
-    QStringList expected{"shoe"};
-    for (int i = 0; i < lines; ++i)
-        expected.append(QStringLiteral("imported keyword %1").arg(i));
+    const QStringList expected = afterImport({"shoe"}, lines);
     QCOMPARE(listTexts(w), expected);
     QCOMPARE(f.grid().rows(), lines + 2);
     QCOMPARE(f.cell(lines + 1, Col::KeywordColumn), expected.last());
@@ -287,9 +293,7 @@ void TestKeywordFileImport::scheduledReloadWaitsForImport()
     QVERIFY(w.isImporting());
     QVERIFY(progressDialog(w));
     QVERIFY(QTest::qWaitFor([&] { return !w.isImporting(); }, 300000));
-    QStringList expected{"shoe"};
-    for (int i = 0; i < lines; ++i)
-        expected.append(QStringLiteral("imported keyword %1").arg(i));
+    const QStringList expected = afterImport({"shoe"}, lines);
     QCOMPARE(TestEnv::readFile(f.keywordFile()), savedList(expected));
     // The run's results are not written over by the import's older ones, and the reloaded
     // grid shows both.
@@ -360,9 +364,7 @@ void TestKeywordFileImport::lookupEndsDuringImport()
     QVERIFY2(importingAtLookupEnd, "the lookup ended before the import did");
     // Nothing lost: the lookup's results and every imported keyword, once each, in the list,
     // the grid and both files.
-    QStringList expected{"k1", "k2"};
-    for (int i = 0; i < lines; ++i)
-        expected.append(QStringLiteral("imported keyword %1").arg(i));
+    const QStringList expected = afterImport({"k1", "k2"}, lines);
     QCOMPARE(listTexts(w), expected);
     QCOMPARE(f.gridKeywords(), expected);
     QCOMPARE(f.cell(1, Col::PositionsColumn), QStringLiteral("1"));
@@ -410,9 +412,7 @@ void TestKeywordFileImport::lookupStartWaitsForImport()
     QCOMPARE(w.keywordList()->count(), lines + 2);
     QVERIFY(QTest::qWaitFor([&] { return f.server.requestCount("/post/search") > 0; }, 20000));
     QVERIFY(w.isOnline());
-    QStringList expected{"k1", "k2"};
-    for (int i = 0; i < lines; ++i)
-        expected.append(QStringLiteral("imported keyword %1").arg(i));
+    const QStringList expected = afterImport({"k1", "k2"}, lines);
     QCOMPARE(TestEnv::readFile(f.keywordFile()), savedList(expected));
     w.stopLookup();
     QVERIFY(f.waitIdle());
