@@ -22,7 +22,8 @@ bool writeFileAtomically(const QString& path, std::initializer_list<QByteArrayVi
 // The temporary file of an atomic write is named "<file name>.zo-partial-XXXXXX" beside
 // its file; one a crash left behind is recognised by this name.
 bool isAtomicWriteLeftover(const QString& fileName);
-// Removes the leftovers directly in folder (not in its subfolders); returns how many.
+// Removes the leftovers directly in folder (not in its subfolders) that no writer, of this
+// or of another running copy, is still writing; returns how many.
 int removeAtomicWriteLeftovers(const QString& folder);
 
 } // namespace platform
