@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -69,6 +70,32 @@ int syncFolder(const QString& folder)
     return code == EINVAL ? 0 : code;
 }
 
+// Follows the links that path ends in to the file at the end of the chain: a relative target
+// is taken from its link's folder, an absolute one as it stands. Returns 0, or ELOOP after as
+// many links as the system follows in one name, or the error of reading a link.
+int followLinks(QByteArray* path)
+{
+    constexpr int kMaxLinks = 40;
+    for (int links = 0;; ++links) {
+        struct stat info;
+        // What cannot be looked at is where the chain ends; writing there tells why.
+        if (::lstat(path->constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return 0;
+        if (links == kMaxLinks)
+            return ELOOP;
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(path->constData(), target, sizeof target);
+        if (length < 0)
+            return errno;
+        if (size_t(length) == sizeof target)
+            return ENAMETOOLONG;
+        if (length > 0 && target[0] == '/')
+            *path = QByteArray(target, length);
+        else
+            *path = path->left(path->lastIndexOf('/') + 1).append(target, length);
+    }
+}
+
 } // namespace
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
@@ -80,11 +107,11 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
 bool writeFileAtomically(const QString& path, std::initializer_list<QByteArrayView> parts, QString* error,
                          QFileDevice::Permissions permissions)
 {
-    // A link is followed, so that the file it names is the one replaced.
-    QString end = QFileInfo(path).absoluteFilePath();
-    if (QFileInfo(end).isSymLink())
-        end = QFileInfo(end).symLinkTarget();
-    const QByteArray target = QFile::encodeName(end);
+    // Links are followed, so that the file at the end of the chain is the one replaced and
+    // every link stays.
+    QByteArray target = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    if (const int code = followLinks(&target))
+        return fail(error, code);
     const QByteArray folder = target.left(std::max(target.lastIndexOf('/'), qsizetype(1)));
     QDir().mkpath(QFile::decodeName(folder));
 

@@ -9,7 +9,8 @@
 namespace platform {
 
 // Replaces path with bytes in one step (temporary file, then rename), so a failure
-// leaves the previous file whole. Creates the parent folder. An existing file keeps its
+// leaves the previous file whole. Creates the parent folder. A chain of links is followed
+// to its end: that file is replaced and every link stays. An existing file keeps its
 // permissions unless others are given; a new one gets 0666 less the user's umask. On
 // failure returns false and, when error is given, a description of what went wrong.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr,

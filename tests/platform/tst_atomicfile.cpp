@@ -9,8 +9,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
+#include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -18,6 +22,7 @@ using testsupport::TestEnv;
 
 // A whole-file write and the sweep of the leftovers of killed writers, side by side: in two
 // threads, and in two processes (a second running copy of the program sweeps at its start).
+// And a write through links replaces the file at the end of the chain.
 class TestAtomicFile : public QObject
 {
     Q_OBJECT
@@ -25,6 +30,8 @@ class TestAtomicFile : public QObject
 private Q_SLOTS:
     void savesDuringSweeps();
     void leftoverOfAnotherProcess();
+    void linkChains_data();
+    void linkChains();
 };
 
 namespace {
@@ -65,6 +72,19 @@ int writeHeld(const QString& path)
     limit.rlim_cur = kHeldBytes;
     ::setrlimit(RLIMIT_FSIZE, &limit);
     return platform::writeFileAtomically(path, QByteArray(4 * kHeldBytes, 'n')) ? 0 : 1;
+}
+
+QString linkTarget(const QString& path)
+{
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), target, sizeof target);
+    return length < 0 ? QString() : QFile::decodeName(QByteArray(target, length));
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : mode_t(-1);
 }
 
 } // namespace
@@ -139,6 +159,92 @@ void TestAtomicFile::leftoverOfAnotherProcess()
     QCOMPARE(platform::removeAtomicWriteLeftovers(folder), 1);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"Keywords.dat"});
     QCOMPARE(TestEnv::readFile(path), QByteArray("old"));
+}
+
+void TestAtomicFile::linkChains_data()
+{
+    // Links as "name>target", made in order inside a folder of their own; "@" in a target
+    // stands for that folder's absolute path. The save goes to a.txt.
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<QString>("end");   // the file that must get the new bytes
+    QTest::addColumn<bool>("existing"); // whether it is there before the save
+    QTest::addColumn<bool>("loops");    // whether the save must fail as a loop
+
+    QTest::newRow("one link") << QStringList{"a.txt>c.txt"} << "c.txt" << true << false;
+    QTest::newRow("two links, relative")
+        << QStringList{"a.txt>b.txt", "b.txt>sub/c.txt"} << "sub/c.txt" << true << false;
+    QTest::newRow("two links, absolute")
+        << QStringList{"a.txt>@/b.txt", "b.txt>@/sub/c.txt"} << "sub/c.txt" << true << false;
+    QTest::newRow("relative to the link's own folder")
+        << QStringList{"a.txt>sub/b.txt", "sub/b.txt>c.txt"} << "sub/c.txt" << true << false;
+    QTest::newRow("back up a folder")
+        << QStringList{"a.txt>sub/b.txt", "sub/b.txt>../other/c.txt"} << "other/c.txt" << true << false;
+    QTest::newRow("to a missing file")
+        << QStringList{"a.txt>b.txt", "b.txt>new/c.txt"} << "new/c.txt" << false << false;
+    QStringList forty;
+    for (int i = 0; i < 40; ++i)
+        forty.append(QStringLiteral("%1.txt>%2.txt")
+                         .arg(i == 0 ? QStringLiteral("a") : QString::number(i))
+                         .arg(i + 1));
+    QTest::newRow("forty links") << forty << "40.txt" << true << false;
+    QStringList fortyOne = forty;
+    fortyOne.append(QStringLiteral("40.txt>41.txt"));
+    QTest::newRow("forty-one links") << fortyOne << "41.txt" << true << true;
+    QTest::newRow("loop") << QStringList{"a.txt>b.txt", "b.txt>sub/c.txt", "sub/c.txt>../a.txt"} << QString()
+                          << false << true;
+}
+
+void TestAtomicFile::linkChains()
+{
+    QFETCH(QStringList, links);
+    QFETCH(QString, end);
+    QFETCH(bool, existing);
+    QFETCH(bool, loops);
+    TestEnv env;
+    const QString folder = env.path("links");
+    QVERIFY(QDir().mkpath(folder + "/sub"));
+    // Where a relative target taken from the wrong folder would land.
+    const QString decoy = folder + (end == "c.txt" ? "/sub/c.txt" : "/c.txt");
+    TestEnv::writeFile(decoy, "decoy");
+    if (existing) {
+        TestEnv::writeFile(folder + u'/' + end, "old");
+        QVERIFY(QFile::setPermissions(folder + u'/' + end, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                               QFileDevice::ReadOther));
+    }
+    QMap<QString, QString> made;
+    for (const QString& link : links) {
+        const QString name = link.section(u'>', 0, 0);
+        const QString target = link.section(u'>', 1).replace(u'@', folder);
+        made.insert(name, target);
+        QVERIFY(::symlink(QFile::encodeName(target).constData(),
+                          QFile::encodeName(folder + u'/' + name).constData()) == 0);
+    }
+    const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+
+    QString error;
+    const bool saved = platform::writeFileAtomically(folder + "/a.txt", "new", &error);
+
+    if (loops) {
+        QVERIFY(!saved);
+        QCOMPARE(error, QString::fromLocal8Bit(std::strerror(ELOOP)));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), before);
+        if (existing)
+            QCOMPARE(TestEnv::readFile(folder + u'/' + end), QByteArray("old"));
+    } else {
+        QVERIFY2(saved, qPrintable(error));
+        QCOMPARE(TestEnv::readFile(folder + u'/' + end), QByteArray("new"));
+        QVERIFY(!QFileInfo(folder + u'/' + end).isSymLink());
+        if (existing)
+            QCOMPARE(int(modeOf(folder + u'/' + end)), 0604);
+    }
+    for (auto it = made.cbegin(); it != made.cend(); ++it) {
+        const QString path = folder + u'/' + it.key();
+        QVERIFY2(QFileInfo(path).isSymLink(), qPrintable(it.key() + " is no longer a link"));
+        QCOMPARE(linkTarget(path), it.value());
+    }
+    QCOMPARE(TestEnv::readFile(decoy), QByteArray("decoy"));
+    QCOMPARE(leftoversIn(folder), QStringList());
+    QCOMPARE(leftoversIn(folder + "/sub"), QStringList());
 }
 
 int main(int argc, char** argv)
