@@ -1,14 +1,16 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/PartialFile.h"
 #include "platform/PlainFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -68,25 +70,30 @@ int syncFolder(const QString& folder)
     return code == EINVAL ? 0 : code;
 }
 
-// Creates prefix followed by six random letters and digits as a new file, close-on-exec
-// (a program started meanwhile does not hold it open), with mode less the umask. Returns
-// the descriptor, or -1 with errno set.
-int createTemporary(const QByteArray& prefix, mode_t mode, QByteArray* name)
+// Follows the links that path ends in to the file at the end of the chain: a relative target
+// is taken from its link's folder, an absolute one as it stands. Returns 0, or ELOOP after as
+// many links as the system follows in one name, or the error of reading a link.
+int followLinks(QByteArray* path)
 {
-    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        *name = prefix;
-        for (int i = 0; i < 6; ++i)
-            name->append(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)]);
-        int fd;
-        do {
-            fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        } while (fd < 0 && errno == EINTR);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
+    constexpr int kMaxLinks = 40;
+    for (int links = 0;; ++links) {
+        struct stat info;
+        // What cannot be looked at is where the chain ends; writing there tells why.
+        if (::lstat(path->constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return 0;
+        if (links == kMaxLinks)
+            return ELOOP;
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(path->constData(), target, sizeof target);
+        if (length < 0)
+            return errno;
+        if (size_t(length) == sizeof target)
+            return ENAMETOOLONG;
+        if (length > 0 && target[0] == '/')
+            *path = QByteArray(target, length);
+        else
+            *path = path->left(path->lastIndexOf('/') + 1).append(target, length);
     }
-    errno = EEXIST;
-    return -1;
 }
 
 } // namespace
@@ -100,16 +107,18 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
 bool writeFileAtomically(const QString& path, std::initializer_list<QByteArrayView> parts, QString* error,
                          QFileDevice::Permissions permissions)
 {
-    // A link is followed, so that the file it names is the one replaced.
-    QString target = QFileInfo(path).absoluteFilePath();
-    if (QFileInfo(target).isSymLink())
-        target = QFileInfo(target).symLinkTarget();
-    QDir().mkpath(QFileInfo(target).absolutePath());
+    // Links are followed, so that the file at the end of the chain is the one replaced and
+    // every link stays.
+    QByteArray target = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    if (const int code = followLinks(&target))
+        return fail(error, code);
+    const QByteArray folder = target.left(std::max(target.lastIndexOf('/'), qsizetype(1)));
+    QDir().mkpath(QFile::decodeName(folder));
 
     bool explicitMode = permissions != QFileDevice::Permissions();
     mode_t mode = explicitMode ? modeOf(permissions) : mode_t(0);
     struct stat existing;
-    if (!explicitMode && ::stat(QFile::encodeName(target).constData(), &existing) == 0) {
+    if (!explicitMode && ::stat(target.constData(), &existing) == 0) {
         mode = existing.st_mode & 07777;
         explicitMode = true;
     }
@@ -117,37 +126,23 @@ bool writeFileAtomically(const QString& path, std::initializer_list<QByteArrayVi
     // A new file is made 0666 and the system takes off what the user's umask (or the
     // folder's default ACL) withholds: the umask is never read, since reading it means
     // setting it, for the whole process, under a writer on another thread. A file whose
-    // mode is set afterwards starts 0600, so that nobody opens it before it has its mode.
-    QByteArray temp;
-    const int fd =
-        createTemporary(QFile::encodeName(target + kPartialMarker), explicitMode ? 0600 : 0666, &temp);
-    if (fd < 0)
-        return fail(error, errno);
-    const auto abandon = [&](int code) {
-        ::close(fd);
-        ::unlink(temp.constData());
-        return fail(error, code);
-    };
-    if (explicitMode && ::fchmod(fd, mode) != 0)
-        return abandon(errno);
+    // mode is set afterwards starts 0600, so that nobody opens it before it has its mode;
+    // it gets that mode last, so that a sweep can open the leftover of a killed writer.
+    PartialFile temp;
+    if (!temp.create(target + kPartialMarker.latin1(), explicitMode ? 0600 : 0666))
+        return fail(error, temp.error());
     // The data must be on disk before the rename makes it the file.
-    if (const int code = writeParts(fd, parts))
-        return abandon(code);
-    if (::fdatasync(fd) != 0)
-        return abandon(errno);
-    if (::close(fd) != 0) {
-        const int code = errno;
-        ::unlink(temp.constData());
+    if (const int code = writeParts(temp.descriptor(), parts))
         return fail(error, code);
-    }
-    if (::rename(temp.constData(), QFile::encodeName(target).constData()) != 0) {
-        const int code = errno;
-        ::unlink(temp.constData());
-        return fail(error, code);
-    }
+    if (::fdatasync(temp.descriptor()) != 0)
+        return fail(error, errno);
+    if (explicitMode && ::fchmod(temp.descriptor(), mode) != 0)
+        return fail(error, errno);
+    if (!temp.replace(target))
+        return fail(error, temp.error());
     // The rename itself lives in the folder: only once the folder is on disk does the new
     // file survive a power loss.
-    if (const int code = syncFolder(QFileInfo(target).absolutePath()))
+    if (const int code = syncFolder(QFile::decodeName(folder)))
         return fail(error, code);
     return true;
 }
@@ -165,7 +160,8 @@ int removeAtomicWriteLeftovers(const QString& folder)
     const QStringList names = dir.entryList({QStringLiteral("*") + kPartialMarker + QStringLiteral("*")},
                                             QDir::Files | QDir::Hidden);
     for (const QString& name : names) {
-        if (isAtomicWriteLeftover(name) && QFile::remove(dir.filePath(name)))
+        // One that a writer, of this or another running copy, still holds is being written.
+        if (isAtomicWriteLeftover(name) && removeUnheldPartialFile(dir.filePath(name)))
             ++removed;
     }
     return removed;

@@ -9,7 +9,8 @@
 namespace platform {
 
 // Replaces path with bytes in one step (temporary file, then rename), so a failure
-// leaves the previous file whole. Creates the parent folder. An existing file keeps its
+// leaves the previous file whole. Creates the parent folder. A chain of links is followed
+// to its end: that file is replaced and every link stays. An existing file keeps its
 // permissions unless others are given; a new one gets 0666 less the user's umask. On
 // failure returns false and, when error is given, a description of what went wrong.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr,
@@ -22,7 +23,8 @@ bool writeFileAtomically(const QString& path, std::initializer_list<QByteArrayVi
 // The temporary file of an atomic write is named "<file name>.zo-partial-XXXXXX" beside
 // its file; one a crash left behind is recognised by this name.
 bool isAtomicWriteLeftover(const QString& fileName);
-// Removes the leftovers directly in folder (not in its subfolders); returns how many.
+// Removes the leftovers directly in folder (not in its subfolders) that no writer, of this
+// or of another running copy, is still writing; returns how many.
 int removeAtomicWriteLeftovers(const QString& folder);
 
 } // namespace platform

@@ -1,14 +1,13 @@
 #include "reports/XlsxFile.h"
 
 #include "platform/AppError.h"
+#include "platform/PartialFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
-#include <cstdio>
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -111,17 +110,6 @@ void writeSheet(lxw_workbook* workbook, Formats& formats, const Worksheet& sheet
     }
 }
 
-// The file's bytes reach the disk before it replaces the old one.
-bool syncToDisk(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
 } // namespace
 
 void write(const QString& path, const QList<Worksheet>& sheets)
@@ -151,18 +139,16 @@ void replace(const QString& path, const QList<Worksheet>& sheets)
 
     // A short name of its own (the report's name may already be as long as a name can be),
     // in the shape of the program's other partial writes, so start-up removes one that a
-    // crash left behind.
-    QTemporaryFile temporary(folder + QStringLiteral("/report.zo-partial-XXXXXX"));
-    if (!temporary.open())
+    // crash left behind and leaves one that is being written.
+    platform::PartialFile temporary;
+    if (!temporary.create(QFile::encodeName(folder + QStringLiteral("/report.zo-partial-")), 0600))
         throw AppError(platform::err::PathFileAccess);
-    temporary.close();
-    write(temporary.fileName(), sheets);
-    QFile::setPermissions(temporary.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                    QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    if (!syncToDisk(temporary.fileName()))
+    write(QFile::decodeName(temporary.name()), sheets);
+    ::fchmod(temporary.descriptor(), 0644);
+    // The file's bytes reach the disk before it replaces the old one.
+    if (::fsync(temporary.descriptor()) != 0)
         throw AppError(platform::err::DeviceIo);
-    if (std::rename(QFile::encodeName(temporary.fileName()).constData(),
-                    QFile::encodeName(path).constData()) != 0)
+    if (!temporary.replace(QFile::encodeName(path)))
         throw AppError(platform::err::PathFileAccess);
 }
 

@@ -1,5 +1,6 @@
 #include "foundation/Project.h"
 #include "foundation/Startup.h"
+#include "platform/AppError.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
@@ -8,6 +9,7 @@
 #include "reports/ReportFiles.h"
 #include "reports/ReportGrid.h"
 #include "reports/SpreadsheetReport.h"
+#include "reports/XlsxFile.h"
 #include "support/StoredSettings.h"
 #include "support/TestEnv.h"
 #include "support/XlsxDump.h"
@@ -16,6 +18,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 using testsupport::TestEnv;
 using testsupport::XlsxDump;
@@ -125,6 +129,7 @@ private Q_SLOTS:
     void noProgramToOpen();
     void gridWithoutRows();
     void namesStayInsideReports();
+    void writtenWhileAnotherCopyStarts();
 };
 
 void TestSpreadsheetReport::layout_data()
@@ -524,6 +529,44 @@ void TestSpreadsheetReport::namesStayInsideReports()
     QVERIFY2(sheet.ok(), qPrintable(sheet.error()));
     QCOMPARE(sheet.text("C5"), QString("../x"));
     QCOMPARE(sheet.text("C6"), QString("a/b"));
+}
+
+// The start-up sweep of a second copy of the program, again and again while a report is
+// written: it leaves the report's partial file alone, and every write succeeds.
+void TestSpreadsheetReport::writtenWhileAnotherCopyStarts()
+{
+    TestEnv env;
+    const QString path = ReportFiles::spreadsheetFile("Google (UK)", "Shop");
+    Worksheet sheet("Report");
+    for (int row = 1; row <= 2000; ++row) {
+        for (int column = 1; column <= 5; ++column)
+            sheet.setText(row, column, QStringLiteral("cell %1 %2").arg(row).arg(column));
+    }
+    constexpr int kWrites = 10;
+    QStringList failures;
+    std::atomic<bool> writing{true};
+    std::thread writer([&] {
+        for (int i = 0; i < kWrites; ++i) {
+            try {
+                XlsxFile::replace(path, {sheet});
+            } catch (const platform::AppError& e) {
+                failures.append(e.description());
+            }
+        }
+        writing = false;
+    });
+    for (int sweeps = 0; writing || sweeps < 200; ++sweeps)
+        startup::removeWriteLeftovers();
+    writer.join();
+
+    QVERIFY2(failures.isEmpty(), qPrintable(QString("%1 of %2 writes failed, first: %3")
+                                                .arg(failures.size())
+                                                .arg(kWrites)
+                                                .arg(failures.value(0))));
+    QCOMPARE(filesUnder(env.path("reports")), QStringList{path});
+    XlsxDump written(path);
+    QVERIFY2(written.ok(), qPrintable(written.error()));
+    QCOMPARE(written.text("E2000"), QString("cell 2000 5"));
 }
 
 QTEST_GUILESS_MAIN(TestSpreadsheetReport)
