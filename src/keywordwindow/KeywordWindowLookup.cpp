@@ -302,13 +302,11 @@ void KeywordWindow::onRunCancelled()
 void KeywordWindow::keepStoppedRun(const QStringList& finished)
 {
     // The run worked on m_keywords: no reload replaces the list while a run is online.
-    if (!m_keywords)
-        return;
-    if (!m_snapshot.isEmpty())
+    if (m_keywords && !m_snapshot.isEmpty())
         m_snapshot.restoreUnfinished(*m_keywords, finished);
     m_snapshot.clear();
     // Nothing finished: the files stay as they are, byte for byte.
-    if (finished.isEmpty())
+    if (!m_keywords || finished.isEmpty())
         return;
     // A reload of these very files that waits for the run means another run (a scheduled
     // one) has just written the results: ours hold older values for the keywords we did
