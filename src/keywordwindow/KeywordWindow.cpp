@@ -15,6 +15,7 @@
 #include "lookup/ResultFiles.h"
 #include "platform/AppError.h"
 #include "platform/AppPaths.h"
+#include "platform/SaveFailures.h"
 #include "platform/UiServices.h"
 
 #include <QDir>
@@ -166,6 +167,8 @@ void KeywordWindow::unload()
 {
     if (!m_loaded)
         return;
+    // What could not be written is told once the window has let go of everything.
+    platform::SaveFailureScope failures;
     try {
         m_startTimer->stop();
         closeCommandDialogs();
@@ -174,13 +177,22 @@ void KeywordWindow::unload()
             closeImport();
             saveAfterCommand();
         }
+        // A run stopped here (or already stopping) never reports its end to the window: what
+        // it finished is kept now, as its cancelled would keep it. A run whose files are
+        // being written has finished everything.
+        const bool stopping = m_lookupState != 0 && !m_finishing;
+        const QStringList finished = stopping && m_run ? m_run->finishedKeywords() : QStringList();
         if (m_lookupState != 0)
             stopLookup();
+        if (stopping)
+            addRunFailures(failures);
         // Nothing of the run may reach the window from here on.
         m_loaded = false;
         releaseRun();
         m_lookupState = 0;
         m_finishing = false;
+        if (stopping)
+            keepStoppedRun(finished);
         m_resetPending = false;
         Registry::createKey(startup::preferenceKeyPath);
         Registry::setValue(startup::preferenceKeyPath, kColumnOrder, columnOrderText());
@@ -193,6 +205,9 @@ void KeywordWindow::unload()
         ErrorLog::write(QStringLiteral("frmAutoBid_Form_Unload error: "), e);
     }
     m_loaded = false;
+    // Nobody takes what is held once the window is gone.
+    m_pendingFailures.setHeld(false);
+    m_pendingFailures.finish(failures, false);
 }
 
 // --- filling ---------------------------------------------------------------------------

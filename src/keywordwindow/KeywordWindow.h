@@ -91,8 +91,8 @@ public:
     QList<KeywordList::KeywordPtr> keywords() const;
 
     void load();
-    // Stops a running lookup (no event of it reaches the window afterwards) and writes the
-    // column order.
+    // Stops a running lookup (no event of it reaches the window afterwards), keeping what it
+    // finished as a stop does, and writes the column order.
     void unload();
 
     // Reloads the keywords of the current project and engine; while a lookup runs or a
@@ -234,6 +234,11 @@ private:
     // The end of a run once its files are written: online no more, completed, status.
     void finishRun(int serial);
     void onRunCancelled();
+    // A run that ends early: the keywords it did not finish get back what they showed at
+    // its start, and when it finished any keyword, the list is written as a keyword command
+    // writes it (results file, then keyword list file). Once per run: from its cancelled,
+    // or from unload, after which no event of the run reaches the window.
+    void keepStoppedRun(const QStringList& finished);
     void onStartTimer();
     void runPendingReset();
     // Adds the run's result files that could not be written to the lookup's one box.

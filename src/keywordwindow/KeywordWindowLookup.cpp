@@ -282,13 +282,11 @@ void KeywordWindow::onRunCancelled()
 {
     try {
         m_lookupState = 0;
-        if (m_keywords && !m_snapshot.isEmpty())
-            m_snapshot.restoreUnfinished(*m_keywords, m_run ? m_run->finishedKeywords() : QStringList());
-        m_snapshot.clear();
-        reloadRows();
         // The box comes once the run's cancel has returned: whatever its event loop does
         // then cannot pull the window or the run away under this handler.
         platform::SaveFailureScope failures;
+        keepStoppedRun(m_run ? m_run->finishedKeywords() : QStringList());
+        reloadRows();
         addRunFailures(failures);
         m_pendingFailures.finish(failures, true);
         if (!m_unattended) {
@@ -299,6 +297,26 @@ void KeywordWindow::onRunCancelled()
         ErrorLog::write(QStringLiteral("frmAutoBid_m_oRanking_Cancelled error: "), e);
     }
     runPendingReset();
+}
+
+void KeywordWindow::keepStoppedRun(const QStringList& finished)
+{
+    // The run worked on m_keywords: no reload replaces the list while a run is online.
+    if (m_keywords && !m_snapshot.isEmpty())
+        m_snapshot.restoreUnfinished(*m_keywords, finished);
+    m_snapshot.clear();
+    // Nothing finished: the files stay as they are, byte for byte.
+    if (!m_keywords || finished.isEmpty())
+        return;
+    // A reload of these very files that waits for the run means another run (a scheduled
+    // one) has just written the results: ours hold older values for the keywords we did
+    // not finish. A reload for another project or engine leaves our files to us.
+    const bool rewrittenMeanwhile =
+        m_resetPending && m_keywords->projectName().compare(m_projectName, Qt::CaseInsensitive) == 0 &&
+        m_keywords->engine().compare(m_engineName, Qt::CaseInsensitive) == 0;
+    if (!rewrittenMeanwhile)
+        m_keywords->saveResults();
+    m_keywords->save();
 }
 
 void KeywordWindow::addRunFailures(platform::SaveFailureScope& failures) const

@@ -131,6 +131,27 @@ QStringList resultsFileKeywords(const QByteArray& file)
     return out;
 }
 
+// Each grid row as a line of the results file: keyword, count, position, page, last
+// position, change, address, status.
+QStringList gridLines(Fixture& f)
+{
+    QStringList out;
+    for (int row = 1; row < f.grid().rows(); ++row) {
+        QStringList fields;
+        for (Col column : {Col::KeywordColumn, Col::CountsColumn, Col::PositionsColumn, Col::PageColumn,
+                           Col::LastPositionColumn, Col::ChangeColumn, Col::UrlColumn, Col::StatusColumn})
+            fields.append(f.cell(row, column));
+        out.append(fields.join(u';'));
+    }
+    return out;
+}
+
+// A file's text as the program writes it: each line ended by CR LF, and one more CR LF.
+QByteArray fileText(const QStringList& lines)
+{
+    return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n")).toUtf8();
+}
+
 } // namespace
 
 class TestKeywordWindow : public QObject
@@ -177,6 +198,10 @@ private Q_SLOTS:
     void stopAfterSomeKeywordsFinished();
     void stopPutsRowsBackInPlace_data();
     void stopPutsRowsBackInPlace();
+    void stoppedRunKeepsWhatTheGridShows_data();
+    void stoppedRunKeepsWhatTheGridShows();
+    void stoppedRunTellsWhatItCouldNotWrite_data();
+    void stoppedRunTellsWhatItCouldNotWrite();
     void resetDuringRunIsDeferred();
     void unloadMidRun();
     void unloadInsideCompleted();
@@ -1028,7 +1053,6 @@ void TestKeywordWindow::stopRestoresUnfinished()
                     QStringLiteral("k2;200;6;1;;6+;http://www.myshop.com/old2;01/02/2024"),
                     QStringLiteral("k2(2);;8;1;;;http://www.myshop.com/old3;01/02/2024"),
                     QStringLiteral("k3;300;7;1;;7+;http://www.myshop.com/old4;01/02/2024")});
-    const QByteArray resultsBefore = TestEnv::readFile(f.resultsFile());
     KeywordWindow& w = f.open();
     w.lookUpAll();
     QVERIFY(w.isOnline());
@@ -1046,7 +1070,6 @@ void TestKeywordWindow::stopRestoresUnfinished()
     QCOMPARE(f.host.status.value("Description"), QStringLiteral("stop"));
     QCOMPARE(f.completed, 0);
     QVERIFY(f.reports.calls.isEmpty());
-    QCOMPARE(TestEnv::readFile(f.resultsFile()), resultsBefore);
     // The finished keyword keeps its new result; the stopped ones show what they had.
     QCOMPARE(f.cell(f.rowOf("k1"), Col::PositionsColumn), QStringLiteral("1"));
     QCOMPARE(f.cell(f.rowOf("k1"), Col::StatusColumn), today());
@@ -1057,8 +1080,7 @@ void TestKeywordWindow::stopRestoresUnfinished()
     QVERIFY(w.keywordList()->contains("k2(2)"));
     QVERIFY(w.keywordList()->find("k2(2)")->isExtraHit());
     QCOMPARE(w.keywordList()->find("k2(2)")->position(), QStringLiteral("8"));
-    // The next save writes what the grid shows.
-    w.saveKeywordFiles();
+    // The stop has written what the grid shows.
     const QByteArray saved = TestEnv::readFile(f.resultsFile());
     QVERIFY(saved.contains("k2;200;6;1;;6+;http://www.myshop.com/old2;01/02/2024\r\n"));
     QVERIFY(saved.contains("k2(2);;8;1;;;http://www.myshop.com/old3;01/02/2024\r\n"));
@@ -1219,7 +1241,7 @@ void TestKeywordWindow::stopAfterSomeKeywordsFinished()
     QCOMPARE(w.keywordList()->find("multi slippers(2)")->position(), QStringLiteral("14"));
     QCOMPARE(w.keywordList()->find("multi clogs(2)")->position(), QStringLiteral("5"));
     QCOMPARE(w.keywordList()->find("multi slippers")->position(), QStringLiteral("5"));
-    w.saveKeywordFiles();
+    // The stop has written the files.
     QCOMPARE(TestEnv::readFile(f.keywordFile()),
              QByteArray("sandals;-1\r\nmulti slippers;-1\r\nmulti clogs;-1\r\nflip flops;-1\r\n\r\n"));
     QCOMPARE(resultsFileKeywords(TestEnv::readFile(f.resultsFile())), wanted);
@@ -1376,8 +1398,166 @@ void TestKeywordWindow::stopPutsRowsBackInPlace()
                 QCOMPARE(k->position(), stored.value(k->text()));
         }
     }
-    w.saveKeywordFiles();
+    // The stop has written the rows in the grid's order.
     QCOMPARE(resultsFileKeywords(TestEnv::readFile(f.resultsFile())), wanted);
+}
+
+void TestKeywordWindow::stoppedRunKeepsWhatTheGridShows_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<QString>("reload");
+    // ending: "stop" waits for the run's answer; "unload" unloads the window, "stop, unload"
+    // unloads it before the stopped run has answered. reload: "other" retargets the window to
+    // another project and engine while the run stops; "same" reloads the same files, which
+    // another run (a scheduled one) has just written.
+    QTest::newRow("stop") << "stop" << true << "";
+    QTest::newRow("stop before any answer") << "stop" << false << "";
+    QTest::newRow("unload") << "unload" << true << "";
+    QTest::newRow("unload while stopping") << "stop, unload" << true << "";
+    QTest::newRow("unload before any answer") << "unload" << false << "";
+    QTest::newRow("retargeted while stopping") << "stop" << true << "other";
+    QTest::newRow("another run wrote the results meanwhile") << "stop" << true << "same";
+}
+
+// Four keywords, two answered and two held, and the run ends early: the files hold what the
+// grid shows (the finished keywords' new results, the others' old ones, in the grid's
+// order), as a keyword command would write them, and a window read back from them shows the
+// same. A run that finished no keyword leaves both files as they were, byte for byte.
+void TestKeywordWindow::stoppedRunKeepsWhatTheGridShows()
+{
+    QFETCH(QString, ending);
+    QFETCH(bool, answered);
+    QFETCH(QString, reload);
+    Fixture f;
+    if (answered)
+        servePlan(f.server, {{"b", "2"}, {"d", "1"}});
+    else
+        f.server.route("/get/search", FakeReply::hang());
+    // "b;1" reads as ticked but is written "b;-1"; a write drops the results of "gone", which
+    // is no longer listed: a file written shows.
+    f.writeKeywords({"a;-1", "b;1", "c;0", "d;-1"});
+    f.writeResults({"a;10;4;1;;4+;http://www.myshop.com/a;01/02/2024",
+                    "b;20;5;1;;5+;http://www.myshop.com/b;01/02/2024",
+                    "c;30;6;1;;6+;http://www.myshop.com/c;01/02/2024",
+                    "gone;1;1;1;;1+;http://www.myshop.com/g;01/02/2024",
+                    "d;40;7;1;;7+;http://www.myshop.com/d;01/02/2024",
+                    "a(1);;11;2;;;http://www.myshop.com/a1;01/02/2024",
+                    "b(1);;12;2;;;http://www.myshop.com/b1;01/02/2024"});
+    const QByteArray listBefore = TestEnv::readFile(f.keywordFile());
+    const QByteArray resultsBefore = TestEnv::readFile(f.resultsFile());
+    KeywordWindow& w = f.open();
+    w.setShowAll(true);
+    const QStringList gridBefore = gridLines(f);
+    QSignalSpy progressed(&w, &KeywordWindow::lookupProgressed);
+    w.lookUpAll();
+    // Progress comes once at the start and once per finished keyword.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return progressed.count() == (answered ? 3 : 1) && f.server.hangingCount() == (answered ? 2 : 4);
+        },
+        10000));
+    const QStringList otherRun{"a;15;2;1;4;+2;http://www.myshop.com/x;09/09/2025",
+                               "b;25;3;1;5;+2;http://www.myshop.com/y;09/09/2025",
+                               "c;35;4;1;6;+2;http://www.myshop.com/z;09/09/2025",
+                               "d;45;5;1;7;+2;http://www.myshop.com/w;09/09/2025"};
+    if (reload == "same") {
+        f.writeResults(otherRun);
+        w.reloadKeywords();
+    }
+    const QByteArray otherRunFile = TestEnv::readFile(f.resultsFile());
+    if (ending.startsWith("stop"))
+        w.stopLookup();
+    if (reload == "other") {
+        TestEnv::writeFile(ProjectFiles::keywordListFile("Other"), "x;-1\r\ny;-1\r\n\r\n");
+        auto other = std::make_shared<Project>();
+        other->setName(QStringLiteral("Other"));
+        w.setProject(other);
+        w.setEngineName(testsupport::engines::Post);
+        w.reloadKeywords();
+    }
+    if (ending.endsWith("unload")) {
+        w.unload();
+        QVERIFY(!w.isOnline());
+    } else {
+        QVERIFY(f.waitIdle());
+        QCOMPARE(f.host.status.value("Description"), QStringLiteral("stop"));
+        QVERIFY(!f.host.enabled(Command::StopLookup));
+    }
+    QCOMPARE(f.completed, 0);
+    QVERIFY(f.reports.calls.isEmpty());
+    QVERIFY(f.env.messages().shown.isEmpty());
+
+    const QString day = today();
+    // b at 1 (and its further match at 3), d at 1; a and c, with a's further match, as they were.
+    const QStringList expected = answered ? QStringList{"a;10;4;1;;4+;http://www.myshop.com/a;01/02/2024",
+                                                        "b;100;1;1;5;+4;http://www.myshop.com/p1;" + day,
+                                                        "c;30;6;1;;6+;http://www.myshop.com/c;01/02/2024",
+                                                        "d;100;1;1;7;+6;http://www.myshop.com/p1;" + day,
+                                                        "a(1);;11;2;;;http://www.myshop.com/a1;01/02/2024",
+                                                        "b(1);;3;1;;;http://www.myshop.com/p2;" + day}
+                                          : gridBefore;
+    if (ending == "stop" && reload.isEmpty())
+        QCOMPARE(gridLines(f), expected);
+    if (reload == "other")
+        QCOMPARE(f.gridKeywords(), (QStringList{"x", "y"}));
+    if (answered) {
+        QCOMPARE(TestEnv::readFile(f.keywordFile()), QByteArray("a;-1\r\nb;-1\r\nc;0\r\nd;-1\r\n\r\n"));
+        // The other run's results are newer than ours for the keywords we did not finish.
+        QCOMPARE(TestEnv::readFile(f.resultsFile()), reload == "same" ? otherRunFile : fileText(expected));
+    } else {
+        QCOMPARE(TestEnv::readFile(f.keywordFile()), listBefore);
+        QCOMPARE(TestEnv::readFile(f.resultsFile()), resultsBefore);
+    }
+    // Read back from the files, the grid is what it was.
+    if (reload != "same") {
+        f.window.reset();
+        f.open().setShowAll(true);
+        QCOMPARE(gridLines(f), expected);
+    } else if (reload == "same") {
+        QCOMPARE(gridLines(f), otherRun);
+    }
+}
+
+void TestKeywordWindow::stoppedRunTellsWhatItCouldNotWrite_data()
+{
+    QTest::addColumn<bool>("unload");
+    QTest::newRow("stop") << false;
+    QTest::newRow("unload") << true;
+}
+
+// A stopped run's results file that cannot be written is told in a "Save File" box, after
+// the stop has been handled; the keyword list file is written all the same.
+void TestKeywordWindow::stoppedRunTellsWhatItCouldNotWrite()
+{
+    QFETCH(bool, unload);
+    Fixture f;
+    servePlan(f.server, {{"b", "1"}});
+    f.writeKeywords({"a;1", "b;-1"});
+    KeywordWindow& w = f.open();
+    QSignalSpy progressed(&w, &KeywordWindow::lookupProgressed);
+    w.lookUpAll();
+    QVERIFY(QTest::qWaitFor([&] { return progressed.count() == 2 && f.server.hangingCount() == 1; }, 10000));
+    // A folder where the results file must go.
+    QVERIFY(QDir().mkpath(f.resultsFile()));
+    QString statusWhileOpen;
+    f.env.messages().whileOpen = [&](const testsupport::ShownMessage&) {
+        statusWhileOpen = f.host.status.value("Description");
+    };
+    if (unload) {
+        w.unload();
+        QCOMPARE(f.env.messages().shown.size(), 1);
+    } else {
+        w.stopLookup();
+        QTRY_COMPARE(f.env.messages().shown.size(), 1);
+        QCOMPARE(statusWhileOpen, QStringLiteral("stop"));
+    }
+    const testsupport::ShownMessage box = f.env.messages().shown.first();
+    QCOMPARE(box.title, QStringLiteral("Save File"));
+    QVERIFY2(box.text.startsWith(f.resultsFile() + QStringLiteral(": ")), qPrintable(box.text));
+    QCOMPARE(TestEnv::readFile(f.keywordFile()), QByteArray("a;-1\r\nb;-1\r\n\r\n"));
+    QTest::qWait(50);
+    QCOMPARE(f.env.messages().shown.size(), 1);
 }
 
 void TestKeywordWindow::resetDuringRunIsDeferred()

@@ -1,4 +1,5 @@
 #include "foundation/IniValues.h"
+#include "foundation/KeywordList.h"
 #include "foundation/Preferences.h"
 #include "foundation/Project.h"
 #include "foundation/ProjectFiles.h"
@@ -170,7 +171,8 @@ AutoRunTiming fastTiming()
 }
 
 // One program run over the four-engine file and the fake search engine, the clock pinned
-// to kToday. Engines whose stem is in `held` keep their requests hanging.
+// to kToday. Engines whose stem is in `held`, and keywords in `heldKeywords`, keep their
+// requests hanging.
 class Program
 {
 public:
@@ -190,10 +192,10 @@ public:
         for (const auto& entry : kEngines) {
             const QString stem = entry.second;
             server.route(QStringLiteral("/%1/search").arg(stem), [this, stem](const auto& request) {
-                if (held.contains(stem))
+                const QString keyword = testsupport::requestedKeyword(request.target, request.body);
+                if (held.contains(stem) || heldKeywords.contains(keyword))
                     return FakeReply::hang();
-                return FakeReply::page(
-                    pageFor(stem, testsupport::requestedKeyword(request.target, request.body)));
+                return FakeReply::page(pageFor(stem, keyword));
             });
         }
     }
@@ -249,6 +251,7 @@ public:
     TestEnv env;
     FakeSearchEngine server;
     QSet<QString> held;
+    QSet<QString> heldKeywords;
 
 private:
     std::unique_ptr<MainWindow> m_window;
@@ -318,6 +321,8 @@ private Q_SLOTS:
     void lateCompleted();
     void unwritableProjectFile();
     void closeDuringScheduledRun();
+    void runEndedEarlyKeepsFinishedKeywords_data();
+    void runEndedEarlyKeepsFinishedKeywords();
     void deletedScheduledProject_data();
     void deletedScheduledProject();
 };
@@ -1081,6 +1086,62 @@ void TestAutoRun::closeDuringScheduledRun()
     QTest::qWait(10 * fastTiming().tickMs);
     QCOMPARE(p.server.requestCount(), requests);
     QCOMPARE(p.env.log(), log);
+    QCOMPARE(p.requests("n2"), 0);
+}
+
+void TestAutoRun::runEndedEarlyKeepsFinishedKeywords_data()
+{
+    QTest::addColumn<bool>("scheduled");
+    QTest::newRow("scheduled run, Exit") << true;
+    QTest::newRow("all-engines walk, Stop") << false;
+}
+
+// A run that ends early keeps what it finished: k1 and k2 have answered, k3 and k4 are held
+// when the program is closed during the scheduled run, or the all-engines walk is stopped.
+// The engine's results file holds the new results of k1 and k2 and the old ones of k3 and
+// k4, in list order; the keyword list file is written as the keyword commands write it.
+void TestAutoRun::runEndedEarlyKeepsFinishedKeywords()
+{
+    QFETCH(bool, scheduled);
+    Program p;
+    writeProjects({{"Shop", {"N One", "N Two"}, scheduled, 0}});
+    // "k1;1" reads as ticked and is written "k1;-1".
+    TestEnv::writeFile(ProjectFiles::keywordListFile("Shop"), "k1;1\r\nk2;-1\r\nk3;-1\r\nk4;-1\r\n\r\n");
+    const QString results = ProjectFiles::resultsFile("Shop", "N One");
+    const QByteArray k3 = "k3;30;8;1;;8+;http://www.myshop.example/old3;01/02/2024\r\n";
+    const QByteArray k4 = "k4;40;9;1;;9+;http://www.myshop.example/old4;01/02/2024\r\n";
+    TestEnv::writeFile(results, "k1;10;6;1;;6+;http://www.myshop.example/old1;01/02/2024\r\n"
+                                "k2;20;7;1;;7+;http://www.myshop.example/old2;01/02/2024\r\n" +
+                                    k3 + k4 + "\r\n");
+    p.heldKeywords = {"k3", "k4"};
+    QCOMPARE(p.start(), 0);
+    MainWindow& w = p.window();
+    if (!scheduled)
+        w.commands()->action("lookUpAllEngines")->trigger();
+    const QString day = platform::shortDate(kToday);
+    const auto finished = [&] {
+        KeywordWindow* window = scheduled ? w.scheduler()->scheduledWindow() : w.keywordWindow();
+        if (!window || !window->isOnline() || window->engineName() != "N One")
+            return false;
+        const std::shared_ptr<KeywordList> list = window->keywordList();
+        return list->find("k1")->status() == day && list->find("k2")->status() == day;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(finished() && p.server.hangingCount() == 2, 20000);
+    if (scheduled) {
+        p.env.messages().answers.enqueue(platform::mb::AnswerYes);
+        p.env.messages().answers.enqueue(platform::mb::AnswerYes);
+        w.close();
+        QVERIFY(!w.scheduler()->scheduledWindow());
+    } else {
+        w.commands()->action("stopLookup")->trigger();
+        QTRY_COMPARE(w.panelText("Description"), QStringLiteral("stop"));
+        QVERIFY(!w.allEnginesRun()->isRunning());
+    }
+    QCOMPARE(TestEnv::readFile(ProjectFiles::keywordListFile("Shop")),
+             QByteArray("k1;-1\r\nk2;-1\r\nk3;-1\r\nk4;-1\r\n\r\n"));
+    QCOMPARE(TestEnv::readFile(results), "k1;1234;1;1;6;+5;http://www.myshop.example/k1;" + day.toUtf8() +
+                                             "\r\n" + "k2;1234;2;1;7;+5;http://www.myshop.example/k2;" +
+                                             day.toUtf8() + "\r\n" + k3 + k4 + "\r\n");
     QCOMPARE(p.requests("n2"), 0);
 }
 
