@@ -111,10 +111,11 @@ void TestAtomicFile::savesDuringSweeps()
         }
         saving = false;
     });
+    // A sweep may still remove a file in the instant between its creation and its writer's
+    // lock; the writer then makes another, so only the saves' outcome tells.
     int sweeps = 0;
-    int removed = 0;
     while (saving || sweeps < kLeastSweeps) {
-        removed += platform::removeAtomicWriteLeftovers(folder);
+        platform::removeAtomicWriteLeftovers(folder);
         ++sweeps;
     }
     saver.join();
@@ -123,7 +124,6 @@ void TestAtomicFile::savesDuringSweeps()
                                                 .arg(failures.size())
                                                 .arg(kSaves)
                                                 .arg(failures.value(0))));
-    QCOMPARE(removed, 0);
     QCOMPARE(TestEnv::readFile(path), QByteArray(8 << 20, char('a' + kSaves - 1)));
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"results.dat"});
 }
