@@ -336,6 +336,19 @@ void addKeywordThroughDialog(MainWindow& window, const QString& text)
     click(dialog, "okButton");
 }
 
+// One "Open File" box has been shown, its text matching the pattern message; the log holds a
+// line matching the pattern logLine.
+void checkToldOnce(TestEnv& env, const QString& message, const QString& logLine)
+{
+    QCOMPARE(env.messages().shown.size(), 1);
+    const testsupport::ShownMessage m = env.messages().shown[0];
+    QCOMPARE(m.title, QStringLiteral("Open File"));
+    QCOMPARE(m.style, platform::mb::Exclamation);
+    QVERIFY2(QRegularExpression('^' + message + '$').match(m.text).hasMatch(), qPrintable(m.text));
+    QVERIFY2(QRegularExpression("\n" + logLine + "\r\n").match(env.log()).hasMatch(),
+             qPrintable(env.log().right(1000)));
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -667,25 +680,16 @@ void TestMainWindow::damagedKeywordListKept()
         QCOMPARE(TestEnv::readFile(file), list.chopped(2) + "added one;-1\r\n\r\n");
         return;
     }
-    QCOMPARE(p.env().messages().shown.size(), 1);
-    const testsupport::ShownMessage m = p.env().messages().shown[0];
-    QCOMPARE(m.title, QStringLiteral("Open File"));
-    QCOMPARE(m.style, platform::mb::Exclamation);
-    const QRegularExpression message(
-        '^' +
+    checkToldOnce(
+        p.env(),
         QRegularExpression::escape("The keyword list " + file + " could not be read whole. Not read: ") +
-        notRead + "; " + rest +
-        QRegularExpression::escape(". The file was copied to " + fileCopy +
-                                   ", and the project's engine results to " + e2Copy + " and " + e3Copy +
-                                   ", before anything is written over them.") +
-        '$');
-    QVERIFY2(message.match(m.text).hasMatch(), qPrintable(m.text));
-    const QRegularExpression logLine(
-        QRegularExpression::escape("\nfrmAutoBidetting_LoadKeywords error : the keyword list " + file +
+            notRead + "; " + rest +
+            QRegularExpression::escape(". The file was copied to " + fileCopy +
+                                       ", and the project's engine results to " + e2Copy + " and " + e3Copy +
+                                       ", before anything is written over them."),
+        QRegularExpression::escape("frmAutoBidetting_LoadKeywords error : the keyword list " + file +
                                    " could not be read whole, not read: ") +
-        notRead +
-        QRegularExpression::escape("; copied to " + fileCopy + ", " + e2Copy + ", " + e3Copy + "\r\n"));
-    QVERIFY2(logLine.match(p.env().log()).hasMatch(), qPrintable(p.env().log().right(1000)));
+            notRead + QRegularExpression::escape("; copied to " + fileCopy + ", " + e2Copy + ", " + e3Copy));
     // The per-line labels stay.
     QVERIFY(p.env().log().contains("frmAutoBidetting_LoadKeywords error : Type mismatch\r\n"));
     QCOMPARE(TestEnv::readFile(fileCopy), list);
@@ -772,23 +776,15 @@ void TestMainWindow::damagedProjectFileKept()
         shown.append(p.addresses()->topLevelItem(i)->text(0));
     QCOMPARE(shown, addresses);
 
-    QCOMPARE(p.env().messages().shown.size(), 1);
-    const testsupport::ShownMessage m = p.env().messages().shown[0];
-    QCOMPARE(m.title, QStringLiteral("Open File"));
-    QCOMPARE(m.style, platform::mb::Exclamation);
-    const QRegularExpression message(
-        '^' +
+    checkToldOnce(
+        p.env(),
         QRegularExpression::escape("The project file " + file + " could not be read whole. Not read: ") +
-        notRead +
-        QRegularExpression::escape("; the rest is loaded. The file was copied to " + copy +
-                                   " before anything is written over it.") +
-        '$');
-    QVERIFY2(message.match(m.text).hasMatch(), qPrintable(m.text));
-    const QRegularExpression logLine(
-        QRegularExpression::escape("\nclsAccount_GetSettings error: the project file " + file +
+            notRead +
+            QRegularExpression::escape("; the rest is loaded. The file was copied to " + copy +
+                                       " before anything is written over it."),
+        QRegularExpression::escape("clsAccount_GetSettings error: the project file " + file +
                                    " could not be read whole, not read: ") +
-        notRead + QRegularExpression::escape("; copied to " + copy + "\r\n"));
-    QVERIFY2(logLine.match(p.env().log()).hasMatch(), qPrintable(p.env().log().right(1000)));
+            notRead + QRegularExpression::escape("; copied to " + copy));
     QCOMPARE(TestEnv::readFile(copy), settings);
 
     // Chosen again: the same content is neither copied nor told again. A file without its
