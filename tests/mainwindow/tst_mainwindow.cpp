@@ -690,6 +690,8 @@ void TestMainWindow::damagedKeywordListKept()
         QRegularExpression::escape("frmAutoBidetting_LoadKeywords error : the keyword list " + file +
                                    " could not be read whole, not read: ") +
             notRead + QRegularExpression::escape("; copied to " + fileCopy + ", " + e2Copy + ", " + e3Copy));
+    if (QTest::currentTestFailed())
+        return;
     // The per-line labels stay.
     QVERIFY(p.env().log().contains("frmAutoBidetting_LoadKeywords error : Type mismatch\r\n"));
     QCOMPARE(TestEnv::readFile(fileCopy), list);
@@ -785,6 +787,8 @@ void TestMainWindow::damagedProjectFileKept()
         QRegularExpression::escape("clsAccount_GetSettings error: the project file " + file +
                                    " could not be read whole, not read: ") +
             notRead + QRegularExpression::escape("; copied to " + copy));
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(TestEnv::readFile(copy), settings);
 
     // Chosen again: the same content is neither copied nor told again. A file without its
