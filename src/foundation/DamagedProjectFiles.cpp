@@ -70,8 +70,10 @@ bool keep(const Finding& f)
     if (kept)
         line +=
             QStringLiteral("copied to ") + (QStringList{copy} + companionCopies).join(QStringLiteral(", "));
-    else
+    else if (f.companions.isEmpty())
         line += QStringLiteral("it could not be copied to keep it and is not written over");
+    else
+        line += QStringLiteral("the copies could not all be made, so none of these files is written over");
     ErrorLog::write(line);
 
     const QString key = f.file + u'\n' + f.unread + (kept ? u'+' : u'-');

@@ -1734,9 +1734,10 @@ void TestKeywordWindow::damagedListNotCopiedIsNotWrittenOver()
     QVERIFY(f.env.log().contains("clsKeywords_SaveKeywordResultsPath/File access error\r\n"));
     QCOMPARE(TestEnv::readFile(f.keywordFile()), list);
     QCOMPARE(TestEnv::readFile(f.resultsFile()), results);
-    QVERIFY(f.env.log().contains("frmAutoBidetting_LoadKeywords error : the keyword list " + f.keywordFile() +
-                                 " could not be read whole, not read: 1 of 2 lines (line 2); it could not be "
-                                 "copied to keep it and is not written over\r\n"));
+    QVERIFY(
+        f.env.log().contains("frmAutoBidetting_LoadKeywords error : the keyword list " + f.keywordFile() +
+                             " could not be read whole, not read: 1 of 2 lines (line 2); the copies could "
+                             "not all be made, so none of these files is written over\r\n"));
     DamagedProjectFiles::tellPending();
     QCOMPARE(f.env.messages().shown.size(), 1);
     QCOMPARE(
