@@ -144,6 +144,7 @@ private Q_SLOTS:
     void booleanValues();
     void badAddressAndEngineLinesSkipped();
     void damagedFileNotCopiedIsNotWrittenOver();
+    void controlCharactersReadAsSaved();
     void shorterListsLeaveOldKeysUnread();
     void valuesCutAtNulBeforeBlanks_data();
     void valuesCutAtNulBeforeBlanks();
@@ -336,6 +337,22 @@ void TestProject::damagedFileNotCopiedIsNotWrittenOver()
     QVERIFY(a.save());
     QVERIFY(TestEnv::readFile(file) != damaged);
     QCOMPARE(QDir(env.path("Projects/Acme")).entryList({"Acme-damaged-*.dat"}, QDir::Files).size(), 1);
+}
+
+// A value holding control characters (a damaged file, kept as it was) loads as the next save
+// writes it, so that saving and loading again changes nothing more.
+void TestProject::controlCharactersReadAsSaved()
+{
+    TestEnv env;
+    TestEnv::writeFile(projectFile(env, "Acme"),
+                       "[Schedler]\r\nSchedlerEnable=True\r\nSubject=\x01Weekly\x1b report\x7f\r\n"
+                       "CC=a@b.example\tc@d.example\r\n[URL]\r\n1=a.example|False\r\nNumURL=1\r\n");
+    Project a = loaded("Acme");
+    QCOMPARE(a.subject(), QStringLiteral("Weekly  report"));
+    QCOMPARE(a.cc(), QStringLiteral("a@b.example\tc@d.example"));
+    QVERIFY(a.save());
+    QVERIFY(TestEnv::readFile(projectFile(env, "Acme")).contains("\r\nSubject=Weekly  report\r\n"));
+    QCOMPARE(loaded("Acme").subject(), a.subject());
 }
 
 void TestProject::shorterListsLeaveOldKeysUnread()
