@@ -3,6 +3,7 @@
 #include "foundation/ErrorLog.h"
 #include "platform/IniFile.h"
 #include "platform/NumberRules.h"
+#include "platform/TextRules.h"
 
 #include <QSet>
 #include <algorithm>
@@ -22,8 +23,16 @@ QString readValue(const std::optional<QString>& value)
     if (!value)
         return {};
     // Cut at a NUL first, then lose the blanks before it: "Local \0POST" reads "Local",
-    // as it will be saved.
+    // as it will be saved. Other control characters read as the blanks a save writes for them.
     QString text = trimNull(*value);
+    if (TextRules::hasControlCharacter(text)) {
+        for (QChar& c : text) {
+            if (TextRules::hasControlCharacter(QStringView(&c, 1)))
+                c = u' ';
+        }
+        // Blanks at its start too go, as the next read of the saved value drops them.
+        text = text.trimmed();
+    }
     while (!text.isEmpty() && text.back().isSpace())
         text.chop(1);
     return text;

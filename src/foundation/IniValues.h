@@ -10,8 +10,9 @@
 // as and for logging a refused write.
 namespace IniValues {
 
-// One value, cut at its first NUL and without trailing blanks; "" for a missing file,
-// section or key and for an empty value.
+// One value, cut at its first NUL, other control characters but the tab as blanks (as a
+// write stores them) and without trailing blanks; "" for a missing file, section or key and
+// for an empty value.
 QString read(const QString& file, const QString& section, const QString& key);
 // The same from a file's text held in memory.
 QString read(const platform::IniFile::Text& text, const QString& section, const QString& key);

@@ -1,5 +1,6 @@
 #include "foundation/KeywordList.h"
 
+#include "foundation/DamagedProjectFiles.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/ProjectFiles.h"
 #include "foundation/TextFiles.h"
@@ -613,13 +614,9 @@ void KeywordList::dropExtraHits(qsizetype slot)
 
 bool KeywordList::isValidKeyword(const QString& text)
 {
-    if (text.trimmed().isEmpty())
+    if (text.trimmed().isEmpty() || text.contains(u';'))
         return false;
-    for (const QChar c : text) {
-        if (c == u';' || c == u'\r' || c == u'\n' || c == QChar(0))
-            return false;
-    }
-    return true;
+    return !TextRules::hasControlCharacter(text);
 }
 
 bool KeywordList::stripCountSuffix(QString& text)
@@ -683,10 +680,19 @@ void KeywordList::load()
     }
     clear();
     const QString text = TextFiles::read(file);
+    int lineNumber = 0;
+    int lines = 0;
+    QList<int> unread;
     forEachLine(text, [&](QStringView line) {
+        ++lineNumber;
         if (line.isEmpty())
             return;
+        ++lines;
         try {
+            // The program never writes one: the line is damaged, whatever keyword it seems to
+            // hold (a block of NUL bytes before a keyword's text).
+            if (TextRules::hasControlCharacter(line))
+                throw platform::AppError(platform::err::TypeMismatch);
             const qsizetype semi = line.lastIndexOf(u';');
             // ";" separates the fields of both keyword files: a keyword holding one would be
             // filed under another text and its results never found again.
@@ -703,8 +709,26 @@ void KeywordList::load()
                 throw platform::AppError(platform::err::DuplicateKey);
         } catch (const platform::AppError& e) {
             ErrorLog::write(label + e.description());
+            unread.append(lineNumber);
         }
     });
+    if (unread.isEmpty())
+        return;
+    // The next save writes the list without the lines that could not be read, and the next
+    // results save drops their keywords' results: both are kept as they are first.
+    DamagedProjectFiles::Finding finding;
+    finding.kind = QStringLiteral("keyword list");
+    finding.file = file;
+    finding.unread = QString::number(unread.size()) + QStringLiteral(" of ") + QString::number(lines) +
+                     (lines == 1 ? QStringLiteral(" line") : QStringLiteral(" lines")) +
+                     (unread.size() == 1 ? QStringLiteral(" (line ") : QStringLiteral(" (lines ")) +
+                     DamagedProjectFiles::numberList(unread) + u')';
+    finding.rest = unread.size() == lines ? QStringLiteral("no keyword is loaded")
+                                          : QStringLiteral("the other lines are loaded");
+    finding.logLabel = label;
+    finding.companions = ProjectFiles::resultsFiles(m_projectName);
+    finding.companionsName = QStringLiteral("the project's engine results");
+    m_listUnreadable = !DamagedProjectFiles::keep(finding);
 }
 
 void KeywordList::loadResults()

@@ -62,8 +62,9 @@ public:
     // once rather than step by step (each step briefly holding the old storage and the new).
     void reserve(int count);
 
-    // Whether a new keyword may enter the list: not blank, and free of ";", CR, LF and NUL,
-    // which would break the keyword files. Every place where keywords enter calls it.
+    // Whether a new keyword may enter the list: not blank, and free of ";", line breaks, NUL
+    // and the other control characters but the tab, which would break the keyword files or
+    // make them read as damaged. Every place where keywords enter calls it.
     static bool isValidKeyword(const QString& text);
     // Cuts a count suffix: when the part from the last "(" to the end is at most 4
     // characters long and ends with ")", text is cut before it and the result is true.
@@ -71,11 +72,14 @@ public:
     static bool stripCountSuffix(QString& text);
 
     // Replaces the list by the keywords of the project's keyword list file (no results).
-    // Bad or repeated lines are skipped and logged; the rest loads.
+    // Bad or repeated lines and lines with control characters are skipped and logged; the rest
+    // loads. A list with such lines is kept first, with the project's results files, as
+    // DamagedProjectFiles::keep does.
     void load();
-    // The last load found a keyword list file that it could not read. Until a load reads
-    // it, save() and saveResults() write nothing (logged), so the file is never replaced
-    // by a list that lacks its keywords.
+    // The last load found a keyword list file that it could not read, or one with lines it
+    // could not read that could not be copied to keep it. Until a load reads it, save() and
+    // saveResults() write nothing (logged), so the file is never replaced by a list that lacks
+    // its keywords.
     bool isListUnreadable() const { return m_listUnreadable; }
     // Copies the engine's last results into the list and re-creates the extra-hit rows.
     void loadResults();

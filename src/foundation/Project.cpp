@@ -1,5 +1,6 @@
 #include "foundation/Project.h"
 
+#include "foundation/DamagedProjectFiles.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/IniValues.h"
 #include "foundation/ProjectFiles.h"
@@ -7,6 +8,8 @@
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
 #include "platform/NumberRules.h"
+#include "platform/TextCodec.h"
+#include "platform/TextRules.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +22,17 @@ const QString kURL = QStringLiteral("URL");
 const QString kEngine = QStringLiteral("Engine");
 const QString kSaveAddressesLabel = QStringLiteral("clsAccount_SaveURLs error: ");
 const QString kSaveEnginesLabel = QStringLiteral("clsAccount_SaveEngine error: ");
+const QString kGetSettingsLabel = QStringLiteral("clsAccount_GetSettings error: ");
+
+// Adds "key 2 in [URL]" or "keys 2 and 5 in [URL]" for the keys of a section that could not
+// be read.
+void noteUnreadKeys(QStringList* unread, const QList<int>& keys, const QString& section)
+{
+    if (!unread || keys.isEmpty())
+        return;
+    unread->append((keys.size() == 1 ? QStringLiteral("key ") : QStringLiteral("keys ")) +
+                   DamagedProjectFiles::numberList(keys) + QStringLiteral(" in [") + section + u']');
+}
 
 } // namespace
 
@@ -53,21 +67,20 @@ void Project::load()
         return d.isValid() ? d : platform::Clock::today();
     };
 
+    // What could not be read, for the message that keeps the file.
+    QStringList unread;
     try {
         m_schedulerEnabled = NumberRules::toBool(read("SchedlerEnable"));
     } catch (const platform::AppError& e) {
         // A damaged switch must not stop the project from loading; off is the safe side.
         m_schedulerEnabled = false;
-        ErrorLog::write(QStringLiteral("clsAccount_GetSettings error: "), e);
+        ErrorLog::write(kGetSettingsLabel, e);
+        unread.append(QStringLiteral("SchedlerEnable in [Schedler]"));
     }
     m_frequency = NumberRules::toInt32(NumberRules::leadingNumber(read("Frequency")));
     m_lastLookup = readDate("LastLookUp");
     m_startDate = readDate("StartDate");
     const QDate next = platform::parseProjectFileDate(read("NextLookUp"));
-    if (next.isValid())
-        m_nextLookup = next;
-    else
-        setNextLookupFrom(m_lastLookup);
     m_sendReport = IniValues::isTrueText(read("SentReport"));
     m_excludeUnranked = IniValues::isTrueText(read("ExcludeUnRanking"));
     m_keywordSummaryReport = IniValues::isTrueText(read("KeywordSummary"));
@@ -78,13 +91,50 @@ void Project::load()
     m_cc = read("CC");
     m_subject = read("Subject");
     m_linksLimit = NumberRules::toInt16(NumberRules::leadingNumber(read("NumLink")));
-    m_addresses = loadAddresses();
-    m_engines = loadEngines();
+    m_addresses = loadAddresses(&unread);
+    m_engines = loadEngines(&unread);
+    keepIfDamaged(file, unread);
+    // The file is written only once it is kept.
+    if (next.isValid())
+        m_nextLookup = next;
+    else if (m_keepFile)
+        nextLookupFrom(m_lastLookup);
+    else
+        setNextLookupFrom(m_lastLookup);
+}
+
+void Project::keepIfDamaged(const QString& file, QStringList unread)
+{
+    m_keepFile = false;
+    QFile in(file);
+    const QString text = in.open(QIODevice::ReadOnly) ? platform::decodeText(in.readAll()) : QString();
+    QList<int> controlLines;
+    const QStringList lines = platform::splitLines(text);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (TextRules::hasControlCharacter(lines.at(i)))
+            controlLines.append(int(i + 1));
+    }
+    if (!controlLines.isEmpty())
+        unread.append((controlLines.size() == 1 ? QStringLiteral("line ") : QStringLiteral("lines ")) +
+                      DamagedProjectFiles::numberList(controlLines) +
+                      QStringLiteral(" (control characters)"));
+    if (unread.isEmpty())
+        return;
+    DamagedProjectFiles::Finding finding;
+    finding.kind = QStringLiteral("project file");
+    finding.file = file;
+    finding.unread = unread.join(QStringLiteral(", "));
+    finding.rest = QStringLiteral("the rest is loaded");
+    finding.logLabel = kGetSettingsLabel;
+    m_keepFile = !DamagedProjectFiles::keep(finding);
 }
 
 bool Project::save()
 {
     const QString file = settingsFile();
+    // A damaged file that could not be kept is not written over.
+    if (m_keepFile)
+        throw platform::AppError(platform::err::PathFileAccess);
     if (ProjectFiles::makeFolder(m_name).isEmpty())
         throw platform::AppError(platform::err::PathNotFound);
     // The whole file is built in memory and replaced once: a crash mid-save leaves the
@@ -143,7 +193,7 @@ bool Project::putEngines(IniValues::Batch& batch)
     return batch.write(kEngine, QStringLiteral("NumEngine"), QString::number(m_engines->size())) && ok;
 }
 
-std::optional<Project::AddressList> Project::loadAddresses()
+std::optional<Project::AddressList> Project::loadAddresses(QStringList* unread)
 {
     static const QString label = QStringLiteral("clsAccount_LoadURLs error: ");
     try {
@@ -152,6 +202,7 @@ std::optional<Project::AddressList> Project::loadAddresses()
             return std::nullopt;
         AddressList list;
         QSet<QString> seen;
+        QList<int> bad;
         const double n = NumberRules::leadingNumber(IniValues::read(file, kURL, QStringLiteral("NumURL")));
         for (int i : IniValues::numberedKeys(file, kURL, n)) {
             const QString value = IniValues::read(file, kURL, QString::number(i));
@@ -172,8 +223,10 @@ std::optional<Project::AddressList> Project::loadAddresses()
                 list.append(url);
             } catch (const platform::AppError& e) {
                 ErrorLog::write(label, e);
+                bad.append(i);
             }
         }
+        noteUnreadKeys(unread, bad, kURL);
         return list;
     } catch (const platform::AppError& e) {
         ErrorLog::write(label, e);
@@ -181,7 +234,7 @@ std::optional<Project::AddressList> Project::loadAddresses()
     }
 }
 
-std::optional<QStringList> Project::loadEngines()
+std::optional<QStringList> Project::loadEngines(QStringList* unread)
 {
     static const QString label = QStringLiteral("clsAccount_LoadEngines error: ");
     try {
@@ -190,6 +243,7 @@ std::optional<QStringList> Project::loadEngines()
             return std::nullopt;
         QStringList engines;
         QSet<QString> seen;
+        QList<int> bad;
         const double n =
             NumberRules::leadingNumber(IniValues::read(file, kEngine, QStringLiteral("NumEngine")));
         for (int i : IniValues::numberedKeys(file, kEngine, n)) {
@@ -200,11 +254,13 @@ std::optional<QStringList> Project::loadEngines()
             const QString key = name.toCaseFolded();
             if (seen.contains(key)) {
                 ErrorLog::write(label, platform::AppError(platform::err::DuplicateKey));
+                bad.append(i);
                 continue;
             }
             seen.insert(key);
             engines.append(name);
         }
+        noteUnreadKeys(unread, bad, kEngine);
         return engines;
     } catch (const platform::AppError& e) {
         ErrorLog::write(label, e);
@@ -213,6 +269,19 @@ std::optional<QStringList> Project::loadEngines()
 }
 
 bool Project::setNextLookupFrom(const QDate& from)
+{
+    // A damaged file that could not be kept is not written over.
+    if (m_keepFile)
+        throw platform::AppError(platform::err::PathFileAccess);
+    nextLookupFrom(from);
+    const QString file = settingsFile();
+    if (!QFileInfo(QFileInfo(file).absolutePath()).isDir())
+        throw platform::AppError(platform::err::PathNotFound);
+    return IniValues::write(file, kSchedule, QStringLiteral("NextLookup"),
+                            m_nextLookup.isValid() ? platform::projectFileDate(m_nextLookup) : QString());
+}
+
+void Project::nextLookupFrom(const QDate& from)
 {
     switch (m_frequency) {
     case 1:
@@ -233,11 +302,6 @@ bool Project::setNextLookupFrom(const QDate& from)
         m_nextLookup = from.addDays(7);
         break;
     }
-    const QString file = settingsFile();
-    if (!QFileInfo(QFileInfo(file).absolutePath()).isDir())
-        throw platform::AppError(platform::err::PathNotFound);
-    return IniValues::write(file, kSchedule, QStringLiteral("NextLookup"),
-                            m_nextLookup.isValid() ? platform::projectFileDate(m_nextLookup) : QString());
 }
 
 void Project::fillAddressView(AddressListView& view) const

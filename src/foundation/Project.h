@@ -60,15 +60,18 @@ public:
     void setExcludeUnranked(bool v) { m_excludeUnranked = v; }
 
     // Loads the project named name(); does nothing when its file does not exist.
-    // Errors other than bad address or engine lines pass to the caller.
+    // Errors other than bad address or engine lines pass to the caller. A file with values
+    // or lines that cannot be read is kept first, as DamagedProjectFiles::keep does; one
+    // that could not be kept is not written over by this object (save and setNextLookupFrom
+    // throw AppError 75).
     void load();
     // Writes the project file (creating the folders), then addresses and engines. Throws
     // AppError for a name that cannot be a folder; false when a value was not written.
     bool save();
     // The stored addresses and engines; nullopt when there is no project file. A bad or
-    // repeated entry is skipped and logged.
-    std::optional<AddressList> loadAddresses();
-    std::optional<QStringList> loadEngines();
+    // repeated entry is skipped and logged, and named in unread when given.
+    std::optional<AddressList> loadAddresses(QStringList* unread = nullptr);
+    std::optional<QStringList> loadEngines(QStringList* unread = nullptr);
     // nextLookup = from plus one frequency step, written to the project file; false when
     // the file refused the write (logged).
     bool setNextLookupFrom(const QDate& from);
@@ -79,6 +82,11 @@ public:
 
 private:
     QString settingsFile() const;
+    // nextLookup = from plus one frequency step, not written.
+    void nextLookupFrom(const QDate& from);
+    // Keeps the file as DamagedProjectFiles::keep does when unread names anything or a line
+    // holds a control character.
+    void keepIfDamaged(const QString& file, QStringList unread);
     // The address and engine sections into a save of the project file; false when a
     // value was refused or there is no list (logged with the section's label).
     bool putAddresses(IniValues::Batch& batch);
@@ -101,4 +109,6 @@ private:
     bool m_keywordSummaryReport = false;
     bool m_rankingDetailReport = false;
     bool m_excludeUnranked = false;
+    // The loaded file could not be read whole and could not be kept: it is not written over.
+    bool m_keepFile = false;
 };

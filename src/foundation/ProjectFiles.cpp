@@ -1,9 +1,11 @@
 #include "foundation/ProjectFiles.h"
 
 #include "platform/AppPaths.h"
+#include "platform/DamagedFile.h"
 #include "platform/PathName.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace ProjectFiles {
 
@@ -54,6 +56,23 @@ QString resultsFile(const QString& projectName, const QString& engine)
         stem.compare(QLatin1String("Keywords"), Qt::CaseInsensitive) == 0)
         stem += QStringLiteral(" results");
     return platform::childPath(path, stem, QStringLiteral(".dat"));
+}
+
+QStringList resultsFiles(const QString& projectName)
+{
+    const QString path = folder(projectName);
+    if (path.isEmpty())
+        return {};
+    const QString settings = QFileInfo(settingsFile(projectName)).fileName();
+    QStringList files;
+    const QFileInfoList entries =
+        QDir(path).entryInfoList({QStringLiteral("*.dat")}, QDir::Files, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        const QString name = entry.fileName();
+        if (name != settings && name != QLatin1String("Keywords.dat") && !platform::isDamagedFileName(name))
+            files.append(entry.filePath());
+    }
+    return files;
 }
 
 QString engineFileStem(const QString& engine)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Where a project's files live: the program folder's "Projects" folder holds one folder per
 // project with its project file, its keyword list "Keywords.dat" and one results file per
@@ -23,6 +24,9 @@ QString settingsFile(const QString& projectName);
 QString keywordListFile(const QString& projectName);
 // The project's results file of the engine; "" when refused.
 QString resultsFile(const QString& projectName, const QString& engine);
+// The engine results files that are in the project's folder, by name: every ".dat" file there
+// but the project file, the keyword list and the copies kept of damaged files.
+QStringList resultsFiles(const QString& projectName);
 // The engine name without "(", ")", "," and ".", as results files are named.
 QString engineFileStem(const QString& engine);
 

@@ -1,5 +1,6 @@
 #include "mainwindow/MainWindow.h"
 
+#include "foundation/DamagedProjectFiles.h"
 #include "foundation/DealerSettings.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/Preferences.h"
@@ -621,6 +622,9 @@ void MainWindow::openKeywordWindow()
     } catch (const platform::AppError& e) {
         ErrorLog::write(QStringLiteral("frmMain_MenuBid error:  "), e);
     }
+    // The user has just chosen what to see: what a load found damaged, here or in a
+    // scheduled run meanwhile, is told now.
+    DamagedProjectFiles::tellPending();
 }
 
 void MainWindow::unloadKeywordWindows()

@@ -1,5 +1,6 @@
 #include "mainwindow/ProjectNavigator.h"
 
+#include "foundation/DamagedProjectFiles.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/Project.h"
 #include "lookup/EngineTable.h"
@@ -34,6 +35,8 @@ void ProjectNavigator::showSelectedProject()
     } catch (const platform::AppError& e) {
         ErrorLog::write(QStringLiteral("frmMain_cboAccount_Click error: "), e);
     }
+    // Also for a project without an engine, whose keyword window does not open.
+    DamagedProjectFiles::tellPending();
 }
 
 void ProjectNavigator::showEngines(const std::shared_ptr<Project>& project)

@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"
+#include "platform/TextRules.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -179,13 +180,14 @@ bool store(const QString& path, const QStringList& lines, QString* error)
     return writeFileAtomically(path, encodeText(text), error);
 }
 
-// A value as it is written: CR, LF and NUL become blanks; a value that has a pair of
-// matching quotes of its own gets another one, since reading drops one pair.
+// A value as it is written: line breaks, NUL and every other control character but the tab
+// become blanks (a file that holds one is taken for damaged when read); a value that has a
+// pair of matching quotes of its own gets another one, since reading drops one pair.
 QString storedValue(const QString& value)
 {
     QString clean = value;
     for (QChar& c : clean) {
-        if (c == u'\r' || c == u'\n' || c == QChar(0))
+        if (TextRules::hasControlCharacter(QStringView(&c, 1)))
             c = u' ';
     }
     const QString trimmed = clean.trimmed();

@@ -28,8 +28,9 @@ QStringList sections(const QString& path);
 // no leading "[" or ";", not empty after trimming).
 bool isSafeName(const QString& name);
 
-// Writes one value (CR, LF and NUL in it become blanks). Creates file and section when
-// missing. Returns false, with a reason, for an unsafe name or a failed write.
+// Writes one value (line breaks, NUL and the other control characters but the tab become
+// blanks). Creates file and section when missing. Returns false, with a reason, for an
+// unsafe name or a failed write.
 bool write(const QString& path, const QString& section, const QString& key, const QString& value,
            QString* error = nullptr);
 // Replaces a whole section's keys with values (key, value pairs in order) in one write:

@@ -44,4 +44,12 @@ QStringView foldedView(QStringView text, QString& buffer)
     return buffer;
 }
 
+bool hasControlCharacter(QStringView text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u < 0x20 && u != u'\t') || (u >= 0x7F && u <= 0x9F);
+    });
+}
+
 } // namespace TextRules

@@ -23,4 +23,9 @@ QString trimBlanks(const QString& s);
 // form, kept in buffer.
 QStringView foldedView(QStringView text, QString& buffer);
 
+// Whether text holds a control character other than the tab: NUL and the other C0 codes, DEL
+// or a C1 code. The program writes none into its text files (it refuses or blanks them), so
+// one read from such a file is damage.
+bool hasControlCharacter(QStringView text);
+
 } // namespace TextRules

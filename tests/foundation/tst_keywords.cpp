@@ -701,6 +701,9 @@ void TestKeywords::validKeywords_data()
     QTest::newRow("carriage return") << "a\rb" << false;
     QTest::newRow("line feed") << "a\nb" << false;
     QTest::newRow("nul") << QString("a") + QChar(0) + "b" << false;
+    // A list holding one would read as damaged.
+    QTest::newRow("other control character") << QString("a") + QChar(0x1b) + "b" << false;
+    QTest::newRow("tab") << "a\tb" << true;
     QTest::newRow("blank") << "   " << false;
     QTest::newRow("empty") << "" << false;
 }

@@ -6,6 +6,7 @@
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocale>
@@ -142,6 +143,8 @@ private Q_SLOTS:
     void booleanValues_data();
     void booleanValues();
     void badAddressAndEngineLinesSkipped();
+    void damagedFileNotCopiedIsNotWrittenOver();
+    void controlCharactersReadAsSaved();
     void shorterListsLeaveOldKeysUnread();
     void valuesCutAtNulBeforeBlanks_data();
     void valuesCutAtNulBeforeBlanks();
@@ -301,6 +304,55 @@ void TestProject::badAddressAndEngineLinesSkipped()
     QVERIFY(log.contains("clsAccount_LoadURLs error: Type mismatch"));
     QVERIFY(log.contains("clsAccount_LoadURLs error: This key is already associated"));
     QVERIFY(log.contains("clsAccount_LoadEngines error: This key is already associated"));
+}
+
+// A damaged project file that could not be copied is not written over by the project read
+// from it; a load that can copy it lets the project save again.
+void TestProject::damagedFileNotCopiedIsNotWrittenOver()
+{
+    TestEnv env;
+    const QString file = projectFile(env, "Acme");
+    // Larger than the size this process may write: it cannot be copied.
+    const QByteArray damaged = "[Schedler]\r\nSchedlerEnable=True\r\nSubject=" + QByteArray(64 * 1024, 'x') +
+                               "\r\n[URL]\r\n1=a.example\r\n2=b.example|False\r\nNumURL=2\r\n";
+    TestEnv::writeFile(file, damaged);
+    Project a;
+    a.setName("Acme");
+    {
+        testsupport::FileSizeLimit limit(32 * 1024);
+        a.load();
+    }
+    QVERIFY(
+        env.log().contains("clsAccount_GetSettings error: the project file " + file +
+                           " could not be read whole, not read: key 1 in [URL]; it could not be copied to "
+                           "keep it and is not written over\r\n"));
+    // The next date it lacks is not written either.
+    QVERIFY(a.nextLookup().isValid());
+    QCOMPARE(urlTexts(a), QStringList{"b.example"});
+    QVERIFY_THROWS_EXCEPTION(platform::AppError, a.save());
+    QVERIFY_THROWS_EXCEPTION(platform::AppError, a.setNextLookupFrom(QDate(2026, 3, 1)));
+    QCOMPARE(TestEnv::readFile(file), damaged);
+
+    a.load();
+    QVERIFY(a.save());
+    QVERIFY(TestEnv::readFile(file) != damaged);
+    QCOMPARE(QDir(env.path("Projects/Acme")).entryList({"Acme-damaged-*.dat"}, QDir::Files).size(), 1);
+}
+
+// A value holding control characters (a damaged file, kept as it was) loads as the next save
+// writes it, so that saving and loading again changes nothing more.
+void TestProject::controlCharactersReadAsSaved()
+{
+    TestEnv env;
+    TestEnv::writeFile(projectFile(env, "Acme"),
+                       "[Schedler]\r\nSchedlerEnable=True\r\nSubject=\x01Weekly\x1b report\x7f\r\n"
+                       "CC=a@b.example\tc@d.example\r\n[URL]\r\n1=a.example|False\r\nNumURL=1\r\n");
+    Project a = loaded("Acme");
+    QCOMPARE(a.subject(), QStringLiteral("Weekly  report"));
+    QCOMPARE(a.cc(), QStringLiteral("a@b.example\tc@d.example"));
+    QVERIFY(a.save());
+    QVERIFY(TestEnv::readFile(projectFile(env, "Acme")).contains("\r\nSubject=Weekly  report\r\n"));
+    QCOMPARE(loaded("Acme").subject(), a.subject());
 }
 
 void TestProject::shorterListsLeaveOldKeysUnread()

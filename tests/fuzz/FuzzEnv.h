@@ -1,6 +1,10 @@
 #pragma once
 
+#include "foundation/DamagedProjectFiles.h"
+#include "platform/DamagedFile.h"
 #include "support/TestEnv.h"
+
+#include <QDir>
 
 #include <QByteArray>
 #include <QString>
@@ -13,6 +17,18 @@ inline testsupport::TestEnv& fuzzEnv()
 {
     static testsupport::TestEnv* env = new testsupport::TestEnv;
     return *env;
+}
+
+// Drops what loads kept of damaged files in folder (the copies, the messages waiting), so
+// that a long run neither fills the folder nor reads ever more copies at each load.
+inline void forgetDamagedFiles(const QString& folder)
+{
+    QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files)) {
+        if (platform::isDamagedFileName(name))
+            dir.remove(name);
+    }
+    DamagedProjectFiles::reset();
 }
 
 inline QByteArray fuzzBytes(const uint8_t* data, size_t size)

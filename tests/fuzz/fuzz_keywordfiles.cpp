@@ -42,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                     nul < 0 ? bytes : bytes.left(nul));
     testsupport::TestEnv::writeFile(env.path("Projects/Fuzz/Engine UK.dat"),
                                     nul < 0 ? QByteArray() : bytes.mid(nul + 1));
+    forgetDamagedFiles(env.path("Projects/Fuzz"));
     loadSaveLoad();
     const QStringList saved = loadSaveLoad();
     FUZZ_CHECK(loadSaveLoad() == saved);

@@ -40,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzzEnv();
     const QString file = ProjectFiles::settingsFile(QStringLiteral("Fuzz"));
+    forgetDamagedFiles(ProjectFiles::folder(QStringLiteral("Fuzz")));
     testsupport::TestEnv::writeFile(file, fuzzBytes(data, size));
     platform::IniFile::clearCache();
     Project p;

@@ -1,4 +1,5 @@
 #include "KeywordWindowFixture.h"
+#include "foundation/DamagedProjectFiles.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/KeywordList.h"
 #include "foundation/Project.h"
@@ -213,6 +214,7 @@ private Q_SLOTS:
     void selectionSetsDeleteAndCopy();
     void unattendedTouchesNothing();
     void unreadableKeywordList();
+    void damagedListNotCopiedIsNotWrittenOver();
     void isDuplicateKeyword_data();
     void isDuplicateKeyword();
 };
@@ -1887,6 +1889,52 @@ void TestKeywordWindow::unreadableKeywordList()
     QCOMPARE(f.gridKeywords(), (QStringList{"shoe", "boot"}));
     QVERIFY(f.setShowBox(2, false));
     QCOMPARE(TestEnv::readFile(f.keywordFile()), QByteArray("shoe;-1\r\nboot;0\r\n\r\n"));
+}
+
+// A damaged list that could not be copied is said so and never written over; once a copy can
+// be made, saves go on.
+void TestKeywordWindow::damagedListNotCopiedIsNotWrittenOver()
+{
+    Fixture f;
+    platform::Clock::setNowForTest(QDateTime(QDate(2026, 12, 14), QTime(9, 30, 5)));
+    // A line far longer than the size this process may write: it cannot be copied.
+    const QByteArray list = "shoe;-1\r\nboot;" + QByteArray(64 * 1024, 'x') + "\r\n\r\n";
+    TestEnv::writeFile(f.keywordFile(), list);
+    f.writeResults({QStringLiteral("shoe;50;4;1;;4+;http://www.myshop.com/s;01/02/2024")});
+    const QByteArray results = TestEnv::readFile(f.resultsFile());
+    KeywordWindow* w = nullptr;
+    {
+        testsupport::FileSizeLimit limit(32 * 1024);
+        w = &f.open();
+        QCOMPARE(f.gridKeywords(), QStringList{"shoe"});
+        w->keywordList()->add(QStringLiteral("new"));
+        w->saveKeywordFiles();
+    }
+    QVERIFY(f.env.log().contains("clsKeywords_SaveKeywordsPath/File access error\r\n"));
+    QVERIFY(f.env.log().contains("clsKeywords_SaveKeywordResultsPath/File access error\r\n"));
+    QCOMPARE(TestEnv::readFile(f.keywordFile()), list);
+    QCOMPARE(TestEnv::readFile(f.resultsFile()), results);
+    QVERIFY(
+        f.env.log().contains("frmAutoBidetting_LoadKeywords error : the keyword list " + f.keywordFile() +
+                             " could not be read whole, not read: 1 of 2 lines (line 2); the copies could "
+                             "not all be made, so none of these files is written over\r\n"));
+    DamagedProjectFiles::tellPending();
+    QCOMPARE(f.env.messages().shown.size(), 1);
+    QCOMPARE(
+        f.env.messages().shown[0].text,
+        "The keyword list " + f.keywordFile() +
+            " could not be read whole. Not read: 1 of 2 lines (line 2); the other lines are loaded. The file "
+            "and the project's engine results could not all be copied to keep them, so none of them is "
+            "written over until they can be; changes made meanwhile are not saved.");
+    QCOMPARE(f.env.messages().shown[0].title, QStringLiteral("Open File"));
+
+    w->reloadKeywords();
+    QVERIFY(!w->keywordList()->isListUnreadable());
+    const QString copy = ProjectFiles::folder("Shop") + "/Keywords-damaged-2026-12-14-093005.dat";
+    QCOMPARE(TestEnv::readFile(copy), list);
+    QVERIFY(f.setShowBox(1, false));
+    QCOMPARE(TestEnv::readFile(f.keywordFile()), QByteArray("shoe;0\r\n\r\n"));
+    QCOMPARE(TestEnv::readFile(copy), list);
 }
 
 void TestKeywordWindow::isDuplicateKeyword_data()

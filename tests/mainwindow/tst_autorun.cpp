@@ -299,6 +299,7 @@ private Q_SLOTS:
     void twoEnginesInFileOrder();
     void projectWithoutEngines();
     void badProjectIsPassedOver();
+    void damagedFilesOfAScheduledProject();
 
     void mailAttachments_data();
     void mailAttachments();
@@ -489,6 +490,79 @@ void TestAutoRun::badProjectIsPassedOver()
     QVERIFY(p.env.log().contains("tmrScheduler_Timer: Overflow"));
     QTRY_VERIFY(!p.window().scheduler()->isBusy());
     QCOMPARE(storedNextLookup("Good"), kToday.addDays(7));
+}
+
+// A scheduled run keeps what it cannot read before its saves cut it (the results of a keyword
+// whose line is damaged, the project file it writes its next date into). Nobody watches it, so
+// no box waits for a click then: the user is told when they next choose a project.
+void TestAutoRun::damagedFilesOfAScheduledProject()
+{
+    Program p;
+    writeProjects({{"A", {"N One"}, true, 5}, {"B", {"N Two"}, true, 0}});
+    const QString folder = ProjectFiles::folder("B");
+    const QString list = ProjectFiles::keywordListFile("B");
+    const QString results = ProjectFiles::resultsFile("B", "N Two");
+    const QString settings = ProjectFiles::settingsFile("B");
+    const QByteArray listBytes = "k3;-1\r\nk7;yes\r\n\r\n";
+    const QByteArray resultsBytes = "k3;1234;5;1;;5+;http://www.myshop.example/k3;03/03/2026\r\n"
+                                    "k7;99;2;1;;2+;http://www.myshop.example/k7;03/03/2026\r\n\r\n";
+    TestEnv::writeFile(list, listBytes);
+    TestEnv::writeFile(results, resultsBytes);
+    QVERIFY(IniValues::write(settings, "URL", "2", "no-bar.example"));
+    QVERIFY(IniValues::write(settings, "URL", "NumURL", "2"));
+    const QByteArray settingsBytes = TestEnv::readFile(settings);
+    QCOMPARE(p.start(), 0);
+    MainWindow& w = p.window();
+    QTRY_COMPARE(p.autoBids(), QStringList{"N Two"});
+    QTRY_VERIFY(!w.scheduler()->isBusy());
+    QVERIFY(p.env.messages().shown.isEmpty());
+
+    // The run wrote the results without the unread keyword and its next date ...
+    QTRY_VERIFY(TestEnv::readFile(results).startsWith("k3;"));
+    QVERIFY(TestEnv::readFile(results) != resultsBytes);
+    QVERIFY(!TestEnv::readFile(results).contains("k7"));
+    QCOMPARE(storedNextLookup("B"), kToday.addDays(7));
+    // ... after keeping what was there.
+    const QString stamp = QStringLiteral("-damaged-2026-03-10-090000.dat");
+    const QString listCopy = folder + "/Keywords" + stamp;
+    const QString resultsCopy = folder + "/N Two" + stamp;
+    const QString settingsCopy = folder + "/B" + stamp;
+    QCOMPARE(TestEnv::readFile(listCopy), listBytes);
+    QCOMPARE(TestEnv::readFile(resultsCopy), resultsBytes);
+    QCOMPARE(TestEnv::readFile(settingsCopy), settingsBytes);
+    const QString log = p.env.log();
+    QVERIFY(log.contains("\r\nclsAccount_GetSettings error: the project file " + settings +
+                         " could not be read whole, not read: key 2 in [URL]; copied to " + settingsCopy +
+                         "\r\n"));
+    QVERIFY(log.contains("\r\nfrmAutoBidetting_LoadKeywords error : the keyword list " + list +
+                         " could not be read whole, not read: 1 of 2 lines (line 2); copied to " + listCopy +
+                         ", " + resultsCopy + "\r\n"));
+
+    // The user chooses the project: each file is told once.
+    QComboBox* box = w.leftPanel()->projectBox();
+    box->setCurrentIndex(1);
+    Q_EMIT box->activated(1);
+    const QStringList expected{"The project file " + settings +
+                                   " could not be read whole. Not read: key 2 in [URL]; the rest is loaded. "
+                                   "The file was copied to " +
+                                   settingsCopy + " before anything is written over it.",
+                               "The keyword list " + list +
+                                   " could not be read whole. Not read: 1 of 2 lines (line 2); the other "
+                                   "lines are loaded. The file was "
+                                   "copied to " +
+                                   listCopy + ", and the project's engine results to " + resultsCopy +
+                                   ", before anything is written over them."};
+    QStringList shown;
+    for (const testsupport::ShownMessage& m : p.env.messages().shown) {
+        QCOMPARE(m.title, QStringLiteral("Open File"));
+        shown.append(m.text);
+    }
+    QCOMPARE(shown, expected);
+    box->setCurrentIndex(0);
+    Q_EMIT box->activated(0);
+    box->setCurrentIndex(1);
+    Q_EMIT box->activated(1);
+    QCOMPARE(p.env.messages().shown.size(), 2);
 }
 
 // --- the report mail ------------------------------------------------------------------------

@@ -44,10 +44,12 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
 #include <QSignalSpy>
@@ -305,6 +307,48 @@ void runCommand(MainWindow& window, const QString& name)
     Q_EMIT window.commands()->action(name)->triggered();
 }
 
+QByteArray randomBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(37);
+    for (char& c : bytes)
+        c = char(generator.bounded(256));
+    return bytes;
+}
+
+// The files of a project's folder, by name.
+QStringList projectFolderFiles(const QString& project)
+{
+    return QDir(ProjectFiles::folder(project)).entryList(QDir::Files, QDir::Name);
+}
+
+// Adds one keyword through the Add Keywords dialog, as a user does.
+void addKeywordThroughDialog(MainWindow& window, const QString& text)
+{
+    runCommand(window, QStringLiteral("addKeywords"));
+    AddKeywordsDialog* dialog = nullptr;
+    for (AddKeywordsDialog* d : window.keywordWindow()->findChildren<AddKeywordsDialog*>()) {
+        if (d->isVisible())
+            dialog = d;
+    }
+    QVERIFY(dialog);
+    dialog->findChild<QPlainTextEdit*>(QStringLiteral("keywordsEdit"))->setPlainText(text);
+    click(dialog, "okButton");
+}
+
+// One "Open File" box has been shown, its text matching the pattern message; the log holds a
+// line matching the pattern logLine.
+void checkToldOnce(TestEnv& env, const QString& message, const QString& logLine)
+{
+    QCOMPARE(env.messages().shown.size(), 1);
+    const testsupport::ShownMessage m = env.messages().shown[0];
+    QCOMPARE(m.title, QStringLiteral("Open File"));
+    QCOMPARE(m.style, platform::mb::Exclamation);
+    QVERIFY2(QRegularExpression('^' + message + '$').match(m.text).hasMatch(), qPrintable(m.text));
+    QVERIFY2(QRegularExpression("\n" + logLine + "\r\n").match(env.log()).hasMatch(),
+             qPrintable(env.log().right(1000)));
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -321,6 +365,10 @@ private Q_SLOTS:
     void startWithDamagedProjectList();
     void startStopDisabled_data();
     void startStopDisabled();
+    void damagedKeywordListKept_data();
+    void damagedKeywordListKept();
+    void damagedProjectFileKept_data();
+    void damagedProjectFileKept();
 
     void savedPosition_data();
     void savedPosition();
@@ -567,14 +615,208 @@ void TestMainWindow::startWithDamagedProjectList()
     QVERIFY(QFileInfo::exists(ProjectFiles::settingsFile(QStringLiteral("Shop"))));
 }
 
+void TestMainWindow::damagedKeywordListKept_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QString>("notRead"); // a pattern; "" for a list that reads whole
+    QTest::addColumn<QString>("rest");    // a pattern
+    QTest::addColumn<QStringList>("loaded");
+    const QString allLoaded = QStringLiteral("the other lines are loaded");
+    QTest::newRow("16 KB of random bytes")
+        << randomBytes(16 * 1024) << QStringLiteral("\\d+ of \\d+ lines \\(lines [0-9, ]+ and \\d+ more\\)")
+        << QStringLiteral("(no keyword is loaded|the other lines are loaded)") << QStringList();
+    QTest::newRow("4 KB of NUL bytes before the third line")
+        << "k1;-1\r\nk2;0\r\n" + QByteArray(4096, '\0') + "k3;-1\r\n\r\n"
+        << QRegularExpression::escape("1 of 3 lines (line 3)") << allLoaded << QStringList{"k1", "k2"};
+    QTest::newRow("a keyword line with two ;")
+        << QByteArray("k1;-1\r\nk3;x;-1\r\nk2;0\r\nK1;-1\r\n\r\n")
+        << QRegularExpression::escape("2 of 4 lines (lines 2 and 4)") << allLoaded << QStringList{"k1", "k2"};
+    QTest::newRow("a list that reads whole") << QByteArray("k1;-1\r\nk2;0\r\nk3;-1\r\n\r\n") << QString()
+                                             << QString() << QStringList{"k1", "k2", "k3"};
+}
+
+// A keyword list with lines that cannot be read is copied, with the project's results files,
+// before anything writes over it; the user is told once, and what reads loads as before.
+void TestMainWindow::damagedKeywordListKept()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(QString, notRead);
+    QFETCH(QString, rest);
+    QFETCH(QStringList, loaded);
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Shop", {"E2", "E3"}, {{"www.shop.example", false}}}});
+    platform::Clock::setNowForTest(QDateTime(QDate(2026, 12, 14), QTime(9, 30, 5)));
+    const QString folder = ProjectFiles::folder("Shop");
+    const QString file = ProjectFiles::keywordListFile("Shop");
+    const QString e2 = ProjectFiles::resultsFile("Shop", "E2");
+    const QString e3 = ProjectFiles::resultsFile("Shop", "E3");
+    const QByteArray e2Results = "k1;100;2;1;;2+;http://www.shop.example/1;12/01/2026\r\n"
+                                 "k2;200;5;1;;5+;http://www.shop.example/2;12/01/2026\r\n"
+                                 "k3;300;7;1;;7+;http://www.shop.example/3;12/01/2026\r\n\r\n";
+    const QByteArray e3Results = "k3;40;1;1;;1+;http://www.shop.example/3;11/30/2026\r\n\r\n";
+    TestEnv::writeFile(file, list);
+    TestEnv::writeFile(e2, e2Results);
+    TestEnv::writeFile(e3, e3Results);
+    QCOMPARE(p.start(), 0);
+    MainWindow& w = p.window();
+    QCOMPARE(w.keywordWindow()->engineName(), QStringLiteral("E2"));
+    if (!loaded.isEmpty()) {
+        QStringList texts;
+        for (const auto& keyword : w.keywordWindow()->keywords())
+            texts.append(keyword->text());
+        QCOMPARE(texts, loaded);
+    }
+
+    const QString stamp = QStringLiteral("-damaged-2026-12-14-093005.dat");
+    const QString fileCopy = folder + "/Keywords" + stamp;
+    const QString e2Copy = folder + "/E2" + stamp;
+    const QString e3Copy = folder + "/E3" + stamp;
+    if (notRead.isEmpty()) {
+        QVERIFY(p.env().messages().shown.isEmpty());
+        QVERIFY(!p.env().log().contains("could not be read whole"));
+        addKeywordThroughDialog(w, "added one");
+        QCOMPARE(projectFolderFiles("Shop"), QStringList({"E2.dat", "E3.dat", "Keywords.dat", "Shop.dat"}));
+        QCOMPARE(TestEnv::readFile(file), list.chopped(2) + "added one;-1\r\n\r\n");
+        return;
+    }
+    checkToldOnce(
+        p.env(),
+        QRegularExpression::escape("The keyword list " + file + " could not be read whole. Not read: ") +
+            notRead + "; " + rest +
+            QRegularExpression::escape(". The file was copied to " + fileCopy +
+                                       ", and the project's engine results to " + e2Copy + " and " + e3Copy +
+                                       ", before anything is written over them."),
+        QRegularExpression::escape("frmAutoBidetting_LoadKeywords error : the keyword list " + file +
+                                   " could not be read whole, not read: ") +
+            notRead + QRegularExpression::escape("; copied to " + fileCopy + ", " + e2Copy + ", " + e3Copy));
+    if (QTest::currentTestFailed())
+        return;
+    // The per-line labels stay.
+    QVERIFY(p.env().log().contains("frmAutoBidetting_LoadKeywords error : Type mismatch\r\n"));
+    QCOMPARE(TestEnv::readFile(fileCopy), list);
+    QCOMPARE(TestEnv::readFile(e2Copy), e2Results);
+    QCOMPARE(TestEnv::readFile(e3Copy), e3Results);
+    QCOMPARE(TestEnv::readFile(file), list);
+    const QStringList kept = projectFolderFiles("Shop");
+    QCOMPARE(kept, QStringList({"E2" + stamp, "E2.dat", "E3" + stamp, "E3.dat", "Keywords" + stamp,
+                                "Keywords.dat", "Shop.dat"}));
+
+    // The list is read again at every engine shown: the same content is neither copied nor
+    // told again, also a minute later.
+    platform::Clock::setNowForTest(QDateTime(QDate(2026, 12, 14), QTime(9, 31, 5)));
+    p.tree()->setCurrentItem(findNode(p.tree(), "E3"));
+    QCOMPARE(w.keywordWindow()->engineName(), QStringLiteral("E3"));
+    p.tree()->setCurrentItem(findNode(p.tree(), "E2"));
+    QCOMPARE(w.keywordWindow()->engineName(), QStringLiteral("E2"));
+    QCOMPARE(projectFolderFiles("Shop"), kept);
+    QCOMPARE(p.env().messages().shown.size(), 1);
+
+    // A keyword added writes the list and the engine's results without what could not be
+    // read; the copies keep it.
+    addKeywordThroughDialog(w, "added one");
+    QVERIFY(TestEnv::readFile(file).contains("added one;-1\r\n"));
+    QVERIFY(TestEnv::readFile(e2) != e2Results);
+    QCOMPARE(TestEnv::readFile(fileCopy), list);
+    QCOMPARE(TestEnv::readFile(e2Copy), e2Results);
+    QCOMPARE(TestEnv::readFile(e3Copy), e3Results);
+    QCOMPARE(projectFolderFiles("Shop"), kept);
+    QCOMPARE(p.env().messages().shown.size(), 1);
+}
+
+void TestMainWindow::damagedProjectFileKept_data()
+{
+    // The project file as the program writes it, with its last line (engines) left out.
+    const QByteArray head =
+        "[Schedler]\r\nSchedlerEnable=False\r\nFrequency=0\r\nLastLookup=December,01 2026\r\n"
+        "StartDate=December,01 2026\r\nNextLookup=December,08 2026\r\nSentReport=False\r\n"
+        "ExcludeUnRanking=False\r\nKeywordSummary=False\r\nEngineSummary=False\r\n"
+        "Reportformat=0\r\nReportTo=\r\nSubject=Weekly\r\nCC=\r\nNumLink=10\r\n"
+        "RankingDetail=False\r\n[URL]\r\n";
+    const QByteArray engines = "[Engine]\r\n1=E2\r\nNumEngine=1\r\n";
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QString>("notRead"); // a pattern
+    QTest::addColumn<QStringList>("addresses");
+    QTest::addColumn<int>("copies");
+    QTest::newRow("an address line without |")
+        << head + "1=www.shop.example\r\n2=rival.example|True\r\nNumURL=2\r\n" + engines
+        << QRegularExpression::escape("key 1 in [URL]") << QStringList{"rival.example"} << 1;
+    QTest::newRow("SchedlerEnable no Boolean text")
+        << QByteArray(head).replace("SchedlerEnable=False", "SchedlerEnable=Yes") +
+               "1=www.shop.example|False\r\nNumURL=1\r\n" + engines
+        << QRegularExpression::escape("SchedlerEnable in [Schedler]") << QStringList{"www.shop.example"} << 1;
+    QTest::newRow("a NUL in a value")
+        << QByteArray(head).replace("Subject=Weekly", QByteArray("Subject=Weekly\0 report", 21)) +
+               "1=www.shop.example|False\r\nNumURL=1\r\n" + engines
+        << QRegularExpression::escape("line 13 (control characters)") << QStringList{"www.shop.example"} << 1;
+    QTest::newRow("4 KB of random bytes")
+        << randomBytes(4096)
+        << QStringLiteral(
+               "SchedlerEnable in \\[Schedler\\], lines [0-9, ]+ and \\d+ more \\(control characters\\)")
+        << QStringList() << 2;
+}
+
+// A project file holding what cannot be read is copied before anything writes over it (the
+// load's own next date, OK in the project editor), and the user is told once.
+void TestMainWindow::damagedProjectFileKept()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, notRead);
+    QFETCH(QStringList, addresses);
+    QFETCH(int, copies);
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Shop", {"E2"}, {{"www.shop.example", false}}}});
+    platform::Clock::setNowForTest(QDateTime(QDate(2026, 12, 14), QTime(9, 30, 5)));
+    const QString file = ProjectFiles::settingsFile("Shop");
+    const QString copy = ProjectFiles::folder("Shop") + "/Shop-damaged-2026-12-14-093005.dat";
+    TestEnv::writeFile(file, settings);
+    QCOMPARE(p.start(), 0);
+    MainWindow& w = p.window();
+    QStringList shown;
+    for (int i = 0; i < p.addresses()->topLevelItemCount(); ++i)
+        shown.append(p.addresses()->topLevelItem(i)->text(0));
+    QCOMPARE(shown, addresses);
+
+    checkToldOnce(
+        p.env(),
+        QRegularExpression::escape("The project file " + file + " could not be read whole. Not read: ") +
+            notRead +
+            QRegularExpression::escape("; the rest is loaded. The file was copied to " + copy +
+                                       " before anything is written over it."),
+        QRegularExpression::escape("clsAccount_GetSettings error: the project file " + file +
+                                   " could not be read whole, not read: ") +
+            notRead + QRegularExpression::escape("; copied to " + copy));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(TestEnv::readFile(copy), settings);
+
+    // Chosen again: the same content is neither copied nor told again. A file without its
+    // next date has it written by the load, after the copy: what the load wrote is another
+    // content, copied once.
+    Q_EMIT p.box()->activated(0);
+    const QStringList kept = projectFolderFiles("Shop");
+    QCOMPARE(kept.size(), 1 + copies);
+    QCOMPARE(TestEnv::readFile(file) != settings, copies == 2);
+    platform::Clock::setNowForTest(QDateTime(QDate(2026, 12, 14), QTime(9, 31, 5)));
+    Q_EMIT p.box()->activated(0);
+    QCOMPARE(projectFolderFiles("Shop"), kept);
+    QCOMPARE(p.env().messages().shown.size(), 1);
+
+    // OK in the project editor writes the project file whole; the copy keeps what was there.
+    ModalDialogs::setAnswerer([](QDialog* d) { fillProjectEditor(d, QString(), "added.example", {"E1"}); });
+    p.commands()->action("editProject")->trigger();
+    QVERIFY(TestEnv::readFile(file).contains("added.example|False"));
+    QCOMPARE(TestEnv::readFile(copy), settings);
+    QCOMPARE(p.env().messages().shown.size(), 1);
+    QVERIFY(w.displayedProject()->engines()->contains("E1"));
+}
+
 void TestMainWindow::startStopDisabled_data()
 {
     QTest::addColumn<QByteArray>("engines");
     QTest::addColumn<bool>("project");
-    QByteArray random(8192, Qt::Uninitialized);
-    QRandomGenerator bytes(37);
-    for (char& c : random)
-        c = char(bytes.bounded(256));
+    const QByteArray random = randomBytes(8192);
     QTest::newRow("no project") << kEngineFile << false;
     QTest::newRow("no project, no engine in the engine file") << random << false;
     QTest::newRow("a project, no engine in the engine file") << random << true;

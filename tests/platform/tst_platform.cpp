@@ -1,5 +1,7 @@
 #include "platform/AppError.h"
 #include "platform/AtomicFile.h"
+#include "platform/Clock.h"
+#include "platform/DamagedFile.h"
 #include "platform/DateFormat.h"
 #include "platform/FileFilters.h"
 #include "platform/IniFile.h"
@@ -35,6 +37,8 @@ private Q_SLOTS:
     void trimBlanks();
     void foldedView_data();
     void foldedView();
+    void controlCharacters_data();
+    void controlCharacters();
     void leadingNumber_data();
     void leadingNumber();
     void numberConversions();
@@ -53,6 +57,7 @@ private Q_SLOTS:
     void longAndOddNames_data();
     void longAndOddNames();
     void atomicWriteKeepsOldFileOnFailure();
+    void damagedFileCopies();
     void atomicWriteKeepsPermissions();
     void plainFileWrites();
     void plainFileDescriptor();
@@ -156,6 +161,28 @@ void TestPlatform::foldedView()
     QCOMPARE(folded.toString(), expected);
     QCOMPARE(!buffer.isNull(), copied);
     QCOMPARE(folded.toString(), text.toCaseFolded());
+}
+
+void TestPlatform::controlCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("control");
+    QTest::newRow("plain") << QStringLiteral("shoes;-1") << false;
+    QTest::newRow("tab") << QStringLiteral("a\tb") << false;
+    QTest::newRow("letters beyond ASCII") << QStringLiteral("Schuhe größe ½ – €") << false;
+    QTest::newRow("no-break space") << QString(QChar(0xA0)) << false;
+    QTest::newRow("NUL") << QString::fromUtf16(u"a\0b", 3) << true;
+    QTest::newRow("line feed") << QStringLiteral("a\nb") << true;
+    QTest::newRow("unit separator") << QStringLiteral("a\x1f") << true;
+    QTest::newRow("DEL") << QStringLiteral("\x7f") << true;
+    QTest::newRow("C1 code") << QString(QChar(0x9D)) << true;
+}
+
+void TestPlatform::controlCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, control);
+    QCOMPARE(TextRules::hasControlCharacter(text), control);
 }
 
 void TestPlatform::leadingNumber_data()
@@ -329,6 +356,11 @@ void TestPlatform::iniRefusesInjection()
     QVERIFY(platform::IniFile::write(file, "S", "k", "line1\r\n[Evil]\r\nx=1"));
     QCOMPARE(platform::IniFile::read(file, "S", "k").value(), QStringLiteral("line1  [Evil]  x=1"));
     QVERIFY(!platform::IniFile::read(file, "Evil", "x").has_value());
+    // Other control characters are blanked too, as the program never writes one; a tab stays.
+    QVERIFY(platform::IniFile::write(file, "S", "c",
+                                     QStringLiteral("a") + QChar(0x01) + u'b' + QChar(0x7f) + QChar(0x85) +
+                                         QStringLiteral("c\td")));
+    QCOMPARE(platform::IniFile::read(file, "S", "c").value(), QStringLiteral("a b  c\td"));
     for (const QString& bad : {QStringLiteral("a\nb"), QStringLiteral("a=b"), QStringLiteral("a]b"),
                                QStringLiteral("[x"), QStringLiteral(""), QString::fromUtf16(u"a\0b", 3)}) {
         QVERIFY2(!platform::IniFile::write(file, bad, "k", "v"), qPrintable(bad));
@@ -643,6 +675,49 @@ void TestPlatform::removeFileIfPresent()
     QCOMPARE(platform::removeFileIfPresent(path), removed);
     QCOMPARE(QFileInfo(path).isFile(), false);
     QCOMPARE(QFileInfo(path).isDir(), setUp == QLatin1String("folder"));
+}
+
+// A damaged file still in use is copied beside itself, once per content; the file stays.
+void TestPlatform::damagedFileCopies()
+{
+    TestEnv env;
+    const auto at = [](int minute, int second) {
+        platform::Clock::setNowForTest(QDateTime(QDate(2026, 12, 14), QTime(9, minute, second)));
+    };
+    at(30, 5);
+    const QString folder = env.path("Projects/Shop");
+    const QString file = folder + "/Keywords.dat";
+    const QByteArray damaged("a;-1\r\n\0\0b;-1\r\n", 14);
+    TestEnv::writeFile(file, damaged);
+    QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QString copy = folder + "/Keywords-damaged-2026-12-14-093005.dat";
+    QCOMPARE(platform::copyDamagedFileAside(file), copy);
+    QCOMPARE(TestEnv::readFile(copy), damaged);
+    QCOMPARE(TestEnv::readFile(file), damaged);
+    QCOMPARE(QFile::permissions(copy), QFile::permissions(file));
+
+    // The same bytes again, later: the copy there is the answer.
+    at(45, 0);
+    QCOMPARE(platform::copyDamagedFileAside(file), copy);
+    QCOMPARE(QDir(folder).entryList(QDir::Files),
+             QStringList({"Keywords-damaged-2026-12-14-093005.dat", "Keywords.dat"}));
+
+    // Other bytes get a copy of their own, numbered when its name is taken. A file that only
+    // looks like a copy, or a copy of another file, is no copy of this one.
+    const QByteArray changed = damaged + "c;-1\r\n";
+    TestEnv::writeFile(file, changed);
+    TestEnv::writeFile(folder + "/Keywords-damaged-notes.dat", changed);
+    TestEnv::writeFile(folder + "/Other-damaged-2026-12-14-093005.dat", changed);
+    at(30, 5);
+    const QString second = folder + "/Keywords-damaged-2026-12-14-093005-2.dat";
+    QCOMPARE(platform::copyDamagedFileAside(file), second);
+    QCOMPARE(TestEnv::readFile(second), changed);
+    QCOMPARE(TestEnv::readFile(copy), damaged);
+    QCOMPARE(platform::copyDamagedFileAside(file), second);
+
+    QCOMPARE(platform::copyDamagedFileAside(folder + "/missing.dat"), QString());
+    QVERIFY(platform::isDamagedFileName("Local GET-damaged-2026-12-14-093005-2.dat"));
+    QVERIFY(!platform::isDamagedFileName("Keywords-damaged-notes.dat"));
 }
 
 void TestPlatform::atomicWriteKeepsPermissions()

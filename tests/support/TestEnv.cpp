@@ -1,5 +1,6 @@
 #include "support/TestEnv.h"
 
+#include "foundation/DamagedProjectFiles.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/Preferences.h"
 #include "foundation/Startup.h"
@@ -107,6 +108,7 @@ TestEnv::TestEnv()
     startup::firstRun = false;
     startup::newLookupFlag = false;
     Preferences::resetMessageShown();
+    DamagedProjectFiles::reset();
 }
 
 TestEnv::~TestEnv()
