@@ -74,11 +74,12 @@ bool keep(const Finding& f)
         line += QStringLiteral("it could not be copied to keep it and is not written over");
     else
         line += QStringLiteral("the copies could not all be made, so none of these files is written over");
-    ErrorLog::write(line);
-
+    // Logged and told once a run: a list is reloaded at every engine click, a project file at
+    // every scheduler tick.
     const QString key = f.file + u'\n' + f.unread + (kept ? u'+' : u'-');
     if (!known().contains(key)) {
         known().insert(key);
+        ErrorLog::write(line);
         pending().append(messageText(f, copy, companionCopies, kept));
     }
     return kept;

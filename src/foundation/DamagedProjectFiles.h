@@ -24,10 +24,10 @@ struct Finding
 };
 
 // Copies the file and its companions beside themselves (platform::copyDamagedFileAside: a copy
-// with the same bytes already there serves), writes one log line under the finding's label
-// that names the file and its copies, and queues a message for tellPending unless the same
-// was found in the file before in this run (told or queued): a list reloaded at every engine
-// click, or a project file whose next date a scheduled run has written since, is told once.
+// with the same bytes already there serves), and, unless the same was found in the file
+// before in this run, writes one log line under the finding's label that names the file and
+// its copies and queues a message for tellPending: a list reloaded at every engine click, or a
+// project file whose next date a scheduled run has written since, is logged and told once.
 // False when a copy could not be made: the caller must then not write over the files.
 bool keep(const Finding& finding);
 

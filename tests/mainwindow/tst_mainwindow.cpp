@@ -711,6 +711,7 @@ void TestMainWindow::damagedKeywordListKept()
     QCOMPARE(w.keywordWindow()->engineName(), QStringLiteral("E2"));
     QCOMPARE(projectFolderFiles("Shop"), kept);
     QCOMPARE(p.env().messages().shown.size(), 1);
+    QCOMPARE(p.env().log().count("could not be read whole"), 1);
 
     // A keyword added writes the list and the engine's results without what could not be
     // read; the copies keep it.
