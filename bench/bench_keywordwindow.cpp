@@ -1,8 +1,14 @@
 // Scale of the keyword window with the size of its keyword list: reloading the window,
 // both Show switches, selecting every row and starting a lookup of all keywords (batch and
-// snapshot), taking back the stopped keywords' results after a stop, selecting every row
-// and deleting them, and pasting a copy of every keyword into a new project, at 1,000 and
-// 10,000 keywords with stored results. Linear cost shows as a ratio of about 10.
+// snapshot), a stop (the stopped keywords' results taken back and the grid refilled),
+// selecting every row and deleting them, and pasting a copy of every keyword into a new
+// project, at 1,000, 10,000 and 20,000 keywords with stored results. Each line is one
+// operation with its ratios and a verdict; linear cost gives ratios of 10 and 2, and the goal
+// allows 30% more (at most 13 and 2.6).
+//
+// A stop waits for the connection pool's cancel poll, a fixed time in which the window's
+// thread is idle: the stop line gives the CPU time of that thread from the stop to the
+// refilled grid, and beside it the same for a list of 10 keywords (the stop's fixed cost).
 #include "foundation/Project.h"
 #include "foundation/ProjectFiles.h"
 #include "keywordwindow/KeywordGrid.h"
@@ -19,6 +25,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -36,6 +43,26 @@ double timeIt(const std::function<void()>& prepare, const std::function<void()>&
         t.start();
         work();
         best = std::min(best, t.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Best of a few runs of the CPU time of this thread, in milliseconds; prepare runs untimed.
+double cpuTimeIt(const std::function<void()>& prepare, const std::function<void()>& work, int runs = 3)
+{
+    double best = 1e300;
+    for (int r = 0; r < runs; ++r) {
+        prepare();
+        const double start = threadCpuMs();
+        work();
+        best = std::min(best, threadCpuMs() - start);
     }
     return best;
 }
@@ -111,8 +138,9 @@ Times measure(int n, testsupport::FakeSearchEngine& server, const std::shared_pt
         window.grid()->selectAll();
         window.lookUpAll();
     });
-    // From the stop to the refilled grid: the run's cancel, the restore and the refill.
-    t.restore = timeIt(
+    // From the stop to the refilled and painted grid: the run's cancel, the restore and the
+    // refill; the wait for the requests to end costs the thread nothing.
+    t.restore = cpuTimeIt(
         [&] {
             stop();
             window.lookUpAll();
@@ -121,6 +149,7 @@ Times measure(int n, testsupport::FakeSearchEngine& server, const std::shared_pt
         [&] {
             window.stopLookup();
             (void)QTest::qWaitFor([&] { return !window.isOnline(); }, 30000);
+            QCoreApplication::processEvents();
         });
     stop();
     // Every keyword row selected and deleted, with the save that follows.
@@ -167,27 +196,25 @@ int main(int argc, char** argv)
     testsupport::writeTestEngineFile(server.port());
     auto engines = std::make_shared<EngineTable>();
     engines->load();
-    // The stop waits for the pool's cancel poll, a fixed time; a list of 10 keywords
-    // measures it, and the stop rows show the time beyond it.
-    const double fixedStop = measure(10, server, engines).restore;
+    const double stopFloor = measure(10, server, engines).restore;
     const Times small = measure(1000, server, engines);
     const Times large = measure(10000, server, engines);
     const Times huge = measure(20000, server, engines);
-    std::printf("%-44s %10s %10s %10s %8s %8s\n", "operation (ms)", "1,000", "10,000", "20,000", "10k/1k",
-                "20k/10k");
+    std::printf("%-46s %9s %9s %9s %7s %7s  %s\n", "operation (ms)", "1,000", "10,000", "20,000", "10k/1k",
+                "20k/10k", "goal <= 13 and <= 2.6");
     const auto row = [](const char* label, double a, double b, double c) {
-        std::printf("%-44s %10.2f %10.2f %10.2f %8.1f %8.1f\n", label, a, b, c, a > 0 ? b / a : 0.0,
-                    b > 0 ? c / b : 0.0);
+        const double r1 = a > 0 ? b / a : 0.0;
+        const double r2 = b > 0 ? c / b : 0.0;
+        std::printf("%-46s %9.2f %9.2f %9.2f %7.1f %7.1f  %s\n", label, a, b, c, r1, r2,
+                    r1 <= 13 && r2 <= 2.6 ? "PASS" : "FAIL");
     };
     row("reload (reloadKeywords)", small.reset, large.reset, huge.reset);
     row("Show all keywords", small.showAll, large.showAll, huge.showAll);
     row("Show optimized keywords", small.showOptimized, large.showOptimized, huge.showOptimized);
     row("select all + start all-keywords lookup", small.startAll, large.startAll, huge.startAll);
-    row("stop: restore and refill (beyond fixed wait)", small.restore - fixedStop, large.restore - fixedStop,
-        huge.restore - fixedStop);
+    row("stop to refilled grid, window thread's CPU", small.restore, large.restore, huge.restore);
     row("select all + delete", small.deleteAll, large.deleteAll, huge.deleteAll);
     row("paste of a full copy into a new project", small.pasteAll, large.pasteAll, huge.pasteAll);
-    std::printf("fixed wait of a stop: %.2f ms\n", fixedStop);
-    std::printf("linear cost gives ratios of about 10 and 2\n");
+    std::printf("(floor of the stop line: the same stop of 10 keywords, %.2f ms of CPU)\n", stopFloor);
     return 0;
 }
