@@ -17,37 +17,32 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <optional>
 
 namespace {
+
+double timeOnce(const std::function<void()>& work)
+{
+    QElapsedTimer t;
+    t.start();
+    work();
+    return t.nsecsElapsed() / 1e6;
+}
 
 // Best of a few runs, in milliseconds.
 double timeIt(const std::function<void()>& work)
 {
     double best = 1e300;
-    for (int r = 0; r < 7; ++r) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-    }
+    for (int r = 0; r < 7; ++r)
+        best = std::min(best, timeOnce(work));
     return best;
 }
 
-struct Save
+Project projectOf(int n)
 {
-    double ms = 0;
-    double floorWriteMs = 0; // the saved file's bytes written atomically beside it
-    qint64 bytes = 0;
-};
-
-// A project of n addresses saved in a data folder of its own under the temporary folder.
-Save projectSave(int n)
-{
-    testsupport::TestEnv env;
     Project p;
     p.setName(QStringLiteral("Bench %1").arg(n));
     Project::AddressList urls;
@@ -58,29 +53,36 @@ Save projectSave(int n)
     }
     p.setAddresses(urls);
     p.setEngines(QStringList{QStringLiteral("Google"), QStringLiteral("Bing")});
-    Save s;
-    s.ms = timeIt([&] { p.save(); });
-    QFile saved(ProjectFiles::settingsFile(p.name()));
-    const QByteArray bytes = saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
-    s.bytes = bytes.size();
-    const QString floorPath = saved.fileName() + QStringLiteral(".floor");
-    s.floorWriteMs = timeIt([&] { platform::writeFileAtomically(floorPath, bytes); });
-    return s;
+    return p;
 }
 
-// The same on a tmpfs, when the machine has one.
-std::optional<Save> projectSaveOnTmpfs(int n)
+// A save of p over its own file, the best of three, in a data folder of its own under the temporary
+// folder (the tmpfs when tmpfs is set and there is one).
+double timedSave(Project& p, bool tmpfs, double* floorWrite = nullptr)
 {
-    if (!QDir(QStringLiteral("/dev/shm")).exists())
-        return std::nullopt;
     const QByteArray was = qgetenv("TMPDIR");
-    qputenv("TMPDIR", "/dev/shm");
-    const Save s = projectSave(n);
-    if (was.isNull())
+    if (tmpfs)
+        qputenv("TMPDIR", "/dev/shm");
+    double ms = 0;
+    {
+        testsupport::TestEnv env;
+        p.save();
+        ms =
+            std::min({timeOnce([&] { p.save(); }), timeOnce([&] { p.save(); }), timeOnce([&] { p.save(); })});
+        if (floorWrite) {
+            QFile saved(ProjectFiles::settingsFile(p.name()));
+            const QByteArray bytes = saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
+            const QString floorPath = saved.fileName() + QStringLiteral(".floor");
+            platform::writeFileAtomically(floorPath, bytes);
+            const auto write = [&] { platform::writeFileAtomically(floorPath, bytes); };
+            *floorWrite = std::min({timeOnce(write), timeOnce(write), timeOnce(write)});
+        }
+    }
+    if (tmpfs && was.isNull())
         qunsetenv("TMPDIR");
-    else
+    else if (tmpfs)
         qputenv("TMPDIR", was);
-    return s;
+    return ms;
 }
 
 double longName(int n)
@@ -99,26 +101,42 @@ const char* verdict(bool met)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    // Untimed: the first saves of a process also pay for its heap's growth.
-    (void)projectSaveOnTmpfs(5000);
-    const std::optional<Save> small = projectSaveOnTmpfs(500);
-    const std::optional<Save> large = projectSaveOnTmpfs(5000);
-    if (small && large) {
-        const double r = large->ms / small->ms;
+    const bool tmpfs = QDir(QStringLiteral("/dev/shm")).exists();
+    Project small = projectOf(500);
+    Project large = projectOf(5000);
+    // In rounds, each figure taken once a round and the best kept, so that a change in the
+    // machine's load meets every figure alike.
+    double smallMs = 1e300, largeMs = 1e300, diskMs = 1e300, floorMs = 1e300;
+    double bytes = 0;
+    for (int round = 0; round < 9; ++round) {
+        if (tmpfs) {
+            smallMs = std::min(smallMs, timedSave(small, true));
+            largeMs = std::min(largeMs, timedSave(large, true));
+        }
+        double floorWrite = 0;
+        diskMs = std::min(diskMs, timedSave(large, false, &floorWrite));
+        floorMs = std::min(floorMs, floorWrite);
+    }
+    {
+        testsupport::TestEnv env;
+        large.save();
+        bytes = double(QFileInfo(ProjectFiles::settingsFile(large.name())).size());
+    }
+    if (tmpfs) {
+        const double r = largeMs / smallMs;
         std::printf(
             "project save on a tmpfs, 500 / 5,000 addresses: %.2f / %.2f ms, ratio %.1f; goal <= 11: %s\n",
-            small->ms, large->ms, r, verdict(r <= 11));
-    } else {
-        std::printf("project save on a tmpfs: no tmpfs (/dev/shm) on this machine\n");
-    }
-    const Save disk = projectSave(5000);
-    if (large) {
-        const double floor = large->ms + disk.floorWriteMs;
+            smallMs, largeMs, r, verdict(r <= 11));
+        const double floor = largeMs + floorMs;
         std::printf(
             "project save on the disk, 5,000 addresses: %.2f ms; floor: the save on a tmpfs %.2f ms + its "
             "%.0f KB written atomically on the disk %.2f ms = %.2f ms; goal <= 1.3 x floor: %s\n",
-            disk.ms, large->ms, disk.bytes / 1024.0, disk.floorWriteMs, floor,
-            verdict(disk.ms <= 1.3 * floor));
+            diskMs, largeMs, bytes / 1024.0, floorMs, floor, verdict(diskMs <= 1.3 * floor));
+    } else {
+        std::printf(
+            "project save: no tmpfs (/dev/shm) on this machine; on the disk, 5,000 addresses: %.2f ms, "
+            "its %.0f KB written atomically %.2f ms (no verdict)\n",
+            diskMs, bytes / 1024.0, floorMs);
     }
     const double a = longName(10000);
     const double b = longName(100000);
