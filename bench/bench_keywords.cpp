@@ -48,10 +48,10 @@ void lookupRun(KeywordList& list, int n, int run)
 }
 
 // Best of a few runs, in milliseconds; prepare runs untimed before each.
-double timeIt(const std::function<void()>& prepare, const std::function<void()>& work)
+double timeIt(const std::function<void()>& prepare, const std::function<void()>& work, int runs = 11)
 {
     double best = 1e300;
-    for (int r = 0; r < 11; ++r) {
+    for (int r = 0; r < runs; ++r) {
         prepare();
         QElapsedTimer t;
         t.start();
@@ -83,18 +83,25 @@ Times measure(int n)
             lookupRun(list, n, 0); // the second run also drops the first run's extra rows
         },
         [&] { lookupRun(list, n, 1); });
-    // queueResultsSave builds the text on this thread and hands the write to the queue:
-    // timed up to the hand-over, the write waited for before the next run.
+    // In rounds, so that a change in the machine's load meets the three figures alike:
+    // queueResultsSave builds the text on this thread and hands the write to the queue (timed
+    // up to the hand-over, the write waited for untimed); saveResults whole; the file's bytes
+    // written the same way beside it.
     QString resultsPath;
-    t.text = timeIt([] { platform::writequeue::waitForDone(); },
-                    [&] { (void)list.queueResultsSave(&resultsPath); });
+    (void)list.queueResultsSave(&resultsPath);
     platform::writequeue::waitForDone();
-    t.save = timeIt([] {}, [&] { list.saveResults(); });
     QFile written(resultsPath);
     const QByteArray bytes = written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
     t.fileBytes = double(bytes.size());
     const QString floorPath = resultsPath + QStringLiteral(".floor");
-    t.floor = timeIt([] {}, [&] { platform::writeFileAtomically(floorPath, bytes); });
+    t.text = t.save = t.floor = 1e300;
+    for (int round = 0; round < 11; ++round) {
+        t.text = std::min(t.text, timeIt([] {}, [&] { (void)list.queueResultsSave(); }, 1));
+        platform::writequeue::waitForDone();
+        t.save = std::min(t.save, timeIt([] {}, [&] { list.saveResults(); }, 1));
+        t.floor =
+            std::min(t.floor, timeIt([] {}, [&] { platform::writeFileAtomically(floorPath, bytes); }, 1));
+    }
     QFile::remove(floorPath);
     list.save();
     KeywordList loaded;
