@@ -1,8 +1,9 @@
 // Result page parser throughput: parsePageText (parsePage without file writes) over generated pages of
 // 10, 100 and 1,000 items, against its floor, one raw byte scan (memmem) of the same page for a
 // marker that does not occur: each parse at most 20 times its scan, and the parse's growth from
-// 100 to 1,000 items at most 1.2 times the scan's own growth in the same run (the machine's
-// memory, not the parser, makes both grow faster than the page once it leaves the caches).
+// 100 to 1,000 items at most 1.2 times the growth of the same scan over the page's text as the
+// parser reads it (UTF-16), in the same run: the machine's memory, not the parser, makes both
+// grow faster than the page once it leaves the caches.
 // An address of nothing but %-codes, 10 times longer: its parse grows at most 13 times
 // (linear: 10).
 // Then hostile pages at the 16 MB cap, each parsed in a child process of its own so that its
@@ -206,6 +207,11 @@ int main(int argc, char** argv)
         const int runs = items >= 1000 ? 5 : 20;
         const double scan = bestOf(
             runs, [&] { sink = memmem(bytes.constData(), size_t(bytes.size()), marker, sizeof marker - 1); });
+        // The same scan over the text as the parser reads it (UTF-16): the memory it streams
+        // through is the parser's, so its growth with the page is the parser's floor.
+        const double textScan = bestOf(50, [&] {
+            sink = memmem(page.constData(), size_t(page.size()) * sizeof(QChar), marker, sizeof marker - 1);
+        });
         const double parse = bestOf(runs, [&] {
             auto k = makeParser(list);
             QString listing, fragment;
@@ -214,11 +220,11 @@ int main(int argc, char** argv)
         (void)sink;
         if (items == 100) {
             parse100 = parse;
-            scan100 = scan;
+            scan100 = textScan;
         }
         if (items == 1000) {
             parse1000 = parse;
-            scan1000 = scan;
+            scan1000 = textScan;
         }
         out << items << " items (" << bytes.size() / 1024 << " KB): parse " << parse / 1e6
             << " ms; floor: a memmem scan " << scan / 1e6 << " ms; parse / scan " << parse / scan
@@ -226,7 +232,8 @@ int main(int argc, char** argv)
     }
     const double parseGrowth = parse1000 / parse100;
     const double scanGrowth = scan1000 / scan100;
-    out << "1,000 / 100 items: parse grows " << parseGrowth << "x; floor: memmem grows " << scanGrowth
+    out << "1,000 / 100 items: parse grows " << parseGrowth
+        << "x; floor: memmem over the page's UTF-16 text grows " << scanGrowth
         << "x; goal <= 1.2 x the floor's: " << verdict(parseGrowth <= 1.2 * scanGrowth) << Qt::endl;
 
     // One item whose address is nothing but %-codes, malformed and well-formed ones in turn:
