@@ -12,12 +12,12 @@
 // once as the floor; without latency, pages per second at least 40% of the floor's (the floor
 // parses nothing and writes no file); 1 MB pages, under 5 ms of the main thread's CPU per page
 // and at most 30 MB of peak memory over the process before its first request.
-#include "EngineThread.h"
 #include "foundation/KeywordList.h"
 #include "foundation/Project.h"
 #include "lookup/EngineTable.h"
 #include "lookup/LookupRun.h"
 #include "platform/PageMemory.h"
+#include "support/EngineThread.h"
 #include "support/FakeSearchEngine.h"
 #include "support/ResultPages.h"
 #include "support/TestEngines.h"
