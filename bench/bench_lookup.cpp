@@ -39,6 +39,7 @@
 #include <tuple>
 #include <vector>
 
+using testsupport::EngineThread;
 using testsupport::FakeSearchEngine;
 
 namespace {

@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <functional>
 
+using testsupport::EngineThread;
 using testsupport::FakeReply;
 using testsupport::FakeSearchEngine;
 using testsupport::TestEnv;

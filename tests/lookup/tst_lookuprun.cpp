@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <mutex>
 
+using testsupport::EngineThread;
 using testsupport::FakeReply;
 using testsupport::FakeSearchEngine;
 using testsupport::TestEnv;

@@ -3,60 +3,57 @@
 #include "support/FakeSearchEngine.h"
 
 #include <QObject>
-#include <QThread>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <utility>
 
-// The fake engine in its own thread, so that serving never waits for the client's work.
+class QEventLoop;
+
+namespace testsupport {
+
+// The fake search engine on a thread of its own, with an event loop: it serves while the
+// thread that made it is held (inside a signal, or waiting for a reply to reach a client), so
+// that serving never waits for the client's work. Functions run on the engine's thread
+// through call(), handed over under a lock of its own, so that a thread checker sees the
+// hand-over. The engine is made there, with setup run on it.
 class EngineThread
 {
 public:
-    explicit EngineThread(const std::function<void(testsupport::FakeSearchEngine&)>& setup)
+    explicit EngineThread(const std::function<void(FakeSearchEngine&)>& setup = {});
+    ~EngineThread();
+
+    // Runs f on the engine's thread; returns when it has run.
+    void call(const std::function<void()>& f);
+    template <typename T> T get(const std::function<T(FakeSearchEngine&)>& f)
     {
-        m_context.moveToThread(&m_thread);
-        m_thread.start();
-        call([&] {
-            m_engine = new testsupport::FakeSearchEngine;
-            setup(*m_engine);
-        });
+        T value{};
+        call([&] { value = f(*m_engine); });
+        return value;
     }
-    ~EngineThread()
-    {
-        call([&] { delete m_engine; });
-        m_thread.quit();
-        m_thread.wait();
-    }
-    void call(const std::function<void()>& f)
-    {
-        QMetaObject::invokeMethod(&m_context, f, Qt::BlockingQueuedConnection);
-    }
-    quint16 port()
-    {
-        quint16 p = 0;
-        call([&] { p = m_engine->port(); });
-        return p;
-    }
+    // For calls through call() only: the engine lives on its own thread.
+    FakeSearchEngine* operator->() { return m_engine; }
+
+    quint16 port();
     // Requests waiting for an answer that will not come by itself.
-    int hanging()
-    {
-        int n = 0;
-        call([&] { n = m_engine->hangingCount(); });
-        return n;
-    }
-    // Requests counted and the most held at once since the last reset.
-    std::pair<int, int> takeCounts()
-    {
-        std::pair<int, int> counts;
-        call([&] {
-            counts = {m_engine->requestCount(), m_engine->maxHeld()};
-            m_engine->clearRequests();
-            m_engine->resetMaxHeld();
-        });
-        return counts;
-    }
+    int hanging();
+    // Holds this thread until hanging() reaches n (or five seconds pass).
+    bool waitForHanging(int n);
+    // Requests counted and the most held at once since the last call.
+    std::pair<int, int> takeCounts();
 
 private:
-    QThread m_thread;
-    QObject m_context;
-    testsupport::FakeSearchEngine* m_engine = nullptr;
+    class Caller;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    const std::function<void()>* m_function = nullptr;
+    bool m_done = false;
+    QEventLoop* m_loop = nullptr;
+    Caller* m_caller = nullptr;
+    FakeSearchEngine* m_engine = nullptr;
+    std::thread m_thread;
 };
+
+} // namespace testsupport
