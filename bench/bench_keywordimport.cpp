@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -112,8 +113,13 @@ Figures importOnce(int lines)
     }
     env.fileDialog().answers.enqueue(importFile);
 
+    // The window's own event loop runs the import, as in the program: a wait that sleeps between
+    // rounds of events would hold up every slice.
+    QEventLoop loop;
+    QElapsedTimer clock;
     QElapsedTimer gapClock;
     bool ended = false;
+    bool done = false;
     QTimer ticker;
     ticker.setInterval(10);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
@@ -125,22 +131,21 @@ Figures importOnce(int lines)
             // The first tick after the end: its gap holds the last slice and the save.
             ended = true;
             f.endGapMs = gap;
+            f.ms = clock.nsecsElapsed() / 1e6;
+            // The keyword list file is written whole (it is replaced in one step).
+            done = QFileInfo(listFile).size() == listBytes && window.grid()->rows() == lines + 1;
+            loop.quit();
         }
     });
+    QTimer::singleShot(3600 * 1000, &loop, &QEventLoop::quit);
     f.before = statusKb("VmRSS:");
     resetPeak();
-    QElapsedTimer clock;
     clock.start();
     gapClock.start();
     ticker.start();
     import->click();
-    // Done once the keyword list file is written whole (it is replaced in one step).
-    const bool done = QTest::qWaitFor(
-        [&] { return QFileInfo(listFile).size() == listBytes && window.grid()->rows() == lines + 1; },
-        3600 * 1000);
-    f.ms = clock.nsecsElapsed() / 1e6;
-    // A tick after the end, so that the end's gap is counted.
-    (void)QTest::qWaitFor([&] { return ended; }, 10000);
+    if (!ended)
+        loop.exec();
     ticker.stop();
     f.peak = statusKb("VmHWM:");
     QTest::qWait(200);
