@@ -7,13 +7,16 @@
 // allows 30% more (at most 13 and 2.6).
 //
 // A stop waits for the connection pool's cancel poll, a fixed time in which the window's
-// thread is idle: the stop line gives the CPU time of that thread from the stop to the
-// refilled grid, and beside it the same for a list of 10 keywords (the stop's fixed cost).
+// thread is idle: the stop line times the one event in which the run's end is taken (the
+// stopped keywords' results put back and the grid refilled), from the start of that event to
+// the run's cancelled signal having reached the window; beside it the same for a list of 10
+// keywords (the stop's fixed cost).
 #include "foundation/Project.h"
 #include "foundation/ProjectFiles.h"
 #include "keywordwindow/KeywordGrid.h"
 #include "keywordwindow/KeywordWindow.h"
 #include "lookup/EngineTable.h"
+#include "lookup/LookupRun.h"
 #include "platform/UiServices.h"
 #include "support/FakeSearchEngine.h"
 #include "support/TestEngines.h"
@@ -25,7 +28,6 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 
 namespace {
@@ -47,25 +49,33 @@ double timeIt(const std::function<void()>& prepare, const std::function<void()>&
     return best;
 }
 
-double threadCpuMs()
+// The application, with the start of the event being delivered at the outermost level, so that
+// a handler can tell how long its event has run.
+class BenchApplication : public QApplication
 {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
+public:
+    using QApplication::QApplication;
 
-// Best of a few runs of the CPU time of this thread, in milliseconds; prepare runs untimed.
-double cpuTimeIt(const std::function<void()>& prepare, const std::function<void()>& work, int runs = 3)
-{
-    double best = 1e300;
-    for (int r = 0; r < runs; ++r) {
-        prepare();
-        const double start = threadCpuMs();
-        work();
-        best = std::min(best, threadCpuMs() - start);
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (m_depth++ == 0)
+            m_eventStart = m_clock.nsecsElapsed();
+        const bool done = QApplication::notify(receiver, event);
+        --m_depth;
+        return done;
     }
-    return best;
-}
+    // Milliseconds since the start of the outermost event being delivered.
+    double eventMs() const { return (m_clock.nsecsElapsed() - m_eventStart) / 1e6; }
+
+private:
+    QElapsedTimer m_clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    qint64 m_eventStart = 0;
+    int m_depth = 0;
+};
 
 struct Times
 {
@@ -138,19 +148,24 @@ Times measure(int n, testsupport::FakeSearchEngine& server, const std::shared_pt
         window.grid()->selectAll();
         window.lookUpAll();
     });
-    // From the stop to the refilled and painted grid: the run's cancel, the restore and the
-    // refill; the wait for the requests to end costs the thread nothing.
-    t.restore = cpuTimeIt(
-        [&] {
-            stop();
-            window.lookUpAll();
-            (void)QTest::qWaitFor([&] { return server.hangingCount() >= 10; }, 30000);
-        },
-        [&] {
-            window.stopLookup();
-            (void)QTest::qWaitFor([&] { return !window.isOnline(); }, 30000);
-            QCoreApplication::processEvents();
-        });
+    // The event that takes the run's end: the run's own part, the restore and the refill,
+    // timed up to the cancelled signal's arrival after the window's own handler.
+    double cancelledEventMs = -1;
+    t.restore = 1e300;
+    for (int r = 0; r < 3; ++r) {
+        stop();
+        window.lookUpAll();
+        (void)QTest::qWaitFor([&] { return server.hangingCount() >= 10; }, 30000);
+        const QList<LookupRun*> runs = window.findChildren<LookupRun*>();
+        if (runs.isEmpty())
+            break;
+        cancelledEventMs = -1;
+        QObject::connect(runs.last(), &LookupRun::cancelled, &window,
+                         [&] { cancelledEventMs = static_cast<BenchApplication*>(qApp)->eventMs(); });
+        window.stopLookup();
+        (void)QTest::qWaitFor([&] { return !window.isOnline() && cancelledEventMs >= 0; }, 30000);
+        t.restore = std::min(t.restore, cancelledEventMs);
+    }
     stop();
     // Every keyword row selected and deleted, with the save that follows.
     window.setShowAll(true);
@@ -188,7 +203,7 @@ Times measure(int n, testsupport::FakeSearchEngine& server, const std::shared_pt
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    BenchApplication app(argc, argv);
     TestEnv env;
     platform::ui::setMessageBox(std::make_shared<YesBox>());
     testsupport::FakeSearchEngine server;
@@ -212,9 +227,9 @@ int main(int argc, char** argv)
     row("Show all keywords", small.showAll, large.showAll, huge.showAll);
     row("Show optimized keywords", small.showOptimized, large.showOptimized, huge.showOptimized);
     row("select all + start all-keywords lookup", small.startAll, large.startAll, huge.startAll);
-    row("stop to refilled grid, window thread's CPU", small.restore, large.restore, huge.restore);
+    row("stop: the event of its end (restore, refill)", small.restore, large.restore, huge.restore);
     row("select all + delete", small.deleteAll, large.deleteAll, huge.deleteAll);
     row("paste of a full copy into a new project", small.pasteAll, large.pasteAll, huge.pasteAll);
-    std::printf("(floor of the stop line: the same stop of 10 keywords, %.2f ms of CPU)\n", stopFloor);
+    std::printf("(floor of the stop line: the same event for 10 keywords, %.2f ms)\n", stopFloor);
     return 0;
 }
