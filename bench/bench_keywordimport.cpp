@@ -1,12 +1,19 @@
 // Import of a large keyword file through the keyword window, as a user does it: Add Keywords,
 // the Import tab's button, the file chosen, until the list files are saved. For 100,000 and
-// 1,000,000 distinct lines (about 30 bytes each, CR LF) it prints the time per line and their
-// ratio (goal: at most 1.3), the longest gap of a 10 ms timer on the window's thread, and the
-// process's resident memory before, at the peak (VmHWM, reset before the import) and after
-// (goal: the peak above the after figure by at most twice the file's size). Each size runs in
-// a process of its own, so that one import's memory does not count in the next one's.
+// 1,000,000 distinct lines (about 30 bytes each, CR LF) it prints, one figure a line with its
+// goal and a verdict:
+// - the time per line, and its ratio between the sizes (goal: at most 1.3);
+// - the longest gap of a 10 ms timer on the window's thread while the import runs, read and
+//   slices (goal: under 100 ms);
+// - the gap at the import's end, where the window waits for the save of the list files,
+//   against that save timed by itself in the same process (goal: at most 100 ms beyond it);
+// - at 100,000 lines, the longest gap of all (goal: under 100 ms);
+// - the process's resident memory at the peak (VmHWM, reset before the import) above the
+//   figure after it (goal: at most twice the file's size).
+// Each size runs in processes of its own, so that one import's memory does not count in the
+// next one's; each figure is the best of the runs.
 //
-//   bench_keywordimport [runs]      both sizes, best time of runs (3) each
+//   bench_keywordimport [runs]      both sizes, runs (3) each
 //   bench_keywordimport --lines N   one import of N lines, one line of figures
 #include "foundation/Project.h"
 #include "foundation/ProjectFiles.h"
@@ -17,8 +24,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -54,7 +63,10 @@ struct Figures
 {
     int lines = 0;
     double ms = 0;
-    double gapMs = 0;
+    double runningGapMs = 0; // the longest while the import runs
+    double endGapMs = 0;     // the one across its end
+    double saveMs = 0;       // the end's save of the list files, timed by itself
+    double allGapMs = 0;     // the longest of all (in best(): the best run's)
     qint64 fileBytes = 0;
     qint64 before = 0; // kB
     qint64 peak = 0;
@@ -101,34 +113,51 @@ Figures importOnce(int lines)
     }
     env.fileDialog().answers.enqueue(importFile);
 
+    // The window's own event loop runs the import, as in the program: a wait that sleeps between
+    // rounds of events would hold up every slice.
+    QEventLoop loop;
+    QElapsedTimer clock;
     QElapsedTimer gapClock;
-    double longest = 0;
+    bool ended = false;
+    bool done = false;
     QTimer ticker;
     ticker.setInterval(10);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longest = std::max(longest, gapClock.nsecsElapsed() / 1e6);
+        const double gap = gapClock.nsecsElapsed() / 1e6;
         gapClock.restart();
+        if (window.isImporting()) {
+            f.runningGapMs = std::max(f.runningGapMs, gap);
+        } else if (!ended) {
+            // The first tick after the end: its gap holds the last slice and the save.
+            ended = true;
+            f.endGapMs = gap;
+            f.ms = clock.nsecsElapsed() / 1e6;
+            // The keyword list file is written whole (it is replaced in one step).
+            done = QFileInfo(listFile).size() == listBytes && window.grid()->rows() == lines + 1;
+            loop.quit();
+        }
     });
+    QTimer::singleShot(3600 * 1000, &loop, &QEventLoop::quit);
     f.before = statusKb("VmRSS:");
     resetPeak();
-    QElapsedTimer clock;
     clock.start();
     gapClock.start();
     ticker.start();
     import->click();
-    // Done once the keyword list file is written whole (it is replaced in one step).
-    const bool done = QTest::qWaitFor(
-        [&] { return QFileInfo(listFile).size() == listBytes && window.grid()->rows() == lines + 1; },
-        3600 * 1000);
-    f.ms = clock.nsecsElapsed() / 1e6;
-    longest = std::max(longest, gapClock.nsecsElapsed() / 1e6);
+    if (!ended)
+        loop.exec();
     ticker.stop();
-    f.gapMs = longest;
     f.peak = statusKb("VmHWM:");
     QTest::qWait(200);
     f.after = statusKb("VmRSS:");
     if (!done)
         std::fprintf(stderr, "import of %d lines did not end\n", lines);
+    // The floor of the end's gap: the same saves as at the end of the import, of the same list.
+    QElapsedTimer save;
+    save.start();
+    window.keywordList()->saveResults();
+    window.keywordList()->save();
+    f.saveMs = save.nsecsElapsed() / 1e6;
     window.unload();
     return f;
 }
@@ -141,16 +170,43 @@ bool runChild(const QString& program, int lines, Figures& out)
     if (!child.waitForFinished(-1) || child.exitCode() != 0)
         return false;
     const QList<QByteArray> v = child.readAllStandardOutput().trimmed().split(' ');
-    if (v.size() != 7)
+    if (v.size() != 9)
         return false;
     out.lines = v[0].toInt();
     out.ms = v[1].toDouble();
-    out.gapMs = v[2].toDouble();
-    out.fileBytes = v[3].toLongLong();
-    out.before = v[4].toLongLong();
-    out.peak = v[5].toLongLong();
-    out.after = v[6].toLongLong();
+    out.runningGapMs = v[2].toDouble();
+    out.endGapMs = v[3].toDouble();
+    out.saveMs = v[4].toDouble();
+    out.fileBytes = v[5].toLongLong();
+    out.before = v[6].toLongLong();
+    out.peak = v[7].toLongLong();
+    out.after = v[8].toLongLong();
     return true;
+}
+
+const char* verdict(bool met)
+{
+    return met ? "PASS" : "FAIL";
+}
+
+// The best of each figure over the runs.
+Figures best(const QList<Figures>& runs)
+{
+    Figures b = runs.first();
+    b.allGapMs = 1e300;
+    for (const Figures& f : runs) {
+        b.allGapMs = std::min(b.allGapMs, std::max(f.runningGapMs, f.endGapMs));
+        b.ms = std::min(b.ms, f.ms);
+        b.runningGapMs = std::min(b.runningGapMs, f.runningGapMs);
+        b.endGapMs = std::min(b.endGapMs, f.endGapMs);
+        b.saveMs = std::min(b.saveMs, f.saveMs);
+        if (f.peak - f.after < b.peak - b.after) {
+            b.before = f.before;
+            b.peak = f.peak;
+            b.after = f.after;
+        }
+    }
+    return b;
 }
 
 } // namespace
@@ -162,36 +218,49 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == u"--lines") {
         const Figures f = importOnce(args[2].toInt());
-        std::printf("%d %.2f %.2f %lld %lld %lld %lld\n", f.lines, f.ms, f.gapMs, qint64(f.fileBytes),
-                    qint64(f.before), qint64(f.peak), qint64(f.after));
+        std::printf("%d %.2f %.2f %.2f %.2f %lld %lld %lld %lld\n", f.lines, f.ms, f.runningGapMs, f.endGapMs,
+                    f.saveMs, qint64(f.fileBytes), qint64(f.before), qint64(f.peak), qint64(f.after));
         return 0;
     }
     const int runs = args.size() > 1 ? std::max(1, args[1].toInt()) : 3;
-    std::printf("%-10s %10s %12s %12s %10s %10s %10s %10s %12s\n", "lines", "best ms", "us/line",
-                "longest gap", "file MB", "RSS before", "RSS peak", "RSS after", "(peak-after)");
-    std::printf("%-10s %10s %12s %12s %10s %10s %10s %10s %12s\n", "", "", "", "ms", "", "MB", "MB", "MB",
-                "/file");
+    constexpr double kGapGoalMs = 100;
+    std::printf("keyword file import through the window; each figure the best of %d runs\n", runs);
     double perLine[2] = {0, 0};
     int k = 0;
     for (int lines : {100000, 1000000}) {
-        Figures best;
-        best.ms = 1e300;
+        QList<Figures> all;
         for (int r = 0; r < runs; ++r) {
             Figures f;
             if (!runChild(app.applicationFilePath(), lines, f)) {
                 std::fprintf(stderr, "the run of %d lines failed\n", lines);
                 return 1;
             }
-            if (f.ms < best.ms)
-                best = f;
+            all.append(f);
         }
-        perLine[k++] = best.ms * 1000 / lines;
-        std::printf("%-10d %10.1f %12.3f %12.1f %10.1f %10.1f %10.1f %10.1f %12.2f\n", lines, best.ms,
-                    best.ms * 1000 / lines, best.gapMs, best.fileBytes / 1048576.0, best.before / 1024.0,
-                    best.peak / 1024.0, best.after / 1024.0,
-                    double(best.peak - best.after) * 1024 / double(best.fileBytes));
+        const Figures b = best(all);
+        perLine[k++] = b.ms * 1000 / lines;
+        const QByteArray n = QLocale(QLocale::English).toString(lines).toLatin1();
+        std::printf("%s lines: import %.1f ms, %.3f us per line\n", n.constData(), b.ms, b.ms * 1000 / lines);
+        std::printf(
+            "%s lines: longest gap of a 10 ms timer while the import runs: %.1f ms; goal < %.0f ms: %s\n",
+            n.constData(), b.runningGapMs, kGapGoalMs, verdict(b.runningGapMs < kGapGoalMs));
+        std::printf(
+            "%s lines: gap at the import's end, the window waiting for the lists' save: %.1f ms; floor: "
+            "that save timed by itself %.1f ms; goal <= floor + %.0f ms: %s\n",
+            n.constData(), b.endGapMs, b.saveMs, kGapGoalMs, verdict(b.endGapMs <= b.saveMs + kGapGoalMs));
+        if (lines == 100000) {
+            const double longest = b.allGapMs;
+            std::printf("%s lines: longest gap of all, the end's included: %.1f ms; goal < %.0f ms: %s\n",
+                        n.constData(), longest, kGapGoalMs, verdict(longest < kGapGoalMs));
+        }
+        const double extra = double(b.peak - b.after) * 1024 / double(b.fileBytes);
+        std::printf(
+            "%s lines: peak memory above the end's (RSS %.1f MB before, %.1f MB peak, %.1f MB after): "
+            "%.2f x the file's %.1f MB; goal <= 2: %s\n",
+            n.constData(), b.before / 1024.0, b.peak / 1024.0, b.after / 1024.0, extra,
+            b.fileBytes / 1048576.0, verdict(extra <= 2));
     }
-    std::printf("time per line, 1M / 100k: %.2f (goal <= 1.3)\n", perLine[1] / perLine[0]);
-    std::printf("(peak-after)/file: goal <= 2\n");
+    const double ratio = perLine[1] / perLine[0];
+    std::printf("time per line, 1,000,000 / 100,000: %.2f; goal <= 1.3: %s\n", ratio, verdict(ratio <= 1.3));
     return 0;
 }

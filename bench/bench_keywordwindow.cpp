@@ -1,13 +1,22 @@
 // Scale of the keyword window with the size of its keyword list: reloading the window,
 // both Show switches, selecting every row and starting a lookup of all keywords (batch and
-// snapshot), taking back the stopped keywords' results after a stop, selecting every row
-// and deleting them, and pasting a copy of every keyword into a new project, at 1,000 and
-// 10,000 keywords with stored results. Linear cost shows as a ratio of about 10.
+// snapshot), a stop (the stopped keywords' results taken back and the grid refilled),
+// selecting every row and deleting them, and pasting a copy of every keyword into a new
+// project, at 1,000, 10,000 and 20,000 keywords with stored results. Each line is one
+// operation with its ratios and a verdict; linear cost gives ratios of 10 and 2, and the goal
+// allows 30% more (at most 13 and 2.6).
+//
+// A stop waits for the connection pool's cancel poll, a fixed time in which the window's
+// thread is idle: the stop line times the one event in which the run's end is taken (the
+// stopped keywords' results put back and the grid refilled), from the start of that event to
+// the run's cancelled signal having reached the window; beside it the same for a list of 10
+// keywords (the stop's fixed cost).
 #include "foundation/Project.h"
 #include "foundation/ProjectFiles.h"
 #include "keywordwindow/KeywordGrid.h"
 #include "keywordwindow/KeywordWindow.h"
 #include "lookup/EngineTable.h"
+#include "lookup/LookupRun.h"
 #include "platform/UiServices.h"
 #include "support/FakeSearchEngine.h"
 #include "support/TestEngines.h"
@@ -39,6 +48,34 @@ double timeIt(const std::function<void()>& prepare, const std::function<void()>&
     }
     return best;
 }
+
+// The application, with the start of the event being delivered at the outermost level, so that
+// a handler can tell how long its event has run.
+class BenchApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (m_depth++ == 0)
+            m_eventStart = m_clock.nsecsElapsed();
+        const bool done = QApplication::notify(receiver, event);
+        --m_depth;
+        return done;
+    }
+    // Milliseconds since the start of the outermost event being delivered.
+    double eventMs() const { return (m_clock.nsecsElapsed() - m_eventStart) / 1e6; }
+
+private:
+    QElapsedTimer m_clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    qint64 m_eventStart = 0;
+    int m_depth = 0;
+};
 
 struct Times
 {
@@ -111,17 +148,24 @@ Times measure(int n, testsupport::FakeSearchEngine& server, const std::shared_pt
         window.grid()->selectAll();
         window.lookUpAll();
     });
-    // From the stop to the refilled grid: the run's cancel, the restore and the refill.
-    t.restore = timeIt(
-        [&] {
-            stop();
-            window.lookUpAll();
-            (void)QTest::qWaitFor([&] { return server.hangingCount() >= 10; }, 30000);
-        },
-        [&] {
-            window.stopLookup();
-            (void)QTest::qWaitFor([&] { return !window.isOnline(); }, 30000);
-        });
+    // The event that takes the run's end: the run's own part, the restore and the refill,
+    // timed up to the cancelled signal's arrival after the window's own handler.
+    double cancelledEventMs = -1;
+    t.restore = 1e300;
+    for (int r = 0; r < 3; ++r) {
+        stop();
+        window.lookUpAll();
+        (void)QTest::qWaitFor([&] { return server.hangingCount() >= 10; }, 30000);
+        const QList<LookupRun*> runs = window.findChildren<LookupRun*>();
+        if (runs.isEmpty())
+            break;
+        cancelledEventMs = -1;
+        QObject::connect(runs.last(), &LookupRun::cancelled, &window,
+                         [&] { cancelledEventMs = static_cast<BenchApplication*>(qApp)->eventMs(); });
+        window.stopLookup();
+        (void)QTest::qWaitFor([&] { return !window.isOnline() && cancelledEventMs >= 0; }, 30000);
+        t.restore = std::min(t.restore, cancelledEventMs);
+    }
     stop();
     // Every keyword row selected and deleted, with the save that follows.
     window.setShowAll(true);
@@ -159,7 +203,7 @@ Times measure(int n, testsupport::FakeSearchEngine& server, const std::shared_pt
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    BenchApplication app(argc, argv);
     TestEnv env;
     platform::ui::setMessageBox(std::make_shared<YesBox>());
     testsupport::FakeSearchEngine server;
@@ -167,27 +211,25 @@ int main(int argc, char** argv)
     testsupport::writeTestEngineFile(server.port());
     auto engines = std::make_shared<EngineTable>();
     engines->load();
-    // The stop waits for the pool's cancel poll, a fixed time; a list of 10 keywords
-    // measures it, and the stop rows show the time beyond it.
-    const double fixedStop = measure(10, server, engines).restore;
+    const double stopFloor = measure(10, server, engines).restore;
     const Times small = measure(1000, server, engines);
     const Times large = measure(10000, server, engines);
     const Times huge = measure(20000, server, engines);
-    std::printf("%-44s %10s %10s %10s %8s %8s\n", "operation (ms)", "1,000", "10,000", "20,000", "10k/1k",
-                "20k/10k");
+    std::printf("%-46s %9s %9s %9s %7s %7s  %s\n", "operation (ms)", "1,000", "10,000", "20,000", "10k/1k",
+                "20k/10k", "goal <= 13 and <= 2.6");
     const auto row = [](const char* label, double a, double b, double c) {
-        std::printf("%-44s %10.2f %10.2f %10.2f %8.1f %8.1f\n", label, a, b, c, a > 0 ? b / a : 0.0,
-                    b > 0 ? c / b : 0.0);
+        const double r1 = a > 0 ? b / a : 0.0;
+        const double r2 = b > 0 ? c / b : 0.0;
+        std::printf("%-46s %9.2f %9.2f %9.2f %7.1f %7.1f  %s\n", label, a, b, c, r1, r2,
+                    r1 <= 13 && r2 <= 2.6 ? "PASS" : "FAIL");
     };
     row("reload (reloadKeywords)", small.reset, large.reset, huge.reset);
     row("Show all keywords", small.showAll, large.showAll, huge.showAll);
     row("Show optimized keywords", small.showOptimized, large.showOptimized, huge.showOptimized);
     row("select all + start all-keywords lookup", small.startAll, large.startAll, huge.startAll);
-    row("stop: restore and refill (beyond fixed wait)", small.restore - fixedStop, large.restore - fixedStop,
-        huge.restore - fixedStop);
+    row("stop: the event of its end (restore, refill)", small.restore, large.restore, huge.restore);
     row("select all + delete", small.deleteAll, large.deleteAll, huge.deleteAll);
     row("paste of a full copy into a new project", small.pasteAll, large.pasteAll, huge.pasteAll);
-    std::printf("fixed wait of a stop: %.2f ms\n", fixedStop);
-    std::printf("linear cost gives ratios of about 10 and 2\n");
+    std::printf("(floor of the stop line: the same event for 10 keywords, %.2f ms)\n", stopFloor);
     return 0;
 }

@@ -7,12 +7,17 @@
 // The data folder is on a tmpfs when there is one, so that the disk's sync times stay out.
 // Last, 1 MB pages in a child process: pages per second, the main thread's CPU per page and the
 // peak memory over the same process before its first request.
+// Each line prints one figure, its goal (against its floor where there is one) and a verdict:
+// with latency, the lookup's time at most 1.05 times the floor's, and as many requests held at
+// once as the floor; without latency, pages per second at least 40% of the floor's (the floor
+// parses nothing and writes no file); 1 MB pages, under 5 ms of the main thread's CPU per page
+// and at most 30 MB of peak memory over the process before its first request.
 #include "foundation/KeywordList.h"
 #include "foundation/Project.h"
 #include "lookup/EngineTable.h"
 #include "lookup/LookupRun.h"
 #include "platform/PageMemory.h"
-#include "EngineThread.h"
+#include "support/EngineThread.h"
 #include "support/FakeSearchEngine.h"
 #include "support/ResultPages.h"
 #include "support/TestEngines.h"
@@ -31,11 +36,18 @@
 #include <functional>
 #include <memory>
 #include <sys/resource.h>
+#include <tuple>
 #include <vector>
 
+using testsupport::EngineThread;
 using testsupport::FakeSearchEngine;
 
 namespace {
+
+const char* verdict(bool met)
+{
+    return met ? "PASS" : "FAIL";
+}
 
 constexpr int kKeywords = 100;
 constexpr int kPages = 3;
@@ -241,25 +253,35 @@ int main(int argc, char* argv[])
     for (int latency : {100, 20, 0}) {
         EngineThread engine([latency](FakeSearchEngine& e) { serve(e, latency); });
         const quint16 port = engine.port();
-        const double keptAlive = runFloor(port, false);
-        engine.takeCounts();
-        const double floor = runFloor(port, true);
-        const auto [floorRequests, floorHeld] = engine.takeCounts();
-        const double wall = runLookup(port, kKeywords);
-        const auto [requests, held] = engine.takeCounts();
+        // Without latency a run is short: the best of a few, the floor and the lookup in turn.
+        const int runs = latency > 0 ? 1 : 5;
+        double keptAlive = 1e300, floor = 1e300, wall = 1e300;
+        int floorRequests = 0, floorHeld = 0, requests = 0, held = 0;
+        for (int r = 0; r < runs; ++r) {
+            keptAlive = std::min(keptAlive, runFloor(port, false));
+            engine.takeCounts();
+            floor = std::min(floor, runFloor(port, true));
+            std::tie(floorRequests, floorHeld) = engine.takeCounts();
+            wall = std::min(wall, runLookup(port, kKeywords));
+            std::tie(requests, held) = engine.takeCounts();
+        }
         if (latency > 0) {
             const double sum = kKeywords * kPages / kConnections * latency / 1000.0;
-            std::printf("L=%3d ms: %d requests in %.3f s, floor %d in %.3f s (latency sum %.2f s); "
-                        "wall / floor = %.3f (goal <= 1.05); held at once %d (floor %d); "
-                        "kept-alive connections %.3f s (wall / that = %.3f)\n",
-                        latency, requests, wall, floorRequests, floor, sum, wall / floor, held, floorHeld,
-                        keptAlive, wall / keptAlive);
+            std::printf(
+                "L=%3d ms: lookup of %d requests %.3f s; floor: %d requests %.3f s (latency sum %.2f s, "
+                "kept-alive connections %.3f s); wall / floor %.3f; goal <= 1.05: %s\n",
+                latency, requests, wall, floorRequests, floor, sum, keptAlive, wall / floor,
+                verdict(wall / floor <= 1.05));
+            std::printf("L=%3d ms: requests held at once %d; floor %d; goal: as many as the floor: %s\n",
+                        latency, held, floorHeld, verdict(held >= floorHeld));
         } else {
             pagesPerSecond = requests / wall;
+            const double floorRate = floorRequests / floor;
             std::printf(
-                "L=  0 ms: %d requests in %.3f s = %.0f pages/s (floor %.0f pages/s, kept-alive "
-                "connections %.0f pages/s); goal: at least twice the 440-500 pages/s measured before\n",
-                requests, wall, pagesPerSecond, floorRequests / floor, floorRequests / keptAlive);
+                "L=  0 ms: lookup of %d requests %.3f s = %.0f pages/s; floor %.0f pages/s (kept-alive "
+                "connections %.0f pages/s); goal >= 40%% of the floor: %.0f%%: %s\n",
+                requests, wall, pagesPerSecond, floorRate, floorRequests / keptAlive,
+                100 * pagesPerSecond / floorRate, verdict(pagesPerSecond >= 0.4 * floorRate));
         }
     }
 
@@ -276,8 +298,13 @@ int main(int argc, char* argv[])
     const int pages = f[0].toInt();
     const double wall = f[1].toDouble(), cpu = f[2].toDouble(), bare = f[3].toDouble(),
                  peak = f[4].toDouble();
-    std::printf("1 MB pages: %d pages in %.3f s = %.0f pages/s; main thread CPU %.2f ms per page (goal < 5); "
-                "peak RSS %.1f MB over the bare process's %.1f MB = +%.1f MB (goal <= +30)\n",
-                pages, wall, pages / wall, cpu * 1000 / pages, peak, bare, peak - bare);
+    const double cpuPerPage = cpu * 1000 / pages;
+    std::printf(
+        "1 MB pages: %d pages in %.3f s = %.0f pages/s; main thread CPU %.2f ms per page; goal < 5: %s\n",
+        pages, wall, pages / wall, cpuPerPage, verdict(cpuPerPage < 5));
+    std::printf(
+        "1 MB pages: peak RSS %.1f MB; floor: the process before its first request %.1f MB; +%.1f MB; "
+        "goal <= +30: %s\n",
+        peak, bare, peak - bare, verdict(peak - bare <= 30));
     return 0;
 }

@@ -10,13 +10,13 @@
 // back and the grid refilled), at 10,000, 20,000 and 50,000 keywords. Goals: the start at
 // 50,000 and the stop at 10,000 at most 100 ms, the stop's 20k/10k ratio at most 2.3.
 // "bench_lookupgap run" or "bench_lookupgap stop" measures only the one part.
-#include "EngineThread.h"
 #include "foundation/Project.h"
 #include "foundation/ProjectFiles.h"
 #include "keywordwindow/EngineReports.h"
 #include "keywordwindow/KeywordWindow.h"
 #include "keywordwindow/KeywordWindowHost.h"
 #include "lookup/EngineTable.h"
+#include "support/EngineThread.h"
 #include "support/FakeSearchEngine.h"
 #include "support/ResultPages.h"
 #include "support/TestEngines.h"
@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <functional>
 
+using testsupport::EngineThread;
 using testsupport::FakeReply;
 using testsupport::FakeSearchEngine;
 using testsupport::TestEnv;

@@ -1,11 +1,15 @@
 // Result page parser throughput: parsePageText (parsePage without file writes) over generated pages of
-// 10, 100 and 1,000 items, against one raw byte scan (memmem) of the same page for a marker
-// that does not occur. Prints ratios; a linear parser keeps the first ratio roughly flat
-// and the 1,000/100 ratio near 10.
+// 10, 100 and 1,000 items, against its floor, one raw byte scan (memmem) of the same page for a
+// marker that does not occur: each parse at most 20 times its scan, and the parse's growth from
+// 100 to 1,000 items at most 1.2 times the growth of the same scan over the page's text as the
+// parser reads it (UTF-16), in the same run: the machine's memory, not the parser, makes both
+// grow faster than the page once it leaves the caches.
+// An address of nothing but %-codes, 10 times longer: its parse grows at most 13 times
+// (linear: 10).
 // Then hostile pages at the 16 MB cap, each parsed in a child process of its own so that its
 // peak memory (VmHWM) is its own: one without a count marker, one whose title is 16 million
-// "<", against a normal page of the same size. Goal: time within 3x and peak memory within
-// +100 MB of the normal page.
+// "<", against their floor, a normal page of the same size: time at most 3 times, peak memory
+// at most 100 MB above. Each line prints one figure, its goal and a verdict.
 #include "foundation/KeywordList.h"
 #include "lookup/KeywordSearch.h"
 #include "platform/PageMemory.h"
@@ -22,6 +26,11 @@
 #include <unistd.h>
 
 namespace {
+
+const char* verdict(bool met)
+{
+    return met ? "PASS" : "FAIL";
+}
 
 QString makePage(int items)
 {
@@ -189,7 +198,7 @@ int main(int argc, char** argv)
     list->setEngine(QStringLiteral("Bench Engine"));
     list->add(QStringLiteral("bench keyword"));
 
-    double parse100 = 0, parse1000 = 0;
+    double parse100 = 0, parse1000 = 0, scan100 = 0, scan1000 = 0;
     for (const int items : {10, 100, 1000}) {
         const QString page = makePage(items);
         const QByteArray bytes = page.toUtf8();
@@ -198,20 +207,34 @@ int main(int argc, char** argv)
         const int runs = items >= 1000 ? 5 : 20;
         const double scan = bestOf(
             runs, [&] { sink = memmem(bytes.constData(), size_t(bytes.size()), marker, sizeof marker - 1); });
+        // The same scan over the text as the parser reads it (UTF-16): the memory it streams
+        // through is the parser's, so its growth with the page is the parser's floor.
+        const double textScan = bestOf(50, [&] {
+            sink = memmem(page.constData(), size_t(page.size()) * sizeof(QChar), marker, sizeof marker - 1);
+        });
         const double parse = bestOf(runs, [&] {
             auto k = makeParser(list);
             QString listing, fragment;
             k->parsePageText(page, listing, fragment);
         });
         (void)sink;
-        if (items == 100)
+        if (items == 100) {
             parse100 = parse;
-        if (items == 1000)
+            scan100 = textScan;
+        }
+        if (items == 1000) {
             parse1000 = parse;
-        out << items << " items (" << bytes.size() / 1024 << " KB): parse " << parse / 1e6 << " ms, scan "
-            << scan / 1e6 << " ms, parse/scan ratio " << parse / scan << " (goal <= 20)" << Qt::endl;
+            scan1000 = textScan;
+        }
+        out << items << " items (" << bytes.size() / 1024 << " KB): parse " << parse / 1e6
+            << " ms; floor: a memmem scan " << scan / 1e6 << " ms; parse / scan " << parse / scan
+            << "; goal <= 20: " << verdict(parse / scan <= 20) << Qt::endl;
     }
-    out << "1000-item time / 100-item time: " << parse1000 / parse100 << " (goal <= 11)" << Qt::endl;
+    const double parseGrowth = parse1000 / parse100;
+    const double scanGrowth = scan1000 / scan100;
+    out << "1,000 / 100 items: parse grows " << parseGrowth
+        << "x; floor: memmem over the page's UTF-16 text grows " << scanGrowth
+        << "x; goal <= 1.2 x the floor's: " << verdict(parseGrowth <= 1.2 * scanGrowth) << Qt::endl;
 
     // One item whose address is nothing but %-codes, malformed and well-formed ones in turn:
     // decoding must stay linear too.
@@ -228,15 +251,13 @@ int main(int argc, char** argv)
             QString listing, fragment;
             k->parsePageText(page, listing, fragment);
         });
-        out << "encoded address of " << address.size() / 1024 << " K characters: parse " << encoded[n] / 1e6
-            << " ms" << Qt::endl;
     }
-    out << "10x longer encoded address, time ratio: " << encoded[1] / encoded[0] << Qt::endl;
+    out << "encoded address, 10x longer (" << codes[0] << " / " << codes[1] << " codes): parse "
+        << encoded[0] / 1e6 << " / " << encoded[1] / 1e6 << " ms, ratio " << encoded[1] / encoded[0]
+        << "; goal <= 13: " << verdict(encoded[1] / encoded[0] <= 13) << Qt::endl;
 
-    // Hostile 16 MB pages, each in a process of its own.
+    // Hostile 16 MB pages, each in a process of its own, against a normal page of the same size.
     const BigResult normal = runInChild(normalBigPage, list);
-    out << "16 MB normal page (" << normal.pageSize << " characters): parse " << normal.ms << " ms, peak "
-        << normal.peakKb / 1024 << " MB, fragment " << normal.fragment << " characters" << Qt::endl;
     const struct
     {
         const char* name;
@@ -247,10 +268,12 @@ int main(int argc, char** argv)
         const BigResult r = runInChild(h.make, list);
         const double ratio = r.ms / normal.ms;
         const qint64 extraMb = (r.peakKb - normal.peakKb) / 1024;
-        out << h.name << ": parse " << r.ms << " ms (" << ratio << "x the normal page, goal <= 3), peak "
-            << r.peakKb / 1024 << " MB (" << (extraMb >= 0 ? "+" : "") << extraMb
-            << " MB, goal <= +100), fragment " << r.fragment << " characters, listing " << r.listing
-            << (ratio <= 3 && extraMb <= 100 ? " ok" : " TOO COSTLY") << Qt::endl;
+        out << h.name << ": parse " << r.ms << " ms; floor: a normal page of " << normal.pageSize
+            << " characters " << normal.ms << " ms; " << ratio << "x; goal <= 3: " << verdict(ratio <= 3)
+            << Qt::endl;
+        out << h.name << ": peak " << r.peakKb / 1024 << " MB; floor: the normal page's "
+            << normal.peakKb / 1024 << " MB; " << (extraMb >= 0 ? "+" : "") << extraMb
+            << " MB; goal <= +100: " << verdict(extraMb <= 100) << Qt::endl;
     }
     return 0;
 }

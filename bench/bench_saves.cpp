@@ -1,33 +1,47 @@
-// Scale of whole-file saves and of long path names with their size: a project save at 500
-// and 5,000 tracked addresses, and the path component of a 10,000 and a 100,000 character
-// name. Linear cost shows as a ratio of about 10.
+// Scale of whole-file saves and of long path names with their size, each line with its goal
+// and a verdict:
+// - a project save at 500 and 5,000 tracked addresses with the data folder on a tmpfs, where
+//   the disk's sync is out of it and the work that should scale is left (goal: a ratio of at
+//   most 11; linear gives 10);
+// - the same save of 5,000 addresses on the disk, against its floor from the same run: the
+//   save on the tmpfs plus its file's bytes written the same way (atomically, synced) in the
+//   same folder on the disk (goal: at most 1.3 times the floor);
+// - the path component of a 10,000 and a 100,000 character name (goal: a ratio of at most 11).
 #include "foundation/Project.h"
-#include "platform/IniFile.h"
+#include "foundation/ProjectFiles.h"
+#include "platform/AtomicFile.h"
 #include "platform/PathName.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 
 namespace {
 
+double timeOnce(const std::function<void()>& work)
+{
+    QElapsedTimer t;
+    t.start();
+    work();
+    return t.nsecsElapsed() / 1e6;
+}
+
 // Best of a few runs, in milliseconds.
 double timeIt(const std::function<void()>& work)
 {
     double best = 1e300;
-    for (int r = 0; r < 5; ++r) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-    }
+    for (int r = 0; r < 7; ++r)
+        best = std::min(best, timeOnce(work));
     return best;
 }
 
-double projectSave(int n)
+Project projectOf(int n)
 {
     Project p;
     p.setName(QStringLiteral("Bench %1").arg(n));
@@ -39,7 +53,36 @@ double projectSave(int n)
     }
     p.setAddresses(urls);
     p.setEngines(QStringList{QStringLiteral("Google"), QStringLiteral("Bing")});
-    return timeIt([&] { p.save(); });
+    return p;
+}
+
+// A save of p over its own file, the best of three, in a data folder of its own under the temporary
+// folder (the tmpfs when tmpfs is set and there is one).
+double timedSave(Project& p, bool tmpfs, double* floorWrite = nullptr)
+{
+    const QByteArray was = qgetenv("TMPDIR");
+    if (tmpfs)
+        qputenv("TMPDIR", "/dev/shm");
+    double ms = 0;
+    {
+        testsupport::TestEnv env;
+        p.save();
+        ms =
+            std::min({timeOnce([&] { p.save(); }), timeOnce([&] { p.save(); }), timeOnce([&] { p.save(); })});
+        if (floorWrite) {
+            QFile saved(ProjectFiles::settingsFile(p.name()));
+            const QByteArray bytes = saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
+            const QString floorPath = saved.fileName() + QStringLiteral(".floor");
+            platform::writeFileAtomically(floorPath, bytes);
+            const auto write = [&] { platform::writeFileAtomically(floorPath, bytes); };
+            *floorWrite = std::min({timeOnce(write), timeOnce(write), timeOnce(write)});
+        }
+    }
+    if (tmpfs && was.isNull())
+        qunsetenv("TMPDIR");
+    else if (tmpfs)
+        qputenv("TMPDIR", was);
+    return ms;
 }
 
 double longName(int n)
@@ -48,18 +91,58 @@ double longName(int n)
     return timeIt([&] { platform::safeName(name); });
 }
 
+const char* verdict(bool met)
+{
+    return met ? "PASS" : "FAIL";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    testsupport::TestEnv env;
-    std::printf("%-36s %12s %12s %8s\n", "operation", "small (ms)", "10x (ms)", "ratio");
-    const auto row = [](const char* name, double a, double b) {
-        std::printf("%-36s %12.2f %12.2f %8.1f\n", name, a, b, a > 0 ? b / a : 0.0);
-    };
-    row("project save, 500 / 5,000 addresses", projectSave(500), projectSave(5000));
-    row("path component, 10,000 / 100,000 CJK", longName(10000), longName(100000));
-    std::printf("linear cost gives a ratio of about 10\n");
+    const bool tmpfs = QDir(QStringLiteral("/dev/shm")).exists();
+    Project small = projectOf(500);
+    Project large = projectOf(5000);
+    // In rounds, each figure taken once a round and the best kept, so that a change in the
+    // machine's load meets every figure alike.
+    double smallMs = 1e300, largeMs = 1e300, diskMs = 1e300, floorMs = 1e300;
+    double bytes = 0;
+    for (int round = 0; round < 9; ++round) {
+        if (tmpfs) {
+            smallMs = std::min(smallMs, timedSave(small, true));
+            largeMs = std::min(largeMs, timedSave(large, true));
+        }
+        double floorWrite = 0;
+        diskMs = std::min(diskMs, timedSave(large, false, &floorWrite));
+        floorMs = std::min(floorMs, floorWrite);
+    }
+    {
+        testsupport::TestEnv env;
+        large.save();
+        bytes = double(QFileInfo(ProjectFiles::settingsFile(large.name())).size());
+    }
+    if (tmpfs) {
+        const double r = largeMs / smallMs;
+        std::printf(
+            "project save on a tmpfs, 500 / 5,000 addresses: %.2f / %.2f ms, ratio %.1f; goal <= 11: %s\n",
+            smallMs, largeMs, r, verdict(r <= 11));
+        const double floor = largeMs + floorMs;
+        std::printf(
+            "project save on the disk, 5,000 addresses: %.2f ms; floor: the save on a tmpfs %.2f ms + its "
+            "%.0f KB written atomically on the disk %.2f ms = %.2f ms; goal <= 1.3 x floor: %s\n",
+            diskMs, largeMs, bytes / 1024.0, floorMs, floor, verdict(diskMs <= 1.3 * floor));
+    } else {
+        std::printf(
+            "project save: no tmpfs (/dev/shm) on this machine; on the disk, 5,000 addresses: %.2f ms, "
+            "its %.0f KB written atomically %.2f ms (no verdict)\n",
+            diskMs, bytes / 1024.0, floorMs);
+    }
+    const double a = longName(10000);
+    const double b = longName(100000);
+    std::printf(
+        "path component of a 10,000 / 100,000 CJK character name: %.2f / %.2f ms, ratio %.1f; goal <= 11: "
+        "%s\n",
+        a, b, b / a, verdict(b / a <= 11));
     return 0;
 }

@@ -8,9 +8,12 @@
 class QFile;
 
 // A keyword import file read a piece at a time and split by the import's rules
-// (KeywordTextSplitter), so that neither its bytes nor its text are ever held whole. The bytes
-// are taken as UTF-8 when every one of them is valid UTF-8 (a first pass over the file
-// decides; a leading byte-order mark is dropped), else as Windows-1252: what reading the
+// (KeywordTextSplitter): its bytes are never held whole, and of its text only the keywords
+// found and the part not ended yet (the rest of a line, or the text since the last
+// separator). A file without line breaks (or without its separator) is one part: its text
+// is held whole, at several times the file's size while it grows and becomes a keyword.
+// The bytes are taken as UTF-8 when every one of them is valid UTF-8 (a first pass over the
+// file decides; a leading byte-order mark is dropped), else as Windows-1252: what reading the
 // whole file and splitting its text gives. Touches nothing shared, so it may run on any
 // thread.
 class KeywordFileReader

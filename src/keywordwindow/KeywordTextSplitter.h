@@ -6,7 +6,9 @@
 #include <vector>
 
 // Splits text into keyword texts by the import's rules, fed a piece at a time, so that a
-// file is split without its whole text in memory. Per line: at CR LF, LF or CR alike.
+// file is split without its whole text in memory: beside the parts found it keeps only the
+// part not ended yet, which for a text without a break is all of it. Per line: at CR LF, LF
+// or CR alike.
 // With a separator: line breaks and tabs first become blanks (CR LF one blank) and
 // non-breaking spaces go, then the text is split at the separator (letter case ignored).
 // Either way each part is trimmed; parts that are empty once trimmed, and parts that repeat

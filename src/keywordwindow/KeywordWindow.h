@@ -84,6 +84,9 @@ public:
     bool isOnline() const { return m_lookupState > 0; }
     // A keyword file is being imported: read, or its keywords added.
     bool isImporting() const { return m_import.has_value(); }
+    // The most keywords one slice of an import adds, their grid rows included, before the
+    // window's own events run again (a slice may end sooner, on its clock).
+    static constexpr int ImportSliceKeywords = 4096;
     // The grid shows at least one keyword row.
     bool hasKeywords() const;
     // The window's keyword list and its keywords in list order.

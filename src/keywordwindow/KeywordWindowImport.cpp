@@ -1,8 +1,10 @@
 // The keyword window's import of a keyword file: the file is read and split on a thread of
 // its own (KeywordImportJob) while a small progress window with a Cancel button stands
 // window-modal over the main window, which keeps painting and whose running lookup goes on;
-// then the texts are added to the list and the grid a slice at a time, and the list files
-// are saved as after every command. A reload asked for meanwhile runs after that.
+// then the texts are added to the list and the grid a slice at a time. At the end, or at
+// Cancel with what was added so far, the list files are saved as after every command: on
+// the window's thread, which waits for that save, since the next command's save and a
+// reload asked for meanwhile (which runs after it) must find the files written.
 #include "foundation/ErrorLog.h"
 #include "keywordwindow/ImportProgressDialog.h"
 #include "keywordwindow/KeywordGrid.h"
@@ -13,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
 #include <climits>
 #include <exception>
 
@@ -20,8 +23,11 @@ namespace {
 
 // Reading and splitting the file take this share of the progress, adding its keywords the rest.
 constexpr int kReadShare = 300;
-// How long one slice of adding may keep the window's thread.
+// How long one slice of adding may keep the window's thread, the grid's new rows included.
 constexpr qint64 kSliceMs = 15;
+// Keywords added to the list between two looks at the clock. Their rows join the grid before
+// each look, so that the clock covers the rows too, which cost more than the keywords.
+constexpr qsizetype kStepKeywords = 256;
 // How often the progress of the read is shown.
 constexpr int kProgressMs = 50;
 
@@ -112,26 +118,31 @@ void KeywordWindow::addImportSlice()
     Import& import = *m_import;
     QElapsedTimer clock;
     clock.start();
-    QList<KeywordList::KeywordPtr> added;
     const qsizetype total = import.texts.size();
-    while (import.next < total) {
-        // Each text on its own: a repeat or a text the keyword files cannot hold is skipped,
-        // and the others still go in.
-        try {
-            // Taken out of the texts: the keyword holds the one copy left.
-            const QString text = std::exchange(import.texts[import.next], QString());
-            if (KeywordList::KeywordPtr keyword = import.list->append(text))
-                added.append(std::move(keyword));
-        } catch (const std::exception&) {
+    const qsizetype sliceEnd = std::min(total, import.next + ImportSliceKeywords);
+    QList<KeywordList::KeywordPtr> added;
+    added.reserve(kStepKeywords);
+    while (import.next < sliceEnd) {
+        const qsizetype stepEnd = std::min(sliceEnd, import.next + kStepKeywords);
+        for (; import.next < stepEnd; ++import.next) {
+            // Each text on its own: a repeat or a text the keyword files cannot hold is
+            // skipped, and the others still go in.
+            try {
+                // Taken out of the texts: the keyword holds the one copy left.
+                const QString text = std::exchange(import.texts[import.next], QString());
+                if (KeywordList::KeywordPtr keyword = import.list->append(text))
+                    added.append(std::move(keyword));
+            } catch (const std::exception&) {
+            }
         }
-        ++import.next;
-        if ((import.next & 255) == 0 && clock.elapsed() >= kSliceMs)
+        try {
+            m_table->appendKeywords(added);
+        } catch (const std::exception& e) {
+            ErrorLog::write(QStringLiteral("frmAutoBid_AddKeywordColToGrid error: "), e);
+        }
+        added.clear();
+        if (clock.elapsed() >= kSliceMs)
             break;
-    }
-    try {
-        m_table->appendKeywords(added);
-    } catch (const std::exception& e) {
-        ErrorLog::write(QStringLiteral("frmAutoBid_AddKeywordColToGrid error: "), e);
     }
     // The bar ends full before the window goes.
     showImportProgress();

@@ -131,6 +131,7 @@ private Q_SLOTS:
     void cleanup() { KeywordImportJob::setPieceHookForTest({}); }
 
     void windowAnswersDuringImport();
+    void sliceHandsBackWithinItsKeywords();
     void cancelWhileReadingAddsNothing_data();
     void cancelWhileReadingAddsNothing();
     void cancelWhileAddingKeepsWhatWasAdded();
@@ -198,6 +199,40 @@ void TestKeywordFileImport::windowAnswersDuringImport()
     QCOMPARE(f.host.status.value("KeywordCount"), QStringLiteral("%1 keywords").arg(lines + 1));
     QCOMPARE(TestEnv::readFile(f.keywordFile()), savedList(expected));
     QVERIFY(TestEnv::readFile(f.resultsFile()).startsWith("shoe;;;;;;;\r\nimported keyword 0;;;;;;;\r\n"));
+}
+
+// The window's own events run again after at most ImportSliceKeywords keywords have been
+// added, their rows included, however fast the machine: counted at the end of each slice,
+// where the progress bar moves on (each slice adds enough keywords to move it).
+void TestKeywordFileImport::sliceHandsBackWithinItsKeywords()
+{
+    constexpr int lines = 6 * KeywordWindow::ImportSliceKeywords + 100;
+    Fixture f;
+    f.writeKeywords({"shoe;-1"});
+    KeywordWindow& w = f.open();
+    QVERIFY(startImport(f, generatedFile(lines)));
+    ImportProgressDialog* d = progressDialog(w);
+    QVERIFY(d);
+    QList<int> counts;
+    QList<int> rows;
+    connect(d->findChild<QProgressBar*>(QStringLiteral("progressBar")), &QProgressBar::valueChanged, [&] {
+        counts.append(w.keywordList()->count());
+        rows.append(f.grid().rows());
+    });
+    QVERIFY(QTest::qWaitFor([&] { return !w.isImporting(); }, 300000));
+    QCOMPARE(listTexts(w), afterImport({"shoe"}, lines));
+    QCOMPARE(counts.last(), lines + 1);
+    QList<int> added;
+    for (qsizetype i = 1; i < counts.size(); ++i) {
+        added.append(counts[i] - counts[i - 1]);
+        // The grid shows every keyword the list holds when the window's events run.
+        QCOMPARE(rows[i], counts[i] + 1);
+    }
+    const int most = *std::max_element(added.begin(), added.end());
+    QVERIFY2(most <= KeywordWindow::ImportSliceKeywords,
+             qPrintable(QStringLiteral("a slice added %1").arg(most)));
+    QVERIFY(std::count_if(added.begin(), added.end(), [](int n) { return n > 0; }) >
+            lines / KeywordWindow::ImportSliceKeywords);
 }
 
 void TestKeywordFileImport::cancelWhileReadingAddsNothing_data()

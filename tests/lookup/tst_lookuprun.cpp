@@ -8,7 +8,9 @@
 #include "lookup/ResultFiles.h"
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
+#include "platform/HttpClient.h"
 #include "platform/IniFile.h"
+#include "support/EngineThread.h"
 #include "support/FakeSearchEngine.h"
 #include "support/ResultPages.h"
 #include "support/StoredSettings.h"
@@ -20,8 +22,12 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 
+using testsupport::EngineThread;
 using testsupport::FakeReply;
 using testsupport::FakeSearchEngine;
 using testsupport::TestEnv;
@@ -515,18 +521,51 @@ void TestLookupRun::releasedInsideItsOwnEvent()
 void TestLookupRun::keywordStartingBeforeItsFirstRequest()
 {
     Lookup l;
-    l.server.setLatency(10);
-    testsupport::serveResults(l.server, "get", 10, 2, ownAtNumber);
+    // What the engine receives, recorded on its own thread as each request arrives: the
+    // test's thread may wait for it inside the run's signal.
+    struct Arrivals
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        QStringList targets;
+        QStringList keywords;
+    } arrivals;
+    EngineThread engine([&arrivals](FakeSearchEngine& e) {
+        e.setLatency(10);
+        testsupport::serveResults(e, "get", 10, 2, ownAtNumber);
+        QObject::connect(&e, &FakeSearchEngine::requestArrived, &e, [&e, &arrivals](int index) {
+            const testsupport::RecordedRequest r = e.requests().at(index);
+            const std::lock_guard lock(arrivals.mutex);
+            arrivals.targets.append(QString::fromLatin1(r.target));
+            arrivals.keywords.append(testsupport::requestedKeyword(r.target, r.body));
+            arrivals.changed.notify_all();
+        });
+    });
+    testsupport::writeTestEngineFile(engine.port());
+    l.engines->load();
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(engine.port());
     const QStringList batch = numbered(14);
     l.addKeywords(batch);
     QStringList starting;
     QStringList early;
+    QStringList unprobed;
+    QObject probes;
     auto* run = new LookupRun(this);
     connect(run, &LookupRun::keywordStarting, this, [&](const QString& text) {
         starting.append(text);
-        bool asked = false;
-        for (const testsupport::RecordedRequest& r : l.server.requests())
-            asked = asked || testsupport::requestedKeyword(r.target, r.body) == text;
+        // A probe handed to the HTTP worker now goes out after whatever the run handed it
+        // before this signal: once the engine has the probe, a request for this keyword sent
+        // before the signal has reached it too.
+        const QString probe = QStringLiteral("/probe?n=%1").arg(starting.size());
+        auto* client = new platform::HttpClient(&probes);
+        client->setUrl(base + probe);
+        client->get();
+        std::unique_lock lock(arrivals.mutex);
+        if (!arrivals.changed.wait_for(lock, std::chrono::seconds(10),
+                                       [&] { return arrivals.targets.contains(probe); }))
+            unprobed.append(text);
+        const bool asked = arrivals.keywords.contains(text);
+        lock.unlock();
         if (asked || !l.keyword(text)->status().isEmpty() || !l.keyword(text)->position().isEmpty())
             early.append(text);
     });
@@ -539,8 +578,11 @@ void TestLookupRun::keywordStartingBeforeItsFirstRequest()
     run->start();
     QVERIFY(QTest::qWaitFor([&] { return completed; }, 20000));
     QCOMPARE(starting, batch);
+    QCOMPARE(unprobed, QStringList());
     QCOMPARE(early, QStringList());
     QCOMPARE(l.keyword("k14")->position(), QStringLiteral("14"));
+    const std::lock_guard lock(arrivals.mutex);
+    QCOMPARE(arrivals.keywords.count(QStringLiteral("k14")), 2);
 }
 
 void TestLookupRun::nextRunRewritesResultFiles()

@@ -1,20 +1,18 @@
 #include "platform/AppError.h"
 #include "platform/HttpClient.h"
 #include "platform/PageCodec.h"
+#include "support/EngineThread.h"
 #include "support/FakeSearchEngine.h"
 
-#include <QEventLoop>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 using platform::HttpClient;
+using testsupport::EngineThread;
 using testsupport::FakeReply;
 using testsupport::FakeSearchEngine;
 
@@ -60,113 +58,6 @@ bool fetch(HttpClient& client, FakeSearchEngine& engine, const QString& path, QS
     client.get();
     return spy.wait(5000);
 }
-
-// A function handed from one thread to another under a lock of its own (so that a thread
-// checker sees the hand-over), and word back when it has run. Owned by the calling side: the
-// thread that runs the last function may end before its caller wakes.
-struct CallState
-{
-    std::mutex mutex;
-    std::condition_variable finished;
-    const std::function<void()>* function = nullptr;
-    bool done = false;
-};
-
-// Runs the functions of a CallState on the thread it lives on.
-class ThreadCaller : public QObject
-{
-    Q_OBJECT
-
-public:
-    explicit ThreadCaller(CallState& state) : m_state(state) {}
-
-    // From another thread: returns when f has run.
-    void call(const std::function<void()>& f)
-    {
-        std::unique_lock lock(m_state.mutex);
-        m_state.function = &f;
-        m_state.done = false;
-        QMetaObject::invokeMethod(this, "run", Qt::QueuedConnection);
-        CallState& state = m_state; // this object may be gone when the wait ends
-        state.finished.wait(lock, [&state] { return state.done; });
-    }
-
-private:
-    Q_INVOKABLE void run()
-    {
-        const std::function<void()>* f = nullptr;
-        {
-            const std::lock_guard lock(m_state.mutex);
-            f = m_state.function;
-        }
-        (*f)();
-        const std::lock_guard lock(m_state.mutex);
-        m_state.done = true;
-        m_state.finished.notify_all();
-    }
-
-    CallState& m_state;
-};
-
-// The engine on a thread of its own: it answers while the test's thread is held, so that a
-// reply can reach the worker and be on its way to a client that has not taken it yet.
-class EngineThread
-{
-public:
-    EngineThread()
-    {
-        m_thread = std::thread([this] {
-            QEventLoop loop;
-            ThreadCaller caller(m_callState);
-            {
-                const std::lock_guard lock(m_mutex);
-                m_loop = &loop;
-                m_caller = &caller;
-            }
-            m_ready.notify_all();
-            loop.exec();
-        });
-        std::unique_lock lock(m_mutex);
-        m_ready.wait(lock, [this] { return m_caller != nullptr; });
-        lock.unlock();
-        call([this] { m_engine = new FakeSearchEngine; });
-    }
-    ~EngineThread()
-    {
-        call([this] {
-            delete m_engine;
-            m_loop->quit();
-        });
-        m_thread.join();
-    }
-    void call(const std::function<void()>& f) { m_caller->call(f); }
-    template <typename T> T get(const std::function<T(FakeSearchEngine&)>& f)
-    {
-        T value{};
-        call([&] { value = f(*m_engine); });
-        return value;
-    }
-    // Holds this thread until the engine's count reaches n (or five seconds pass).
-    bool waitForHanging(int n)
-    {
-        for (int i = 0; i < 500; ++i) {
-            if (get<int>([](FakeSearchEngine& e) { return e.hangingCount(); }) == n)
-                return true;
-            QThread::msleep(10);
-        }
-        return false;
-    }
-    FakeSearchEngine* operator->() { return m_engine; }
-
-private:
-    CallState m_callState;
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    QEventLoop* m_loop = nullptr;
-    ThreadCaller* m_caller = nullptr;
-    FakeSearchEngine* m_engine = nullptr;
-    std::thread m_thread;
-};
 
 } // namespace
 
