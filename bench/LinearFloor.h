@@ -18,17 +18,18 @@ inline QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The bytes decoded and split into lines, each line's fields (split at separator) kept in a hash
-// under its first field case-folded: about the least that holding such a file in memory costs.
+// The bytes decoded and split into lines, each line's place kept in a hash under its first field
+// (up to separator) case-folded: plain work of the kind that holding such a file in memory does.
 // Returns the lines in order.
 inline QStringList linesHashed(const QByteArray& bytes, QChar separator)
 {
     const QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    QHash<QString, QStringList> entries;
-    entries.reserve(lines.size());
-    for (const QString& line : lines) {
-        const QStringList fields = line.split(separator);
-        entries.insert(fields.first().toCaseFolded(), fields);
+    QHash<QString, qsizetype> places;
+    places.reserve(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines.at(i);
+        places.insert(
+            QStringView(line).left(qMax(line.indexOf(separator), qsizetype(0))).toString().toCaseFolded(), i);
     }
     return lines;
 }
