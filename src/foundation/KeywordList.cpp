@@ -301,6 +301,17 @@ bool KeywordList::remove(const QString& text)
     return true;
 }
 
+bool KeywordList::removeWithExtraHits(const QString& text)
+{
+    const qsizetype slot = lookUp(text);
+    if (slot < 0)
+        return false;
+    if (!m_entries[size_t(slot)].keyword->isExtraHit())
+        dropExtraHits(slot);
+    removeSlot(slot);
+    return true;
+}
+
 bool KeywordList::add(const QString& text, int before)
 {
     auto keyword = makeKeyword();

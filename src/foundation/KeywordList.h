@@ -42,8 +42,11 @@ public:
     void clear();
     // 1-based; throws AppError 9 outside 1..count().
     void removeKeywordAt(int position);
-    // False when no keyword has that text.
+    // False when no keyword has that text. Its extra-hit rows stay, filed under the text for a
+    // keyword that takes it later.
     bool remove(const QString& text);
+    // The same, and the keyword's extra-hit rows go with it (a keyword the user removes).
+    bool removeWithExtraHits(const QString& text);
     // Adds a new keyword (optimized, no results) at the end (before -1, or any value
     // outside 1..count()) or before the keyword at that position. A text already present
     // (letter case ignored) or one that isValidKeyword refuses is not added; the result tells.

@@ -218,16 +218,25 @@ void KeywordWindow::removeKeywords(const QStringList& texts)
 {
     QSet<QString> wanted;
     wanted.reserve(texts.size());
+    // The keywords whose further-match rows go with them. Those rows are known by their mark,
+    // not by their text: a keyword of the user's own may read "shoes(1)".
+    QSet<QString> bases;
     for (const QString& text : texts) {
         wanted.insert(fold(text));
-        if (m_keywords)
-            m_keywords->remove(text);
+        if (!m_keywords)
+            continue;
+        const KeywordList::KeywordPtr keyword = m_keywords->find(text);
+        if (keyword && !keyword->isExtraHit())
+            bases.insert(fold(text));
+        m_keywords->removeWithExtraHits(text);
     }
     // The table rows that go, and the grid rows among them.
     QList<int> tableRows;
     QList<int> rows;
     for (int row = 0; row < m_table->rowCount(); ++row) {
-        if (!wanted.contains(fold(m_table->keywordAt(row)->text())))
+        const Keyword& keyword = *m_table->keywordAt(row);
+        if (!wanted.contains(fold(keyword.text())) &&
+            !(keyword.isExtraHit() && bases.contains(fold(keyword.extraHitOf()))))
             continue;
         tableRows.append(row);
         const QModelIndex shown = m_filter->mapFromSource(m_table->index(row, 0));
@@ -338,8 +347,12 @@ void KeywordWindow::exportKeywords()
             return;
         QStringList texts;
         texts.reserve(m_grid->rows() - 1);
-        for (int row = 1; row < m_grid->rows(); ++row)
-            texts.append(shownText(row));
+        for (int row = 1; row < m_grid->rows(); ++row) {
+            // A further-match row is no keyword: read back, it would be looked up as one.
+            const KeywordList::KeywordPtr keyword = shownKeyword(row);
+            if (keyword && !keyword->isExtraHit())
+                texts.append(keyword->text());
+        }
         KeywordExport::writeFile(fileName, texts);
     } catch (const std::exception& e) {
         logError(QStringLiteral("frmAutoBid_Exportkeywords error:  "), e);

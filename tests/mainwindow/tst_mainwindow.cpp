@@ -404,6 +404,8 @@ private Q_SLOTS:
     void keywordWindowCreateSameRetarget();
     void closedKeywordWindowComesBack();
     void closingDuringLookupFreesProjectCommands();
+    void treeClickDuringLookup_data();
+    void treeClickDuringLookup();
     void deleteAndCopyFollowTheSelection();
     void showCheckMark();
     void showPosition();
@@ -1796,6 +1798,46 @@ void TestMainWindow::closingDuringLookupFreesProjectCommands()
         QVERIFY2(p.commands()->action(name)->isEnabled(), name);
     QVERIFY(!p.commands()->action("stopLookup")->isEnabled());
     lookup.server.release();
+}
+
+// Another engine chosen in the tree while the visible window looks up leaves the window on
+// its engine, and the tree marks that engine again, also once the lookup has ended.
+void TestMainWindow::treeClickDuringLookup_data()
+{
+    QTest::addColumn<bool>("byMouse"); // else the arrow key
+    QTest::newRow("mouse") << true;
+    QTest::newRow("arrow key") << false;
+}
+
+void TestMainWindow::treeClickDuringLookup()
+{
+    QFETCH(bool, byMouse);
+    Program p;
+    HangingLookup lookup;
+    lookup.setUp(p, {"k1", "k2"});
+    p.window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p.window()));
+    QTreeWidgetItem* shown = findNode(p.tree(), testsupport::engines::Get);
+    QTreeWidgetItem* other = findNode(p.tree(), testsupport::engines::Post);
+    QCOMPARE(p.tree()->currentItem(), shown);
+    p.commands()->action("lookUpAll")->trigger();
+    QTRY_VERIFY(lookup.server.hangingCount() > 0);
+    if (byMouse) {
+        QTest::mouseClick(p.tree()->viewport(), Qt::LeftButton, {}, p.tree()->visualItemRect(other).center());
+    } else {
+        p.tree()->setFocus();
+        QTest::keyClick(p.tree(), Qt::Key_Down);
+    }
+    QCOMPARE(p.window().keywordWindow()->engineName(), testsupport::engines::Get);
+    QCoreApplication::processEvents();
+    QCOMPARE(p.tree()->currentItem(), shown);
+    QCOMPARE(p.tree()->selectedItems(), QList<QTreeWidgetItem*>{shown});
+    lookup.server.release();
+    QTRY_VERIFY(!p.window().keywordWindow()->isOnline());
+    QCoreApplication::processEvents();
+    QCOMPARE(p.window().keywordWindow()->engineName(), testsupport::engines::Get);
+    QCOMPARE(p.tree()->currentItem(), shown);
+    QCOMPARE(p.tree()->selectedItems(), QList<QTreeWidgetItem*>{shown});
 }
 
 // Delete Keywords and Copy follow the grid's selection from the window's first moment: a

@@ -164,6 +164,10 @@ private Q_SLOTS:
     void validation_data();
     void validation();
     void okWritesProjectFile();
+    void enterKeepsShownLinks_data();
+    void enterKeepsShownLinks();
+    void arrowStepsFromLoadedLinks_data();
+    void arrowStepsFromLoadedLinks();
     void failedSaveKeepsDialogAndProject();
     void cancelKeepsProject();
     void marketTicks();
@@ -425,6 +429,84 @@ void TestProjectEditor::okWritesProjectFile()
     QCOMPARE(reread.rankingDetailReport(), QStringLiteral("True"));
     QCOMPARE(reread.engines(), project->engines());
     QCOMPARE(reread.addresses()->size(), 2);
+}
+
+// Enter in the links box, where the dialog opens its focus, accepts the dialog with the number
+// the box shows: the loaded one, whether the list holds it or not, or the one typed over it.
+void TestProjectEditor::enterKeepsShownLinks_data()
+{
+    QTest::addColumn<int>("loaded");
+    QTest::addColumn<QString>("typed"); // "" when the user types nothing
+    QTest::addColumn<QString>("stored");
+
+    QTest::newRow("loaded, in the list") << 30 << ""
+                                         << "NumLink=30";
+    QTest::newRow("loaded, not in the list") << 35 << ""
+                                             << "NumLink=35";
+    QTest::newRow("loaded, the list's last") << 100 << ""
+                                             << "NumLink=100";
+    QTest::newRow("typed, not in the list") << 30 << "45"
+                                            << "NumLink=45";
+    QTest::newRow("typed, in the list") << 35 << "20"
+                                        << "NumLink=20";
+}
+
+void TestProjectEditor::enterKeepsShownLinks()
+{
+    QFETCH(int, loaded);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    TestEnv env;
+    auto engines = loadTestEngines();
+    auto project = savedProject("Shop");
+    project->setLinksLimit(loaded);
+    QVERIFY(project->save());
+    ProjectEditor editor(project, engines, {"Shop"});
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    auto* links = child<QComboBox>(editor, "linksCombo");
+    QVERIFY(hasFocus(editor, links));
+    QCOMPARE(links->currentText(), QString::number(loaded));
+    if (!typed.isEmpty()) {
+        links->lineEdit()->selectAll();
+        QTest::keyClicks(editor.focusWidget(), typed);
+    }
+    QTest::keyClick(editor.focusWidget(), Qt::Key_Return);
+    QVERIFY2(env.messages().shown.isEmpty(), qPrintable(env.messages().shown.value(0).text));
+    QVERIFY(!editor.isVisible());
+    QCOMPARE(editor.result(), int(QDialog::Accepted));
+    const QString text = QString::fromUtf8(TestEnv::readFile(ProjectFiles::settingsFile("Shop")));
+    QVERIFY2(text.contains(stored + QStringLiteral("\r\n")), qPrintable(text));
+}
+
+// The list's current item is the loaded number: the arrow keys step from it.
+void TestProjectEditor::arrowStepsFromLoadedLinks_data()
+{
+    QTest::addColumn<int>("loaded");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("down from 30") << 30 << int(Qt::Key_Down) << "40";
+    QTest::newRow("up from 30") << 30 << int(Qt::Key_Up) << "20";
+    QTest::newRow("up from 100") << 100 << int(Qt::Key_Up) << "90";
+}
+
+void TestProjectEditor::arrowStepsFromLoadedLinks()
+{
+    QFETCH(int, loaded);
+    QFETCH(int, key);
+    QFETCH(QString, shown);
+    TestEnv env;
+    auto engines = loadTestEngines();
+    auto project = savedProject("Shop");
+    project->setLinksLimit(loaded);
+    QVERIFY(project->save());
+    ProjectEditor editor(project, engines, {"Shop"});
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    auto* links = child<QComboBox>(editor, "linksCombo");
+    QTest::keyClick(editor.focusWidget(), Qt::Key(key));
+    QCOMPARE(links->currentText(), shown);
 }
 
 void TestProjectEditor::failedSaveKeepsDialogAndProject()
