@@ -229,8 +229,9 @@ void KeywordWindow::reloadKeywords()
         // waiting reload reads were written by another run meanwhile, and are newer.
         platform::SaveFailureScope failures;
         m_unsaved.saveAgain(*m_keywords, !waited);
+        // Whatever the box lets run meanwhile finds nothing left to write again.
+        m_unsaved.clear();
     }
-    m_unsaved.clear();
     setCursorBusy(true);
     try {
         setWindowTitle(m_projectName + QStringLiteral(" - ") + m_engineName);
