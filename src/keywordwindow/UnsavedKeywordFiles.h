@@ -19,7 +19,6 @@ public:
     void noteListSave(const KeywordList& list, bool saved);
     void noteResultsSave(const KeywordList& list, bool saved);
     bool isEmpty() const { return !m_list && !m_results; }
-    bool hasResults() const { return m_results; }
     void clear();
 
     // Writes again what is unsaved of list; the results file only with results (not while a

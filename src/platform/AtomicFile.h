@@ -9,7 +9,8 @@
 namespace platform {
 
 // Whether a whole-file write waits until its data and its rename are on disk. Records that a
-// later run writes again anyway need not: a crash may lose the new file, never cut it.
+// later run writes again need not wait: a write that fails still leaves the earlier file
+// whole, though a power loss soon after may lose either.
 enum class Sync { Synced, Unsynced };
 
 // Replaces path with bytes in one step (temporary file, then rename), so a failure
