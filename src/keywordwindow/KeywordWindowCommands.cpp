@@ -51,6 +51,8 @@ void KeywordWindow::deleteKeywordsCommand()
 void KeywordWindow::copyKeywordsCommand()
 {
     copyKeywords();
+    // No save of its own, but what a failed save left unsaved is written as after any command.
+    saveUnsavedFiles(true);
 }
 
 void KeywordWindow::pasteKeywordsCommand()
@@ -70,7 +72,10 @@ void KeywordWindow::keywordBuilderCommand()
 
 void KeywordWindow::exportKeywordsCommand()
 {
+    const QPointer<KeywordWindow> alive(this);
     exportKeywords();
+    if (alive && m_loaded)
+        saveUnsavedFiles(true);
 }
 
 void KeywordWindow::saveAfterCommand()
@@ -81,8 +86,29 @@ void KeywordWindow::saveAfterCommand()
     // half-finished keywords. A reload that waits (for an import's end) reads results that
     // another run (a scheduled one) has just written: ours, older, would go over them.
     if (m_lookupState == 0 && !m_resetPending)
-        m_keywords->saveResults();
-    m_keywords->save();
+        noteResultsSave(m_keywords->saveResults());
+    noteListSave(m_keywords->save());
+}
+
+void KeywordWindow::noteListSave(bool saved)
+{
+    if (m_keywords && !m_unattended)
+        m_unsaved.noteListSave(*m_keywords, saved);
+}
+
+void KeywordWindow::noteResultsSave(bool saved)
+{
+    if (m_keywords && !m_unattended)
+        m_unsaved.noteResultsSave(*m_keywords, saved);
+}
+
+bool KeywordWindow::saveUnsavedFiles(bool results)
+{
+    if (!m_keywords || m_unsaved.isEmpty())
+        return true;
+    // A run's results are half-finished until it ends; results another run has just written
+    // are newer than ours.
+    return m_unsaved.saveAgain(*m_keywords, results && m_lookupState == 0 && !m_resetPending);
 }
 
 void KeywordWindow::onDeleteKey()

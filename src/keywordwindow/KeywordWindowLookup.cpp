@@ -207,6 +207,7 @@ void KeywordWindow::onRunCompleted()
                 alive->reportRun(serial);
         };
         if (!saved.isValid()) {
+            noteResultsSave(false);
             report();
             return;
         }
@@ -214,6 +215,7 @@ void KeywordWindow::onRunCompleted()
         connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, report, resultsFile] {
             watcher->deleteLater();
             const QString error = watcher->result();
+            noteResultsSave(error.isEmpty());
             if (!error.isEmpty())
                 m_endFailures.append({resultsFile, error});
             // What follows may close or delete the window: not from inside its own watcher.
@@ -256,6 +258,9 @@ void KeywordWindow::finishRun(int serial)
         addRunFailures(failures);
         failures.add(m_endFailures);
         m_endFailures.clear();
+        // The run wrote the results file; a keyword list file that a save could not write
+        // (a keyword added while the disk was full) is written with it.
+        saveUnsavedFiles(false);
         const bool filesFailed = m_pendingFailures.finish(failures, false);
         if (!alive || !m_loaded)
             return;
@@ -315,8 +320,8 @@ void KeywordWindow::keepStoppedRun(const QStringList& finished)
         m_resetPending && m_keywords->projectName().compare(m_projectName, Qt::CaseInsensitive) == 0 &&
         m_keywords->engine().compare(m_engineName, Qt::CaseInsensitive) == 0;
     if (!rewrittenMeanwhile)
-        m_keywords->saveResults();
-    m_keywords->save();
+        noteResultsSave(m_keywords->saveResults());
+    noteListSave(m_keywords->save());
 }
 
 void KeywordWindow::addRunFailures(platform::SaveFailureScope& failures) const

@@ -90,6 +90,12 @@ void KeywordWindowArea::unload()
     }
 }
 
+void KeywordWindowArea::saveBeforeClosing()
+{
+    if (m_window)
+        m_window->saveBeforeClosing();
+}
+
 bool KeywordWindowArea::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseMove) {
@@ -97,6 +103,7 @@ bool KeywordWindowArea::eventFilter(QObject* watched, QEvent* event)
         platform::setBusyCursor(false);
     } else if (event->type() == QEvent::Close && m_window && watched == m_window->parentWidget()) {
         Q_EMIT windowClosing();
+        saveBeforeClosing();
         unload();
         Q_EMIT windowClosed();
     }

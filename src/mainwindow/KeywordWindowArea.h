@@ -36,6 +36,9 @@ public:
               const QString& projectName, const QString& engineName);
     // Stops the window's lookup, keeps its column order and closes it.
     void unload();
+    // Before the user closes the window or the program: its list files that a failed save
+    // left unsaved are written again, or the user is asked (KeywordWindow::saveBeforeClosing).
+    void saveBeforeClosing();
 
 Q_SIGNALS:
     // A lookup of all keywords in the window has ended (KeywordWindow::completed).

@@ -465,6 +465,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         }
         m_scheduler->stop(QStringLiteral("the program closes"));
     }
+    m_keywordArea->saveBeforeClosing();
     unload();
     event->accept();
 }

@@ -161,7 +161,8 @@ private:
     bool projectChosenForLookUp();
     void lookUpKeywords(void (KeywordWindow::*lookUp)());
     void stopLookup();
-    // The project reports, then the visible keyword window's report.
+    // The project reports, then the visible keyword window's report (HTML Format's index page
+    // not when the box of the reports has said it could not be written).
     void engineReport(void (KeywordWindow::*report)(), bool withIndexPage);
     void showHelpContents();
     void updateUi();

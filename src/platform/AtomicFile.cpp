@@ -105,7 +105,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
 }
 
 bool writeFileAtomically(const QString& path, std::initializer_list<QByteArrayView> parts, QString* error,
-                         QFileDevice::Permissions permissions)
+                         QFileDevice::Permissions permissions, Sync sync)
 {
     // Links are followed, so that the file at the end of the chain is the one replaced and
     // every link stays.
@@ -134,7 +134,7 @@ bool writeFileAtomically(const QString& path, std::initializer_list<QByteArrayVi
     // The data must be on disk before the rename makes it the file.
     if (const int code = writeParts(temp.descriptor(), parts))
         return fail(error, code);
-    if (::fdatasync(temp.descriptor()) != 0)
+    if (sync == Sync::Synced && ::fdatasync(temp.descriptor()) != 0)
         return fail(error, errno);
     if (explicitMode && ::fchmod(temp.descriptor(), mode) != 0)
         return fail(error, errno);
@@ -142,6 +142,8 @@ bool writeFileAtomically(const QString& path, std::initializer_list<QByteArrayVi
         return fail(error, temp.error());
     // The rename itself lives in the folder: only once the folder is on disk does the new
     // file survive a power loss.
+    if (sync == Sync::Unsynced)
+        return true;
     if (const int code = syncFolder(QFile::decodeName(folder)))
         return fail(error, code);
     return true;

@@ -59,6 +59,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWindow>
+#include <optional>
 
 using testsupport::TestEnv;
 
@@ -423,6 +424,7 @@ private Q_SLOTS:
     void deleteActsOnProjectAsked();
 
     void closeNoKeeps();
+    void exitWithUnsavedKeywordsAsks();
     void trayHidesAndOpens();
     void openAfterLateStateChange_data();
     void openAfterLateStateChange();
@@ -1609,6 +1611,46 @@ void TestMainWindow::closeNoKeeps()
     QCOMPARE(pref("MainFormPos"),
              SavedWindowPosition::format(QRect(p.window().pos(), p.window().size()), tpp));
     QCOMPARE(pref("URLBoxStatus"), QStringLiteral("False"));
+}
+
+// File > Exit after a save that failed (a full disk) writes the keyword files again; while
+// that fails it says which project's lists are not saved and offers to try again.
+void TestMainWindow::exitWithUnsavedKeywordsAsks()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Shop", {"E1"}, {}}});
+    const QString keywordFile = ProjectFiles::keywordListFile("Shop");
+    TestEnv::writeFile(keywordFile, "shoe;-1\r\n");
+    QCOMPARE(p.start(), 0);
+    KeywordWindow* window = p.window().keywordWindow();
+    QVERIFY(window);
+    std::optional<testsupport::FileSizeLimit> limit;
+    limit.emplace(8);
+    window->copyBuffer() = QStringList{QStringLiteral("boot")};
+    window->pasteKeywordsCommand();
+    QCOMPARE(p.env().messages().shown.size(), 2);
+    QCOMPARE(p.env().messages().shown[1].text, keywordFile + QStringLiteral(": File too large"));
+
+    QSignalSpy unloaded(&p.window(), &MainWindow::unloaded);
+    const QString question = QStringLiteral("The keyword lists of project \"Shop\" could not be saved:\n");
+    // Space is freed while the question waits; then "Yes" tries again.
+    p.env().messages().whileOpen = [&](const testsupport::ShownMessage& box) {
+        if (box.text.startsWith(question))
+            limit.reset();
+    };
+    p.env().messages().answers.enqueue(platform::mb::AnswerYes);
+    p.closeWithYes();
+    QCOMPARE(p.env().messages().shown.size(), 4);
+    QCOMPARE(p.env().messages().shown[2].text, QStringLiteral("Are you sure you want to exit?"));
+    const testsupport::ShownMessage& box = p.env().messages().shown[3];
+    QVERIFY2(box.text.startsWith(question) &&
+                 box.text.contains(keywordFile + QStringLiteral(": File too large")),
+             qPrintable(box.text));
+    QCOMPARE(box.style, platform::mb::YesNo | platform::mb::Exclamation);
+    QCOMPARE(unloaded.size(), 1);
+    QCOMPARE(TestEnv::readFile(keywordFile), QByteArray("shoe;-1\r\nboot;-1\r\n\r\n"));
+    QVERIFY(TestEnv::readFile(ProjectFiles::resultsFile("Shop", "E1")).startsWith("shoe;"));
 }
 
 void TestMainWindow::trayHidesAndOpens()
