@@ -163,7 +163,7 @@ void KeywordWindow::load()
     }
 }
 
-void KeywordWindow::unload()
+void KeywordWindow::unload(QList<platform::QueuedWrite>* queuedWrites)
 {
     if (!m_loaded)
         return;
@@ -192,7 +192,7 @@ void KeywordWindow::unload()
         m_lookupState = 0;
         m_finishing = false;
         if (stopping)
-            keepStoppedRun(finished);
+            keepStoppedRun(finished, queuedWrites);
         m_resetPending = false;
         Registry::createKey(startup::preferenceKeyPath);
         Registry::setValue(startup::preferenceKeyPath, kColumnOrder, columnOrderText());
