@@ -482,6 +482,7 @@ void MainWindow::unload()
 {
     m_unloaded = true;
     m_trayTimer.stop();
+    const bool lookupStopped = m_keywordArea->isOnline();
     QList<platform::QueuedWrite> queuedWrites;
     try {
         // Fetching stops first; what the lookups finished goes to the write queue, so that
@@ -506,7 +507,11 @@ void MainWindow::unload()
         finishUnload(queuedWrites);
         return;
     }
-    // Nothing is left to click while the files are written.
+    // Nothing is left to click while the files are written; the window shows the keyword
+    // window gone and its lookup stopped.
+    keywordWindowClosed();
+    if (lookupStopped)
+        setStatusText(QStringLiteral("Description"), QStringLiteral("stop"));
     setEnabled(false);
     // The queue runs its jobs in order: once this one has run, every earlier write has ended.
     auto* watcher = new QFutureWatcher<QString>(this);

@@ -419,6 +419,7 @@ private Q_SLOTS:
     void trayExitAsks();
     void importBlocksTheMainWindow();
     void closeDuringLookup();
+    void exitWaitsForTheFiles_data();
     void exitWaitsForTheFiles();
     void reporter();
     void configuration();
@@ -2291,11 +2292,19 @@ protected:
     }
 };
 
+void TestMainWindow::exitWaitsForTheFiles_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("written") << false;
+    QTest::newRow("results file refused") << true;
+}
+
 // Exit during a lookup on a disk that takes its time: fetching stops at "Yes"; the window
-// stays, painting, until what the lookup finished is written, and only then does the
-// program end.
+// stays, painting, until what the lookup finished is written (or a failed write is told),
+// and only then does the program end.
 void TestMainWindow::exitWaitsForTheFiles()
 {
+    QFETCH(bool, refused);
     Program p;
     testsupport::HalfAnsweredLookup lookup;
     QCOMPARE(p.start(), 0);
@@ -2308,6 +2317,12 @@ void TestMainWindow::exitWaitsForTheFiles()
         return k ? k->position() : QString();
     };
     QTRY_VERIFY(shown("k1") == "1" && shown("k2") == "2");
+    const QString resultsFile = lookup.resultsFile();
+    if (refused) {
+        // A folder where the file should be: the replacing rename fails (also for root).
+        QVERIFY(QFile::remove(resultsFile));
+        QVERIFY(QDir().mkpath(resultsFile));
+    }
 
     // The disk: the next write, and every one after it, waits until the test lets it go.
     QSemaphore disk;
@@ -2320,8 +2335,10 @@ void TestMainWindow::exitWaitsForTheFiles()
         platform::writequeue::waitForDone();
     });
     QStringList storedAtEnd;
+    qsizetype boxesAtEnd = 0;
     QSignalSpy unloaded(&p.window(), &MainWindow::unloaded);
     connect(&p.window(), &MainWindow::unloaded, [&] {
+        boxesAtEnd = p.env().messages().shown.size();
         for (const QString& keyword : lookup.keywords)
             storedAtEnd.append(lookup.storedPosition(keyword));
     });
@@ -2343,6 +2360,15 @@ void TestMainWindow::exitWaitsForTheFiles()
     QTRY_COMPARE(unloaded.size(), 1);
     QVERIFY(!p.window().isVisible());
     QCOMPARE(lookup.server.requestCount(), requests);
+    if (refused) {
+        // The exit question, then the one box that names the file, before the end.
+        QCOMPARE(boxesAtEnd, 2);
+        const testsupport::ShownMessage& box = p.env().messages().shown.last();
+        QCOMPARE(box.title, QStringLiteral("Save File"));
+        QVERIFY2(box.text.startsWith(resultsFile + QStringLiteral(": ")), qPrintable(box.text));
+        return;
+    }
+    QCOMPARE(boxesAtEnd, 1);
     // What the window showed for the answered keywords, the earlier positions for the held
     // ones; each answered row agrees with its listing.
     QCOMPARE(storedAtEnd, QStringList({"1", "2", lookup.oldPosition, lookup.oldPosition}));
