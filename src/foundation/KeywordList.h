@@ -88,6 +88,8 @@ public:
     void loadResults();
     // Writes the keyword list file (extra-hit rows left out). Returns whether it worked.
     bool save();
+    // The same file written on the write queue, as queueResultsSave writes the results.
+    QFuture<QString> queueSave(QString* path = nullptr);
     // Writes the engine's results file, extra-hit rows included. Returns whether it worked.
     bool saveResults();
     // The same file written on the write queue: the text is taken now, the future gives the
@@ -207,6 +209,10 @@ private:
     // The results file and its text (encoded, without the final CR LF); nullopt (logged)
     // when it may not be written.
     std::optional<std::pair<QString, QByteArray>> resultsFileText();
+    // The same for the keyword list file.
+    std::optional<std::pair<QString, QByteArray>> listFileText();
+    // Queues the write of a file and its text, as the results' and the list's queued saves do.
+    static QFuture<QString> queueWrite(std::optional<std::pair<QString, QByteArray>> fileText, QString* path);
 
     bool m_listUnreadable = false;
     // Read on first use after beginRun (or ever).

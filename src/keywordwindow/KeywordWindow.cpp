@@ -164,7 +164,7 @@ void KeywordWindow::load()
     }
 }
 
-void KeywordWindow::unload()
+void KeywordWindow::unload(QList<platform::QueuedWrite>* queuedWrites)
 {
     if (!m_loaded)
         return;
@@ -193,7 +193,7 @@ void KeywordWindow::unload()
         m_lookupState = 0;
         m_finishing = false;
         if (stopping)
-            keepStoppedRun(finished);
+            keepStoppedRun(finished, queuedWrites);
         saveUnsavedFiles(true);
         m_resetPending = false;
         Registry::createKey(startup::preferenceKeyPath);

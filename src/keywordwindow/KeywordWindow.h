@@ -8,6 +8,7 @@
 #include "keywordwindow/PendingSaveFailures.h"
 #include "keywordwindow/UnsavedKeywordFiles.h"
 #include "lookup/LookupRun.h"
+#include "platform/WriteQueue.h"
 
 #include <QFuture>
 #include <QList>
@@ -97,8 +98,10 @@ public:
     void load();
     // Stops a running lookup (no event of it reaches the window afterwards), keeping what it
     // finished as a stop does, writes again the list files a failed save left unsaved, and
-    // writes the column order.
-    void unload();
+    // writes the column order. With queuedWrites, the files of what the lookup finished go to
+    // the write queue rather than being written at once, and are added there: the caller
+    // waits for them and tells their failures.
+    void unload(QList<platform::QueuedWrite>* queuedWrites = nullptr);
     // Before the user's close: writes again the list files a failed save left unsaved and,
     // while that fails, asks whether to try again; "No" leaves them so. The close goes on.
     void saveBeforeClosing();
@@ -254,8 +257,9 @@ private:
     // A run that ends early: the keywords it did not finish get back what they showed at
     // its start, and when it finished any keyword, the list is written as a keyword command
     // writes it (results file, then keyword list file). Once per run: from its cancelled,
-    // or from unload, after which no event of the run reaches the window.
-    void keepStoppedRun(const QStringList& finished);
+    // or from unload, after which no event of the run reaches the window. With queuedWrites
+    // the files are queued and added there.
+    void keepStoppedRun(const QStringList& finished, QList<platform::QueuedWrite>* queuedWrites = nullptr);
     void onStartTimer();
     void runPendingReset();
     // Adds the run's result files that could not be written to the lookup's one box.

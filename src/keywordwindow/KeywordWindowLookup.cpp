@@ -304,7 +304,7 @@ void KeywordWindow::onRunCancelled()
     runPendingReset();
 }
 
-void KeywordWindow::keepStoppedRun(const QStringList& finished)
+void KeywordWindow::keepStoppedRun(const QStringList& finished, QList<platform::QueuedWrite>* queuedWrites)
 {
     // The run worked on m_keywords: no reload replaces the list while a run is online.
     if (m_keywords && !m_snapshot.isEmpty())
@@ -319,6 +319,19 @@ void KeywordWindow::keepStoppedRun(const QStringList& finished)
     const bool rewrittenMeanwhile =
         m_resetPending && m_keywords->projectName().compare(m_projectName, Qt::CaseInsensitive) == 0 &&
         m_keywords->engine().compare(m_engineName, Qt::CaseInsensitive) == 0;
+    if (queuedWrites) {
+        // The same files in the same order, written while the window goes on painting.
+        platform::QueuedWrite results;
+        if (!rewrittenMeanwhile)
+            results.result = m_keywords->queueResultsSave(&results.path);
+        platform::QueuedWrite list;
+        list.result = m_keywords->queueSave(&list.path);
+        for (const platform::QueuedWrite& write : {results, list}) {
+            if (write.result.isValid())
+                queuedWrites->append(write);
+        }
+        return;
+    }
     if (!rewrittenMeanwhile)
         noteResultsSave(m_keywords->saveResults());
     noteListSave(m_keywords->save());

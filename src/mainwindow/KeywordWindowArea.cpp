@@ -75,13 +75,13 @@ void KeywordWindowArea::show(const std::shared_ptr<EngineTable>& engines,
     }
 }
 
-void KeywordWindowArea::unload()
+void KeywordWindowArea::unload(QList<platform::QueuedWrite>* queuedWrites)
 {
     KeywordWindow* window = m_window;
     if (!window)
         return;
     m_window = nullptr;
-    window->unload();
+    window->unload(queuedWrites);
     if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
         sub->removeEventFilter(this);
         sub->deleteLater();

@@ -11,6 +11,7 @@
 #include "mainwindow/StatusBarReportHost.h"
 #include "mainwindow/StatusPanels.h"
 #include "mainwindow/TrayHost.h"
+#include "platform/WriteQueue.h"
 #include "reports/ProjectReports.h"
 
 #include <QHash>
@@ -74,6 +75,10 @@ public:
     void showAbout() override;
     void requestExit() override;
 
+    // The desktop session ends (log-out, shut-down, a termination signal): the program
+    // closes as Exit does after "Yes", without asking.
+    void endSession();
+
     // Parts, for the keyword window and for tests.
     CommandActions* commands() const { return m_commands; }
     LeftPanel* leftPanel() const { return m_leftPanel; }
@@ -112,7 +117,7 @@ public:
     SmtpSender* reportMailSender() const;
 
 Q_SIGNALS:
-    // The window has unloaded: the program ends.
+    // The window has unloaded and what it queued is written: the program ends.
     void unloaded();
 
 protected:
@@ -137,7 +142,12 @@ private:
     void finishLoad();
     void loadTrayWindow();
     void unloadTrayWindow();
+    // Exit's questions; false when the program is to go on.
+    bool exitConfirmed();
+    // Stops every lookup, hands what they finished to the write queue and keeps the
+    // window's state; the program ends once those files are written (finishUnload).
     void unload();
+    void finishUnload(const QList<platform::QueuedWrite>& queuedWrites);
     void onTrayTimer();
     bool trayShown() const;
 
@@ -171,7 +181,7 @@ private:
     // The visible keyword window, opened on the displayed project's engine or turned to it.
     void openKeywordWindow();
     bool scheduledWindowOnline() const;
-    void unloadKeywordWindows();
+    void unloadKeywordWindows(QList<platform::QueuedWrite>* queuedWrites = nullptr);
     // The user has closed the visible keyword window.
     void keywordWindowClosed();
 
@@ -214,6 +224,7 @@ private:
     QString m_engineName;
     QString m_helpFile;
     bool m_unloaded = false;
+    bool m_unloadFinished = false;
     // The project (as loaded for that run) whose reports the last all-engines run made.
     std::weak_ptr<Project> m_reportsFreshFor;
 

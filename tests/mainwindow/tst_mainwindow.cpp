@@ -23,8 +23,10 @@
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/UiServices.h"
+#include "platform/WriteQueue.h"
 #include "reports/ReportFiles.h"
 #include "support/FakeSearchEngine.h"
+#include "support/HalfAnsweredLookup.h"
 #include "support/ResultPages.h"
 #include "support/StoredSettings.h"
 #include "support/TestEngines.h"
@@ -50,7 +52,9 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QSemaphore>
 #include <QSet>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -418,6 +422,8 @@ private Q_SLOTS:
     void trayExitAsks();
     void importBlocksTheMainWindow();
     void closeDuringLookup();
+    void exitWaitsForTheFiles_data();
+    void exitWaitsForTheFiles();
     void reporter();
     void configuration();
     void deleteProject();
@@ -2352,6 +2358,106 @@ void TestMainWindow::closeDuringLookup()
     QTest::qWait(200);
     QCOMPARE(lookup.server.requestCount(), requests);
     QCOMPARE(pref("ColumOrder"), QStringLiteral("0,1,2,3,4,5,6,7,8"));
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void TestMainWindow::exitWaitsForTheFiles_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("written") << false;
+    QTest::newRow("results file refused") << true;
+}
+
+// Exit during a lookup on a disk that takes its time: fetching stops at "Yes"; the window
+// stays, painting, until what the lookup finished is written (or a failed write is told),
+// and only then does the program end.
+void TestMainWindow::exitWaitsForTheFiles()
+{
+    QFETCH(bool, refused);
+    Program p;
+    testsupport::HalfAnsweredLookup lookup;
+    QCOMPARE(p.start(), 0);
+    KeywordWindow* w = p.window().keywordWindow();
+    QVERIFY(w);
+    p.commands()->action("lookUpAll")->trigger();
+    QTRY_COMPARE(lookup.server.hangingCount(), 2);
+    const auto shown = [&](const QString& keyword) {
+        const KeywordList::KeywordPtr k = w->keywordList()->find(keyword);
+        return k ? k->position() : QString();
+    };
+    QTRY_VERIFY(shown("k1") == "1" && shown("k2") == "2");
+    const QString resultsFile = lookup.resultsFile();
+    if (refused) {
+        // A folder where the file should be: the replacing rename fails (also for root).
+        QVERIFY(QFile::remove(resultsFile));
+        QVERIFY(QDir().mkpath(resultsFile));
+    }
+
+    // The disk: the next write, and every one after it, waits until the test lets it go.
+    QSemaphore disk;
+    platform::writequeue::run([&disk] {
+        disk.acquire();
+        return QString();
+    });
+    auto freeDisk = qScopeGuard([&disk] {
+        disk.release();
+        platform::writequeue::waitForDone();
+    });
+    QStringList storedAtEnd;
+    qsizetype boxesAtEnd = 0;
+    QSignalSpy unloaded(&p.window(), &MainWindow::unloaded);
+    connect(&p.window(), &MainWindow::unloaded, [&] {
+        boxesAtEnd = p.env().messages().shown.size();
+        for (const QString& keyword : lookup.keywords)
+            storedAtEnd.append(lookup.storedPosition(keyword));
+    });
+    const int requests = lookup.server.requestCount();
+    p.closeWithYes();
+
+    QCOMPARE(unloaded.size(), 0);
+    QVERIFY(p.window().isVisible());
+    PaintCounter painted(&p.window());
+    p.window().update();
+    QTRY_VERIFY(painted.count > 0);
+    // The held keywords' answers start nothing more.
+    lookup.server.release();
+    QTest::qWait(100);
+    QCOMPARE(unloaded.size(), 0);
+
+    freeDisk.dismiss();
+    disk.release();
+    QTRY_COMPARE(unloaded.size(), 1);
+    QVERIFY(!p.window().isVisible());
+    QCOMPARE(lookup.server.requestCount(), requests);
+    if (refused) {
+        // The exit question, then the one box that names the file, before the end.
+        QCOMPARE(boxesAtEnd, 2);
+        const testsupport::ShownMessage& box = p.env().messages().shown.last();
+        QCOMPARE(box.title, QStringLiteral("Save File"));
+        QVERIFY2(box.text.startsWith(resultsFile + QStringLiteral(": ")), qPrintable(box.text));
+        return;
+    }
+    QCOMPARE(boxesAtEnd, 1);
+    // What the window showed for the answered keywords, the earlier positions for the held
+    // ones; each answered row agrees with its listing.
+    QCOMPARE(storedAtEnd, QStringList({"1", "2", lookup.oldPosition, lookup.oldPosition}));
+    for (const QString& keyword : lookup.answered)
+        QCOMPARE(lookup.listedPosition(keyword), lookup.storedPosition(keyword));
 }
 
 void TestMainWindow::reporter()
