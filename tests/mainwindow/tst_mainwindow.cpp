@@ -80,11 +80,13 @@ public:
 
 // Engines in three markets: "Alpha" lists E1 and E2, "Search Engines" lists E3 and E1
 // again, "Gamma" lists E4 and "Bad" engines whose addresses "Go to Engine" refuses.
-// What the update server hands out: "Fresh" lists F1 and E2.
-const QByteArray kDownloadedEngines = "[Markets]\r\n1=Fresh\r\n[Fresh]\r\n1=F1\r\n2=E2\r\n[F1]\r\n"
-                                      "EngineURL=http://f1.example\r\nQueryKeyword1=/s?q=\r\n"
-                                      "Sectionstart=<li>\r\nSectionEnd=</li>\r\n[E2]\r\n"
-                                      "EngineURL=https://e2.example/\r\n";
+// What the update server hands out: "Fresh" lists F1 and E2; F1 also serves suggestions.
+const QByteArray kDownloadedEngines =
+    "[Markets]\r\n1=Fresh\r\n[Fresh]\r\n1=F1\r\n2=E2\r\n[KeywordBuilder]\r\n1=F1\r\n[F1]\r\n"
+    "EngineURL=http://f1.example\r\nQueryKeyword1=/s?q=\r\nSectionstart=<li>\r\nSectionEnd=</li>\r\n"
+    "QuerySuggest1=http://f1.example/ac?q=\r\nSuggestSectionStart=<s>\r\nSuggestSectionEnd=</s>\r\n"
+    "beginCountSection=<c>\r\nendCountSection=</c>\r\nbegineKeywordSection=<p>\r\nendKeywordSection=</p>\r\n"
+    "[E2]\r\nEngineURL=https://e2.example/\r\nSectionstart=<div>\r\nSectionEnd=</div>\r\n";
 
 // Points the engine-data download at server, as the dealer settings file does.
 void useUpdateServer(const TestEnv& env, const testsupport::FakeSearchEngine& server)
