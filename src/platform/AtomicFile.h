@@ -27,7 +27,8 @@ bool writeFileAtomically(const QString& path, std::initializer_list<QByteArrayVi
                          Sync sync = Sync::Synced);
 
 // The temporary file of an atomic write is named "<file name>.zo-partial-XXXXXX" beside
-// its file; one a crash left behind is recognised by this name.
+// its file, a long file name cut so that the whole stays within the system's 255 bytes;
+// one a crash left behind is recognised by this name.
 bool isAtomicWriteLeftover(const QString& fileName);
 // Removes the leftovers directly in folder (not in its subfolders) that no writer, of this
 // or of another running copy, is still writing; returns how many.

@@ -169,6 +169,8 @@ private Q_SLOTS:
     void arrowStepsFromLoadedLinks_data();
     void arrowStepsFromLoadedLinks();
     void failedSaveKeepsDialogAndProject();
+    void longNames_data();
+    void longNames();
     void cancelKeepsProject();
     void marketTicks();
     void shippedEngineFile();
@@ -538,6 +540,38 @@ void TestProjectEditor::failedSaveKeepsDialogAndProject()
     QVERIFY(!editor.isVisible());
     QCOMPARE(project->name(), QStringLiteral("Shop"));
     QVERIFY(QFileInfo::exists(ProjectFiles::settingsFile("Shop")));
+}
+
+void TestProjectEditor::longNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("233 letters") << QString(233, u'n');
+    QTest::newRow("234 letters") << QString(234, u'n');
+    QTest::newRow("300 letters") << QString(300, u'n');
+    QTest::newRow("315 mixed characters")
+        << QString::fromUtf8("Caf\xC3\xA9 \xE6\x9D\xB1\xE4\xBA\xAC shop ").repeated(24) + "end";
+}
+
+// A name the editor takes is saved: no message, the project file is there and reads back.
+void TestProjectEditor::longNames()
+{
+    QFETCH(QString, name);
+    TestEnv env;
+    auto project = std::make_shared<Project>();
+    ProjectEditor editor(project, loadTestEngines(), {});
+    editor.show();
+    child<QLineEdit>(editor, "nameEdit")->setText(name);
+    addDomains(editor, {"www.example.com"});
+    node(child<QTreeWidget>(editor, "engineTree"), "Local GET")->setCheckState(0, Qt::Checked);
+    click(editor, "okButton");
+    QVERIFY2(env.messages().shown.isEmpty(), qPrintable(env.messages().shown.value(0).text));
+    QCOMPARE(editor.result(), int(QDialog::Accepted));
+    QCOMPARE(project->name(), name);
+    Project reread;
+    reread.setName(name);
+    reread.load();
+    QCOMPARE(*reread.engines(), QStringList{"Local GET"});
+    QCOMPARE(QDir(ProjectFiles::projectsFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
 }
 
 void TestProjectEditor::cancelKeepsProject()
