@@ -27,6 +27,7 @@
 #include "platform/TextRules.h"
 #include "platform/UiServices.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -403,6 +404,23 @@ void MainWindow::unloadTrayWindow()
 {
     if (m_tray)
         m_tray->unload();
+}
+
+void MainWindow::bringForward()
+{
+    if (m_unloaded)
+        return;
+    // Before the load has shown the window there is nothing to bring back: its end shows it.
+    if (isTrayLoaded())
+        m_tray->open();
+    if (isVisible()) {
+        raise();
+        activateWindow();
+    }
+    if (QWidget* dialog = QApplication::activeModalWidget()) {
+        dialog->raise();
+        dialog->activateWindow();
+    }
 }
 
 void MainWindow::showAbout()

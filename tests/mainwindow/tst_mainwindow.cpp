@@ -22,6 +22,8 @@
 #include "mainwindow/TrayIcon.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "platform/SingleInstance.h"
 #include "platform/UiServices.h"
 #include "reports/ReportFiles.h"
 #include "support/FakeSearchEngine.h"
@@ -46,6 +48,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -54,11 +57,14 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWindow>
+#include <atomic>
+#include <thread>
 
 using testsupport::TestEnv;
 
@@ -426,6 +432,8 @@ private Q_SLOTS:
     void openAfterLateStateChange();
     void exitFromTrayAfterLateMinimise();
     void withoutTrayStaysMinimised();
+    void laterStartBringsWindowForward_data();
+    void laterStartBringsWindowForward();
 };
 
 // --- start-up -------------------------------------------------------------------------------
@@ -1629,6 +1637,48 @@ void TestMainWindow::trayHidesAndOpens()
     // Minimised again after coming back: hidden again.
     w.showMinimized();
     QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 20000);
+}
+
+void TestMainWindow::laterStartBringsWindowForward_data()
+{
+    QTest::addColumn<bool>("tray");
+    QTest::newRow("from the tray") << true;
+    QTest::newRow("minimised, no tray") << false;
+}
+
+// A later start of the program over the same folder asks this copy to come forward: the
+// window comes back from the tray (or from the task bar) as it stood.
+void TestMainWindow::laterStartBringsWindowForward()
+{
+    QFETCH(bool, tray);
+    Program p;
+    p.trayShown = tray;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Shop", {"E1"}, {}}});
+    QCOMPARE(p.start(), 0);
+    MainWindow& w = p.window();
+    platform::SingleInstance claim(p.env().dataRoot());
+    QCOMPARE(claim.start(), platform::SingleInstance::Outcome::First);
+    connect(&claim, &platform::SingleInstance::activationRequested, &w, &MainWindow::bringForward);
+    const QRect before = w.geometry();
+    w.showMinimized();
+    if (tray)
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 20000);
+    else
+        QVERIFY(w.isMinimized());
+
+    std::atomic<int> outcome{-1};
+    std::thread later([&] {
+        platform::SingleInstance instance(p.env().dataRoot());
+        outcome = int(instance.start());
+    });
+    while (outcome == -1)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    later.join();
+    QCOMPARE(platform::SingleInstance::Outcome(outcome.load()), platform::SingleInstance::Outcome::Activated);
+    QVERIFY(w.isVisible());
+    QVERIFY(!w.isMinimized());
+    QCOMPARE(w.geometry(), before);
 }
 
 void TestMainWindow::openAfterLateStateChange_data()
