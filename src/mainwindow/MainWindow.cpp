@@ -1,6 +1,7 @@
 #include "mainwindow/MainWindow.h"
 
 #include "foundation/DamagedProjectFiles.h"
+#include "foundation/DataFolderStart.h"
 #include "foundation/DealerSettings.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/Preferences.h"
@@ -174,7 +175,9 @@ void MainWindow::load()
         m_helpFile = QDir(platform::installedDataDir()).filePath(QStringLiteral("zor40.html"));
         setReporter();
         const QString reports = platform::dataFile(QStringLiteral("reports"));
-        if (!QFileInfo(reports).isDir() && !QDir().mkdir(reports))
+        // In a program folder that cannot be written (the user was told at start) the projects
+        // are still shown; a report tells its own failure.
+        if (!QFileInfo(reports).isDir() && !QDir().mkdir(reports) && startup::dataFolderWritable())
             throw platform::AppError(platform::err::PathNotFound);
         setProgressVisible(true);
         m_leftPanel->showArrowFor(m_leftPanel->isCollapsed());
