@@ -103,7 +103,7 @@ bool SingleInstance::askHolder()
         QThread::msleep(50);
     }
     socket.write(kRequest);
-    if (!socket.waitForBytesWritten(m_waits.answerMs))
+    if (socket.bytesToWrite() > 0 && !socket.waitForBytesWritten(m_waits.answerMs))
         return false;
     const QDeadlineTimer answerBy(m_waits.answerMs);
     while (!socket.canReadLine()) {
