@@ -1,3 +1,4 @@
+#include "foundation/DataFolderStart.h"
 #include "foundation/Startup.h"
 #include "keywordwindow/KeywordBuilderLauncher.h"
 #include "keywordwindow/KeywordWindow.h"
@@ -6,6 +7,7 @@
 #include "mainwindow/SplashScreenService.h"
 #include "platform/PageMemory.h"
 #include "platform/SessionEndSignals.h"
+#include "platform/SingleInstance.h"
 #include "platform/ui/QtServices.h"
 #include "reports/KeywordSpreadsheet.h"
 #include "reports/ReportIndex.h"
@@ -44,7 +46,15 @@ int main(int argc, char* argv[])
     KeywordBuilderHook::install(std::make_shared<KeywordBuilderLauncher>());
     platform::ui::setSplash(std::make_shared<SplashScreenService>());
 
+    // One copy per program folder: a later start brings this one forward and ends.
+    int endStatus = 0;
+    const std::unique_ptr<platform::SingleInstance> claim = startup::claimDataFolder(endStatus);
+    if (!claim)
+        return endStatus;
+
     MainWindow window;
+    QObject::connect(claim.get(), &platform::SingleInstance::activationRequested, &window,
+                     &MainWindow::bringForward);
     QObject::connect(&window, &MainWindow::unloaded, &app, &QApplication::quit, Qt::QueuedConnection);
     const int status = startup::run(window);
     if (status != 0)

@@ -1,5 +1,6 @@
 #include "foundation/Startup.h"
 
+#include "foundation/DataFolderStart.h"
 #include "foundation/DealerSettings.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/ProjectList.h"
@@ -154,6 +155,7 @@ int run()
         // Without its folder the program could keep no project or result.
         if (!QFileInfo(platform::dataRoot()).isDir())
             throw platform::AppError(platform::err::PathNotFound);
+        checkDataFolderWritable();
         trimErrorLog();
         removeWriteLeftovers();
         removeOldCheckFolders(QDir::tempPath());

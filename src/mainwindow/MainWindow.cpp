@@ -1,6 +1,7 @@
 #include "mainwindow/MainWindow.h"
 
 #include "foundation/DamagedProjectFiles.h"
+#include "foundation/DataFolderStart.h"
 #include "foundation/DealerSettings.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/Preferences.h"
@@ -28,6 +29,7 @@
 #include "platform/TextRules.h"
 #include "platform/UiServices.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -175,7 +177,9 @@ void MainWindow::load()
         m_helpFile = QDir(platform::installedDataDir()).filePath(QStringLiteral("zor40.html"));
         setReporter();
         const QString reports = platform::dataFile(QStringLiteral("reports"));
-        if (!QFileInfo(reports).isDir() && !QDir().mkdir(reports))
+        // In a program folder that cannot be written (the user was told at start) the projects
+        // are still shown; a report tells its own failure.
+        if (!QFileInfo(reports).isDir() && !QDir().mkdir(reports) && startup::dataFolderWritable())
             throw platform::AppError(platform::err::PathNotFound);
         setProgressVisible(true);
         m_leftPanel->showArrowFor(m_leftPanel->isCollapsed());
@@ -405,6 +409,23 @@ void MainWindow::unloadTrayWindow()
 {
     if (m_tray)
         m_tray->unload();
+}
+
+void MainWindow::bringForward()
+{
+    if (m_unloaded)
+        return;
+    // Before the load has shown the window there is nothing to bring back: its end shows it.
+    if (isTrayLoaded())
+        m_tray->open();
+    if (isVisible()) {
+        raise();
+        activateWindow();
+    }
+    if (QWidget* dialog = QApplication::activeModalWidget()) {
+        dialog->raise();
+        dialog->activateWindow();
+    }
 }
 
 void MainWindow::showAbout()

@@ -102,6 +102,9 @@ public:
     AllEnginesRun* allEnginesRun() const { return m_allEnginesRun.get(); }
     LookupScheduler* scheduler() const { return m_scheduler.get(); }
     bool isTrayLoaded() const;
+    // A later start of the program asked for this copy: the window comes back from the tray
+    // or the task bar and to the front, or the dialog open over it does.
+    void bringForward();
 
     // Rebuilds the report signature from the settings and the dealer values.
     void setReporter();

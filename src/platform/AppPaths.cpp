@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 namespace platform {
 
@@ -52,6 +53,14 @@ QString installedDataDir()
 QString dataFile(const QString& name)
 {
     return QDir(dataRoot()).filePath(name);
+}
+
+QString folderWriteError(const QString& folder)
+{
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".zo-write-check-XXXXXX")));
+    if (!probe.open())
+        return probe.errorString();
+    return QString();
 }
 
 QString resolveCaseInsensitive(const QString& folder, const QString& name)

@@ -16,6 +16,10 @@ QString installedDataDir();
 // A child of the data root, e.g. dataFile("Error.log").
 QString dataFile(const QString& name);
 
+// Why no file can be made in folder, as the system says it ("" when one can): a file is
+// made there and removed at once.
+QString folderWriteError(const QString& folder);
+
 // An existing entry of folder whose name equals name without regard to letter case,
 // or folder/name when there is none.
 QString resolveCaseInsensitive(const QString& folder, const QString& name);

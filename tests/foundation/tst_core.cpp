@@ -1,5 +1,6 @@
 #include "foundation/AddressChecks.h"
 #include "foundation/Base64.h"
+#include "foundation/DataFolderStart.h"
 #include "foundation/Desktop.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/HtmlText.h"
@@ -16,11 +17,13 @@
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
 #include "platform/RegistryStore.h"
+#include "platform/SingleInstance.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -67,6 +70,7 @@ private Q_SLOTS:
     void twoRunsAppend();
     void logRetriesAfterFailedOpen();
     void startUpFailureIsReported();
+    void copyThatDoesNotAnswerIsTold();
     void registryDefaults();
     void firstRunAndVersion();
     void emptySavedValueReadsDefault();
@@ -172,6 +176,29 @@ void TestCore::startUpFailureIsReported()
     QCOMPARE(env.messages().shown.size(), 1);
     QCOMPARE(env.messages().shown[0].style, 16);
     QCOMPARE(env.messages().shown[0].title, QStringLiteral("Zenthal Orvanta"));
+}
+
+// The folder's lock is held by a live copy whose socket is gone: the start says so and ends.
+void TestCore::copyThatDoesNotAnswerIsTold()
+{
+    TestEnv env;
+    const QString folder = platform::dataRoot();
+    platform::SingleInstance holder(folder);
+    QCOMPARE(holder.start(), platform::SingleInstance::Outcome::First);
+    QLocalServer::removeServer(platform::SingleInstance::serverName(folder));
+
+    int status = -1;
+    QVERIFY(!startup::claimDataFolder(status));
+    QCOMPARE(status, 1);
+    QCOMPARE(env.messages().shown.size(), 1);
+    QCOMPARE(env.messages().shown[0].title, QStringLiteral("Zenthal Orvanta"));
+    QCOMPARE(env.messages().shown[0].style, platform::mb::Exclamation);
+    QCOMPARE(
+        env.messages().shown[0].text,
+        QStringLiteral("Zenthal Orvanta is already running with the program folder ") + folder +
+            QStringLiteral(", but it does not answer. Close it, or end it, and start the program again."));
+    // No run began: nothing was logged.
+    QVERIFY(!QFileInfo::exists(ErrorLog::path()));
 }
 
 void TestCore::registryDefaults()

@@ -22,6 +22,8 @@
 #include "mainwindow/TrayIcon.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "platform/SingleInstance.h"
 #include "platform/UiServices.h"
 #include "platform/WriteQueue.h"
 #include "reports/ReportFiles.h"
@@ -48,6 +50,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -58,12 +61,15 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWindow>
 #include <optional>
+#include <atomic>
+#include <thread>
 
 using testsupport::TestEnv;
 
@@ -370,6 +376,8 @@ private Q_SLOTS:
     void startWithoutEngineFile();
     void startWithUnreadableProjectList();
     void startWithDamagedProjectList();
+    void readOnlyDataFolder();
+    void readOnlyDataFolderInside();
     void startStopDisabled_data();
     void startStopDisabled();
     void damagedKeywordListKept_data();
@@ -438,6 +446,8 @@ private Q_SLOTS:
     void openAfterLateStateChange();
     void exitFromTrayAfterLateMinimise();
     void withoutTrayStaysMinimised();
+    void laterStartBringsWindowForward_data();
+    void laterStartBringsWindowForward();
 };
 
 // --- start-up -------------------------------------------------------------------------------
@@ -625,6 +635,69 @@ void TestMainWindow::startWithDamagedProjectList()
     QCOMPARE(TestEnv::readFile(aside), cut);
     // The project's own folder is left as it was.
     QVERIFY(QFileInfo::exists(ProjectFiles::settingsFile(QStringLiteral("Shop"))));
+}
+
+// A program folder on a read-only file system (a read-only bind mount in a mount namespace of
+// the test's own, so that it holds for root too): the user is told that the folder cannot be
+// written, and the projects it holds are shown.
+void TestMainWindow::readOnlyDataFolder()
+{
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (unshare.isEmpty() ||
+        QProcess::execute(unshare, {QStringLiteral("-r"), QStringLiteral("-m"), QStringLiteral("true")}) != 0)
+        QSKIP("no mount namespace here: a read-only program folder cannot be made");
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Alpha", {"E1"}, {}}, {"Beta", {"E2", "E3"}, {}}});
+    QVERIFY(!QFileInfo::exists(p.env().path(QStringLiteral("reports"))));
+
+    QProcess inside;
+    inside.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZO_READ_ONLY_INSIDE"), QStringLiteral("1"));
+    inside.setProcessEnvironment(environment);
+    inside.start(unshare,
+                 {QStringLiteral("-r"), QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                  QStringLiteral("mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && "
+                                 "exec \"$1\" readOnlyDataFolderInside"),
+                  p.env().dataRoot(), QCoreApplication::applicationFilePath()});
+    QVERIFY(inside.waitForFinished(120000));
+    const QByteArray output = inside.readAll();
+    QVERIFY2(inside.exitStatus() == QProcess::NormalExit && inside.exitCode() == 0, output.constData());
+    QVERIFY2(output.contains("PASS   : TestMainWindow::readOnlyDataFolderInside()"), output.constData());
+}
+
+// The start in the read-only folder that readOnlyDataFolder prepared.
+void TestMainWindow::readOnlyDataFolderInside()
+{
+    if (!qEnvironmentVariableIsSet("ZO_READ_ONLY_INSIDE"))
+        QSKIP("part of readOnlyDataFolder");
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+    Program p;
+    // The folders readOnlyDataFolder filled, in place of this run's fresh ones.
+    qputenv("XDG_DATA_HOME", dataHome);
+    qputenv("XDG_CONFIG_HOME", configHome);
+    platform::IniFile::clearCache();
+    startup::initGlobals();
+    const QString folder = platform::dataRoot();
+    QVERIFY(!platform::folderWriteError(folder).isEmpty());
+
+    QCOMPARE(p.start(), 0);
+    QVERIFY(p.window().isVisible());
+    const QList<testsupport::ShownMessage>& shown = p.env().messages().shown;
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].title, QStringLiteral("Zenthal Orvanta"));
+    QCOMPARE(shown[0].style, platform::mb::Exclamation);
+    QCOMPARE(shown[0].text,
+             QStringLiteral("The program folder ") + folder +
+                 QStringLiteral(" cannot be written: Read-only file system.\r\n\r\nThe projects are "
+                                "shown as they are stored, but changes to them cannot be saved."));
+    QCOMPARE(p.box()->count(), 2);
+    QCOMPARE(p.box()->itemText(0), QStringLiteral("Alpha"));
+    QCOMPARE(p.box()->itemText(1), QStringLiteral("Beta"));
+    QCOMPARE(p.box()->currentText(), QStringLiteral("Alpha"));
+    QCOMPARE(treeText(p.tree()), QStringList({"Alpha[E1]"}));
 }
 
 void TestMainWindow::damagedKeywordListKept_data()
@@ -1681,6 +1754,48 @@ void TestMainWindow::trayHidesAndOpens()
     // Minimised again after coming back: hidden again.
     w.showMinimized();
     QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 20000);
+}
+
+void TestMainWindow::laterStartBringsWindowForward_data()
+{
+    QTest::addColumn<bool>("tray");
+    QTest::newRow("from the tray") << true;
+    QTest::newRow("minimised, no tray") << false;
+}
+
+// A later start of the program over the same folder asks this copy to come forward: the
+// window comes back from the tray (or from the task bar) as it stood.
+void TestMainWindow::laterStartBringsWindowForward()
+{
+    QFETCH(bool, tray);
+    Program p;
+    p.trayShown = tray;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Shop", {"E1"}, {}}});
+    QCOMPARE(p.start(), 0);
+    MainWindow& w = p.window();
+    platform::SingleInstance claim(p.env().dataRoot());
+    QCOMPARE(claim.start(), platform::SingleInstance::Outcome::First);
+    connect(&claim, &platform::SingleInstance::activationRequested, &w, &MainWindow::bringForward);
+    const QRect before = w.geometry();
+    w.showMinimized();
+    if (tray)
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 20000);
+    else
+        QVERIFY(w.isMinimized());
+
+    std::atomic<int> outcome{-1};
+    std::thread later([&] {
+        platform::SingleInstance instance(p.env().dataRoot());
+        outcome = int(instance.start());
+    });
+    while (outcome == -1)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    later.join();
+    QCOMPARE(platform::SingleInstance::Outcome(outcome.load()), platform::SingleInstance::Outcome::Activated);
+    QVERIFY(w.isVisible());
+    QVERIFY(!w.isMinimized());
+    QCOMPARE(w.geometry(), before);
 }
 
 void TestMainWindow::openAfterLateStateChange_data()

@@ -10,6 +10,7 @@
 #include "mainwindow/ModalDialogs.h"
 #include "mainwindow/TrayIcon.h"
 #include "platform/AppPaths.h"
+#include "platform/SingleInstance.h"
 #include "platform/UiServices.h"
 #include "platform/ui/QtServices.h"
 #include "support/StoredSettings.h"
@@ -17,7 +18,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLocalSocket>
 #include <QMessageBox>
+#include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
@@ -60,19 +63,23 @@ xcb_atom_t atom(const char* name)
 }
 
 // The caption the X server holds for a window, as a window manager reads it.
-QString serverCaption(const QWidget* window)
+QString windowCaption(xcb_window_t window)
 {
-    xcb_get_property_reply_t* reply =
-        xcb_get_property_reply(connection(),
-                               xcb_get_property(connection(), 0, xcb_window_t(window->winId()),
-                                                atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 4096),
-                               nullptr);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection(),
+        xcb_get_property(connection(), 0, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 4096),
+        nullptr);
     QString text;
     if (reply)
         text = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply)),
                                  xcb_get_property_value_length(reply));
     free(reply);
     return text;
+}
+
+QString serverCaption(const QWidget* window)
+{
+    return windowCaption(xcb_window_t(window->winId()));
 }
 
 // Whether the X server shows the window (mapped), whatever Qt believes.
@@ -83,6 +90,61 @@ bool mappedOnServer(const QWidget* window)
     const bool mapped = reply && reply->map_state != XCB_MAP_STATE_UNMAPPED;
     free(reply);
     return mapped;
+}
+
+// The shown top-level windows of process pid on the server with the given caption.
+QList<xcb_window_t> windowsOf(qint64 pid, const QString& caption)
+{
+    QList<xcb_window_t> found;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection())).data;
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(connection(), xcb_query_tree(connection(), screen->root), nullptr);
+    if (!tree)
+        return found;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection(),
+            xcb_get_property(connection(), 0, children[i], atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1),
+            nullptr);
+        if (reply && xcb_get_property_value_length(reply) == 4 &&
+            *static_cast<const quint32*>(xcb_get_property_value(reply)) == quint32(pid)) {
+            xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+                connection(), xcb_get_window_attributes(connection(), children[i]), nullptr);
+            if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                windowCaption(children[i]) == caption)
+                found.append(children[i]);
+            free(attributes);
+        }
+        free(reply);
+    }
+    free(tree);
+    return found;
+}
+
+// Where window stands in the stacking order (bottom first), -1 when not mapped.
+int stackingPlace(xcb_window_t window)
+{
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection())).data;
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(connection(), xcb_query_tree(connection(), screen->root), nullptr);
+    int place = -1;
+    if (tree) {
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+            if (children[i] == window)
+                place = i;
+    }
+    free(tree);
+    return place;
+}
+
+// Whether a copy of the program answers on the folder's socket (a bare connection asks nothing).
+bool answering(const QString& folder)
+{
+    QLocalSocket socket;
+    socket.connectToServer(platform::SingleInstance::serverName(folder));
+    return socket.waitForConnected(1000);
 }
 
 const QByteArray kEngineFile = "[Markets]\r\n1=Alpha\r\n[Alpha]\r\n1=E1\r\n"
@@ -137,6 +199,7 @@ private Q_SLOTS:
     void initTestCase();
     void captionsAsWritten();
     void minimisedToTrayIsHidden();
+    void laterStartRaisesRunningCopy();
 };
 
 void TestX11Windows::initTestCase()
@@ -193,6 +256,50 @@ void TestX11Windows::minimisedToTrayIsHidden()
     QVERIFY(!p.window().isMinimized());
     QTRY_VERIFY(mappedOnServer(&p.window()));
     QCOMPARE(p.window().geometry(), before);
+}
+
+// Two copies of the built program over one program folder: the second start ends and the
+// first's window comes to the front, over a window that covered it.
+void TestX11Windows::laterStartRaisesRunningCopy()
+{
+    TestEnv env;
+    testsupport::setPreference(QStringLiteral("Version"), startup::versionText());
+    TestEnv::writeFile(startup::engineDataFile, kEngineFile);
+    Project acme;
+    acme.setName(QStringLiteral("Acme"));
+    acme.setEngines(QStringList{QStringLiteral("E1")});
+    acme.setAddresses(Project::AddressList{});
+    QVERIFY(acme.save());
+    const QString list = platform::dataFile(QStringLiteral("project.dat"));
+    IniValues::write(list, QStringLiteral("Accounts"), QStringLiteral("1"), QStringLiteral("Acme"));
+    IniValues::write(list, QStringLiteral("Accounts"), QStringLiteral("Last"), QStringLiteral("1"));
+
+    QProcess first;
+    first.setProcessChannelMode(QProcess::ForwardedChannels);
+    first.start(QStringLiteral(ZO_PROGRAM), {});
+    QVERIFY(first.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(answering(env.dataRoot()), 60000);
+    const QString caption = QStringLiteral("Zenthal Orvanta - [Acme - E1]");
+    QTRY_VERIFY_WITH_TIMEOUT(windowsOf(first.processId(), caption).size() == 1, 60000);
+    const xcb_window_t firstWindow = windowsOf(first.processId(), caption).first();
+
+    QWidget cover;
+    cover.setGeometry(0, 0, 1280, 800);
+    cover.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cover));
+    const xcb_window_t coverWindow = xcb_window_t(cover.winId());
+    QTRY_VERIFY(stackingPlace(coverWindow) > stackingPlace(firstWindow));
+
+    QProcess second;
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    second.start(QStringLiteral(ZO_PROGRAM), {});
+    QVERIFY(second.waitForFinished(120000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(stackingPlace(firstWindow) > stackingPlace(coverWindow), 60000);
+    QCOMPARE(first.state(), QProcess::Running);
+    first.kill();
+    first.waitForFinished();
 }
 
 // Starts Xvfb on a display it picks itself, tied to this process: it reads nothing from and

@@ -1,0 +1,56 @@
+#include "foundation/DataFolderStart.h"
+
+#include "foundation/Startup.h"
+#include "platform/AppPaths.h"
+#include "platform/SingleInstance.h"
+#include "platform/UiServices.h"
+
+namespace startup {
+
+namespace {
+bool writable = true;
+}
+
+std::unique_ptr<platform::SingleInstance> claimDataFolder(int& endStatus)
+{
+    const QString folder = platform::dataRoot();
+    auto instance = std::make_unique<platform::SingleInstance>(folder);
+    switch (instance->start()) {
+    case platform::SingleInstance::Outcome::First:
+    case platform::SingleInstance::Outcome::Unlocked:
+        return instance;
+    case platform::SingleInstance::Outcome::Activated:
+        endStatus = 0;
+        return nullptr;
+    case platform::SingleInstance::Outcome::Unreachable:
+        break;
+    }
+    platform::showMessage(
+        QStringLiteral("%1 is already running with the program folder %2, but it does not answer. "
+                       "Close it, or end it, and start the program again.")
+            .arg(appTitle, folder),
+        platform::mb::Exclamation | platform::mb::OkOnly, appTitle);
+    endStatus = 1;
+    return nullptr;
+}
+
+bool checkDataFolderWritable()
+{
+    const QString folder = platform::dataRoot();
+    const QString error = platform::folderWriteError(folder);
+    writable = error.isEmpty();
+    if (!writable)
+        platform::showMessage(
+            QStringLiteral("The program folder %1 cannot be written: %2.\r\n\r\nThe projects "
+                           "are shown as they are stored, but changes to them cannot be saved.")
+                .arg(folder, error),
+            platform::mb::Exclamation | platform::mb::OkOnly, appTitle);
+    return writable;
+}
+
+bool dataFolderWritable()
+{
+    return writable;
+}
+
+} // namespace startup

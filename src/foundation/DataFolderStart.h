@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+namespace platform {
+class SingleInstance;
+}
+
+// What start-up checks of the program folder before the main window loads.
+namespace startup {
+
+// Claims the program folder for this copy. Returns the claim to keep for the whole run, or
+// none when this start ends; endStatus is then what the program returns: 0 when the copy
+// that holds the folder came forward, 1 when it did not answer (the user is told).
+std::unique_ptr<platform::SingleInstance> claimDataFolder(int& endStatus);
+
+// Whether the program folder can be written. When it cannot, the user is told (the folder
+// named) and the program goes on with what it can read; every save then tells its own failure.
+bool checkDataFolderWritable();
+// The answer of the last check; true before any.
+bool dataFolderWritable();
+
+} // namespace startup
