@@ -85,6 +85,21 @@ bool keep(const Finding& f)
     return kept;
 }
 
+void notOpened(const QString& kind, const QString& file, const QString& reason, const QString& logLabel)
+{
+    const QString key = file + QStringLiteral("\nnot opened: ") + reason;
+    if (known().contains(key))
+        return;
+    known().insert(key);
+    ErrorLog::write(logLabel + QStringLiteral("the ") + kind + u' ' + file +
+                    QStringLiteral(" could not be opened: ") + reason +
+                    QStringLiteral("; it is not written over"));
+    pending().append(QStringLiteral("The ") + kind + u' ' + file + QStringLiteral(" could not be opened: ") +
+                     reason +
+                     QStringLiteral(". Nothing of it is loaded, and it is not written over until it can be "
+                                    "opened; changes made meanwhile are not saved."));
+}
+
 void tellPending()
 {
     if (pending().isEmpty())

@@ -31,6 +31,12 @@ struct Finding
 // False when a copy could not be made: the caller must then not write over the files.
 bool keep(const Finding& finding);
 
+// A file that is there but cannot be opened (a loop of links, no read permission, a folder in
+// its place): nothing of it is used and nothing is written over it. Writes one log line under
+// logLabel naming the file and reason, the system's word for why, and queues a message for
+// tellPending, once a run for the same file and reason as keep does.
+void notOpened(const QString& kind, const QString& file, const QString& reason, const QString& logLabel);
+
 // Shows the queued messages, one "Open File" box per file, and forgets them. Called where the
 // user is at the window (a project or an engine chosen, the program's start); what a scheduled
 // run found, which nobody watches, waits here until then.

@@ -23,11 +23,11 @@ QString readValue(const std::optional<QString>& value)
     if (!value)
         return {};
     // Cut at a NUL first, then lose the blanks before it: "Local \0POST" reads "Local",
-    // as it will be saved. Other control characters read as the blanks a save writes for them.
+    // as it will be saved. Other C0 control characters read as the blanks a save writes for them.
     QString text = trimNull(*value);
-    if (TextRules::hasControlCharacter(text)) {
+    if (TextRules::hasC0Control(text)) {
         for (QChar& c : text) {
-            if (TextRules::hasControlCharacter(QStringView(&c, 1)))
+            if (TextRules::hasC0Control(QStringView(&c, 1)))
                 c = u' ';
         }
         // Blanks at its start too go, as the next read of the saved value drops them.

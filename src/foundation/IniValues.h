@@ -10,7 +10,7 @@
 // as and for logging a refused write.
 namespace IniValues {
 
-// One value, cut at its first NUL, other control characters but the tab as blanks (as a
+// One value, cut at its first NUL, other C0 control characters but the tab as blanks (as a
 // write stores them) and without trailing blanks; "" for a missing file, section or key and
 // for an empty value.
 QString read(const QString& file, const QString& section, const QString& key);
@@ -26,6 +26,8 @@ class Batch
 {
 public:
     explicit Batch(const QString& file) : m_edit(file) {}
+    // The file is written anew: none of its present lines is kept.
+    void clear() { m_edit.clear(); }
     bool write(const QString& section, const QString& key, const QString& value);
     bool commit();
 

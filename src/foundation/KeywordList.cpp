@@ -9,6 +9,8 @@
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
 #include "platform/NumberRules.h"
+#include "platform/PlainFile.h"
+#include "platform/SaveFailures.h"
 #include "platform/TextCodec.h"
 #include "platform/TextRules.h"
 #include "platform/UiServices.h"
@@ -18,6 +20,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 namespace {
@@ -680,29 +683,35 @@ void KeywordList::load()
         return;
     }
     const QString file = ProjectFiles::keywordListFile(m_projectName);
-    m_listUnreadable = false;
-    const QFileInfo info(file);
-    if (!info.exists() && !info.isSymLink())
+    m_refusal.clear();
+    // A link to a missing file is a missing list: the first save writes the file at the
+    // link's end.
+    const int openError = platform::fileReadError(file);
+    if (openError == ENOENT)
         return;
-    if (!info.isFile() || !QFile(file).open(QIODevice::ReadOnly)) {
-        m_listUnreadable = true;
-        logError(label, platform::err::PathFileAccess);
+    if (openError != 0) {
+        clear();
+        const QString reason = platform::systemErrorText(openError);
+        m_refusal = QStringLiteral("not written while the keyword list cannot be opened (") + reason + u')';
+        DamagedProjectFiles::notOpened(QStringLiteral("keyword list"), file, reason, label);
         return;
     }
     clear();
-    const QString text = TextFiles::read(file);
+    const QString fileText = TextFiles::read(file);
+    // An end-of-file mark that older editors leave is no line.
+    const QStringView text = TextRules::withoutEndOfFileMark(fileText);
     int lineNumber = 0;
     int lines = 0;
     QList<int> unread;
     forEachLine(text, [&](QStringView line) {
         ++lineNumber;
-        if (line.isEmpty())
+        if (line.trimmed().isEmpty())
             return;
         ++lines;
         try {
             // The program never writes one: the line is damaged, whatever keyword it seems to
             // hold (a block of NUL bytes before a keyword's text).
-            if (TextRules::hasControlCharacter(line))
+            if (TextRules::hasC0Control(line))
                 throw platform::AppError(platform::err::TypeMismatch);
             const qsizetype semi = line.lastIndexOf(u';');
             // ";" separates the fields of both keyword files: a keyword holding one would be
@@ -739,7 +748,16 @@ void KeywordList::load()
     finding.logLabel = label;
     finding.companions = ProjectFiles::resultsFiles(m_projectName);
     finding.companionsName = QStringLiteral("the project's engine results");
-    m_listUnreadable = !DamagedProjectFiles::keep(finding);
+    if (!DamagedProjectFiles::keep(finding)) {
+        m_refusal = QStringLiteral("not written while the damaged keyword list cannot be copied to keep it");
+        return;
+    }
+    // The copies hold what was there: the list is written anew from what was read, as the
+    // next save would write it, so that the damage ends with this one set of copies and one
+    // message rather than coming back, copied again, at every reload after a results save.
+    QString error;
+    if (!platform::writeFileAtomically(file, {listFileText(), "\r\n"}, &error))
+        ErrorLog::write(QStringLiteral("clsKeywords_SaveKeywords") + error);
 }
 
 void KeywordList::loadResults()
@@ -801,19 +819,8 @@ void KeywordList::loadResults()
     }
 }
 
-std::optional<std::pair<QString, QByteArray>> KeywordList::listFileText()
+QByteArray KeywordList::listFileText()
 {
-    static const QString label = QStringLiteral("clsKeywords_SaveKeywords");
-    if (m_listUnreadable) {
-        logError(label, platform::err::PathFileAccess);
-        return std::nullopt;
-    }
-    if (m_projectName.isEmpty()) {
-        logError(label, platform::err::BadFileName);
-        return std::nullopt;
-    }
-    if (!hasProjectFolder(label))
-        return std::nullopt;
     QByteArray bytes;
     QString line;
     for (const KeywordPtr& keyword : keywords()) {
@@ -825,36 +832,67 @@ std::optional<std::pair<QString, QByteArray>> KeywordList::listFileText()
         line += kCrLf;
         appendUtf8(bytes, line);
     }
-    return std::make_pair(ProjectFiles::keywordListFile(m_projectName), bytes);
+    return bytes;
+}
+
+std::optional<std::pair<QString, QByteArray>> KeywordList::listFile(QString* refusal)
+{
+    static const QString label = QStringLiteral("clsKeywords_SaveKeywords");
+    if (m_projectName.isEmpty()) {
+        logError(label, platform::err::BadFileName);
+        return std::nullopt;
+    }
+    const QString file = ProjectFiles::keywordListFile(m_projectName);
+    if (!m_refusal.isEmpty()) {
+        // Refused as a failed save is told, so that nothing typed is lost without a word.
+        logError(label, platform::err::PathFileAccess);
+        if (refusal)
+            *refusal = m_refusal;
+        return std::make_pair(file, QByteArray());
+    }
+    if (!hasProjectFolder(label))
+        return std::nullopt;
+    return std::make_pair(file, listFileText());
 }
 
 bool KeywordList::save()
 {
+    QString refusal;
+    const auto fileText = listFile(&refusal);
+    if (!fileText)
+        return false;
+    if (!refusal.isEmpty()) {
+        platform::reportSaveFailure(fileText->first, refusal);
+        return false;
+    }
     platform::setBusyCursor(true);
-    const auto fileText = listFileText();
-    const bool ok = fileText && TextFiles::saveEncoded(fileText->first, fileText->second);
+    const bool ok = TextFiles::saveEncoded(fileText->first, fileText->second);
     platform::setBusyCursor(false);
     return ok;
 }
 
 QFuture<QString> KeywordList::queueSave(QString* path)
 {
-    return queueWrite(listFileText(), path);
+    QString refusal;
+    auto fileText = listFile(&refusal);
+    return queueWrite(std::move(fileText), refusal, path);
 }
 
-std::optional<std::pair<QString, QByteArray>> KeywordList::resultsFileText()
+std::optional<std::pair<QString, QByteArray>> KeywordList::resultsFileText(QString* refusal)
 {
     static const QString label = QStringLiteral("clsKeywords_SaveKeywordResults");
-    if (m_listUnreadable) {
-        logError(label, platform::err::PathFileAccess);
-        return std::nullopt;
-    }
     if (m_projectName.isEmpty())
         return std::nullopt;
     const QString file = ProjectFiles::resultsFile(m_projectName, m_engine);
     if (file.isEmpty()) {
         logError(label, platform::err::BadFileName);
         return std::nullopt;
+    }
+    if (!m_refusal.isEmpty()) {
+        logError(label, platform::err::PathFileAccess);
+        if (refusal)
+            *refusal = m_refusal;
+        return std::make_pair(file, QByteArray());
     }
     if (!hasProjectFolder(label))
         return std::nullopt;
@@ -878,9 +916,14 @@ std::optional<std::pair<QString, QByteArray>> KeywordList::resultsFileText()
 
 bool KeywordList::saveResults()
 {
-    const auto fileText = resultsFileText();
+    QString refusal;
+    const auto fileText = resultsFileText(&refusal);
     if (!fileText)
         return false;
+    if (!refusal.isEmpty()) {
+        platform::reportSaveFailure(fileText->first, refusal);
+        return false;
+    }
     platform::setBusyCursor(true);
     const bool ok = TextFiles::saveEncoded(fileText->first, fileText->second);
     platform::setBusyCursor(false);
@@ -889,16 +932,21 @@ bool KeywordList::saveResults()
 
 QFuture<QString> KeywordList::queueResultsSave(QString* path)
 {
-    return queueWrite(resultsFileText(), path);
+    QString refusal;
+    auto fileText = resultsFileText(&refusal);
+    return queueWrite(std::move(fileText), refusal, path);
 }
 
 QFuture<QString> KeywordList::queueWrite(std::optional<std::pair<QString, QByteArray>> fileText,
-                                         QString* path)
+                                         const QString& refusal, QString* path)
 {
     if (!fileText)
         return {};
     if (path)
         *path = fileText->first;
+    // Refused: the write's error is the refusal, told where the run tells its failed writes.
+    if (!refusal.isEmpty())
+        return QtFuture::makeReadyFuture(refusal);
     return platform::writequeue::run([fileText = std::move(*fileText)] {
         QString error;
         platform::writeFileAtomically(fileText.first, {fileText.second, "\r\n"}, &error);

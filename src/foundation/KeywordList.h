@@ -74,16 +74,21 @@ public:
     // A rule of text only: the list itself knows its extra-hit rows by their mark.
     static bool stripCountSuffix(QString& text);
 
-    // Replaces the list by the keywords of the project's keyword list file (no results).
-    // Bad or repeated lines and lines with control characters are skipped and logged; the rest
-    // loads. A list with such lines is kept first, with the project's results files, as
-    // DamagedProjectFiles::keep does.
+    // Replaces the list by the keywords of the project's keyword list file (no results); a
+    // missing file (also a link to one) leaves the list as it is. Bad or repeated lines and
+    // lines with C0 control characters are skipped and logged; blank lines and an end-of-file
+    // mark are no lines; the rest loads. A list with such lines is kept first, with the
+    // project's results files, as DamagedProjectFiles::keep does, then written anew from what
+    // was read. A file that is there but cannot be opened loads nothing and is told as
+    // DamagedProjectFiles::notOpened tells it.
     void load();
-    // The last load found a keyword list file that it could not read, or one with lines it
+    // The last load found a keyword list file that it could not open, or one with lines it
     // could not read that could not be copied to keep it. Until a load reads it, save() and
-    // saveResults() write nothing (logged), so the file is never replaced by a list that lacks
-    // its keywords.
-    bool isListUnreadable() const { return m_listUnreadable; }
+    // saveResults() write nothing: each refusal is logged and told as a failed save
+    // (platform::reportSaveFailure; queueResultsSave's future gives it as the write's error),
+    // so the file is never replaced by a list that lacks its keywords, and nothing added
+    // meanwhile is lost without a word.
+    bool isListUnreadable() const { return !m_refusal.isEmpty(); }
     // Copies the engine's last results into the list and re-creates the extra-hit rows.
     void loadResults();
     // Writes the keyword list file (extra-hit rows left out). Returns whether it worked.
@@ -207,14 +212,21 @@ private:
     // more): folded base -> first row's slot.
     mutable QHash<QString, qint32> m_orphanExtraHits;
     // The results file and its text (encoded, without the final CR LF); nullopt (logged)
-    // when it may not be written.
-    std::optional<std::pair<QString, QByteArray>> resultsFileText();
+    // when it may not be written. While the list is unreadable: the file, no text, and why
+    // not in refusal.
+    std::optional<std::pair<QString, QByteArray>> resultsFileText(QString* refusal);
     // The same for the keyword list file.
-    std::optional<std::pair<QString, QByteArray>> listFileText();
-    // Queues the write of a file and its text, as the results' and the list's queued saves do.
-    static QFuture<QString> queueWrite(std::optional<std::pair<QString, QByteArray>> fileText, QString* path);
+    std::optional<std::pair<QString, QByteArray>> listFile(QString* refusal);
+    // The keyword list file's text (encoded, without the final CR LF).
+    QByteArray listFileText();
+    // Queues the write of a file and its text, as the results' and the list's queued saves do;
+    // a refused one gives its refusal as the write's error.
+    static QFuture<QString> queueWrite(std::optional<std::pair<QString, QByteArray>> fileText,
+                                       const QString& refusal, QString* path);
 
-    bool m_listUnreadable = false;
+    // Why saves are refused while the last load could not read the list file; "" when they
+    // are not.
+    QString m_refusal;
     // Read on first use after beginRun (or ever).
     QString m_today;
     std::optional<QLocale> m_locale;

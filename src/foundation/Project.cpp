@@ -94,25 +94,35 @@ void Project::load()
     m_linksLimit = NumberRules::toInt16(NumberRules::leadingNumber(read("NumLink")));
     m_addresses = loadAddresses(&unread);
     m_engines = loadEngines(&unread);
-    keepIfDamaged(file, unread);
+    const bool damaged = keepIfDamaged(file, unread);
     // The file is written only once it is kept.
     if (next.isValid())
         m_nextLookup = next;
-    else if (m_keepFile)
+    else if (damaged)
         nextLookupFrom(m_lastLookup);
     else
         setNextLookupFrom(m_lastLookup);
+    if (!damaged || m_keepFile)
+        return;
+    // The copy holds what was there: the file is written anew from what was read, as the next
+    // save would write it, so that the damage ends with this one copy and one message rather
+    // than coming back, copied again, after each write of its next date.
+    try {
+        store(true);
+    } catch (const platform::AppError& e) {
+        ErrorLog::write(kGetSettingsLabel, e);
+    }
 }
 
-void Project::keepIfDamaged(const QString& file, QStringList unread)
+bool Project::keepIfDamaged(const QString& file, QStringList unread)
 {
     m_keepFile = false;
     QFile in(file);
     const QString text = in.open(QIODevice::ReadOnly) ? platform::decodeText(in.readAll()) : QString();
     QList<int> controlLines;
-    const QStringList lines = platform::splitLines(text);
+    const QStringList lines = platform::splitLines(TextRules::withoutEndOfFileMark(text).toString());
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (TextRules::hasControlCharacter(lines.at(i)))
+        if (TextRules::hasC0Control(lines.at(i)))
             controlLines.append(int(i + 1));
     }
     if (!controlLines.isEmpty())
@@ -120,7 +130,7 @@ void Project::keepIfDamaged(const QString& file, QStringList unread)
                       DamagedProjectFiles::numberList(controlLines) +
                       QStringLiteral(" (control characters)"));
     if (unread.isEmpty())
-        return;
+        return false;
     DamagedProjectFiles::Finding finding;
     finding.kind = QStringLiteral("project file");
     finding.file = file;
@@ -128,9 +138,15 @@ void Project::keepIfDamaged(const QString& file, QStringList unread)
     finding.rest = QStringLiteral("the rest is loaded");
     finding.logLabel = kGetSettingsLabel;
     m_keepFile = !DamagedProjectFiles::keep(finding);
+    return true;
 }
 
 bool Project::save()
+{
+    return store(false);
+}
+
+bool Project::store(bool anew)
 {
     const QString file = settingsFile();
     // A damaged file that could not be kept is not written over.
@@ -143,6 +159,8 @@ bool Project::save()
     // The whole file is built in memory and replaced once: a crash mid-save leaves the
     // old or the new project, never a mix.
     IniValues::Batch batch(file);
+    if (anew)
+        batch.clear();
     bool ok = true;
     const auto write = [&](const char* key, const QString& value) {
         ok = batch.write(kSchedule, QLatin1String(key), value) && ok;

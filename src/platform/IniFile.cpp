@@ -114,6 +114,13 @@ Parsed parse(const QStringList& lines)
     return p;
 }
 
+// A file's lines; an end-of-file mark at its end is no line, so that a write leaves it out
+// rather than keeping it where it would end the file no more.
+QStringList fileLines(const QByteArray& bytes)
+{
+    return splitLines(TextRules::withoutEndOfFileMark(decodeText(bytes)).toString());
+}
+
 qint64 nowNs()
 {
     struct timespec ts;
@@ -146,7 +153,7 @@ const Parsed* load(const QString& path)
         it->parsedAtNs = nowNs();
         return &*it;
     }
-    Parsed p = parse(splitLines(decodeText(bytes)));
+    Parsed p = parse(fileLines(bytes));
     p.bytes = bytes;
     p.stamp = stamp;
     p.parsedAtNs = nowNs();
@@ -180,14 +187,14 @@ bool store(const QString& path, const QStringList& lines, QString* error)
     return writeFileAtomically(path, encodeText(text), error);
 }
 
-// A value as it is written: line breaks, NUL and every other control character but the tab
+// A value as it is written: line breaks, NUL and every other C0 control character but the tab
 // become blanks (a file that holds one is taken for damaged when read); a value that has a
 // pair of matching quotes of its own gets another one, since reading drops one pair.
 QString storedValue(const QString& value)
 {
     QString clean = value;
     for (QChar& c : clean) {
-        if (TextRules::hasControlCharacter(QStringView(&c, 1)))
+        if (TextRules::hasC0Control(QStringView(&c, 1)))
             c = u' ';
     }
     const QString trimmed = clean.trimmed();
@@ -358,6 +365,15 @@ bool Edit::write(const QString& section, const QString& key, const QString& valu
     return true;
 }
 
+void Edit::clear()
+{
+    d->prelude.clear();
+    d->blocks.clear();
+    d->blockIndex.clear();
+    d->readable = true;
+    d->changed = true;
+}
+
 void Edit::removeKey(const QString& section, const QString& key)
 {
     Data::Block* b = d->find(section);
@@ -461,7 +477,7 @@ struct Text::Data
 
 Text::Text(const QByteArray& bytes) : d(std::make_unique<Data>())
 {
-    d->parsed = parse(splitLines(decodeText(bytes)));
+    d->parsed = parse(fileLines(bytes));
 }
 
 Text::~Text() = default;

@@ -28,7 +28,7 @@ QStringList sections(const QString& path);
 // no leading "[" or ";", not empty after trimming).
 bool isSafeName(const QString& name);
 
-// Writes one value (line breaks, NUL and the other control characters but the tab become
+// Writes one value (line breaks, NUL and the other C0 control characters but the tab become
 // blanks). Creates file and section when missing. Returns false, with a reason, for an
 // unsafe name or a failed write.
 bool write(const QString& path, const QString& section, const QString& key, const QString& value,
@@ -58,6 +58,9 @@ public:
     bool isReadable() const;
     bool write(const QString& section, const QString& key, const QString& value, QString* error = nullptr);
     void removeKey(const QString& section, const QString& key);
+    // Drops every line the file holds: commit writes only what is written after, as a new
+    // file (one whose old lines cannot be trusted is written anew).
+    void clear();
     void removeSection(const QString& section);
     // The section's keys become exactly these, in this order; the section keeps its place.
     void replaceSection(const QString& section, const QList<QPair<QString, QString>>& values);

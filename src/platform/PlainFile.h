@@ -47,6 +47,11 @@ private:
 // Returns 0 when every byte was written, else the errno of the failure.
 int writeParts(int fd, std::initializer_list<QByteArrayView> parts);
 
+// 0 when path is a file that can be opened for reading (links followed), else the errno of
+// why not: ENOENT when nothing is there, also at the end of a chain of links; ELOOP for a
+// loop of links, EACCES, EISDIR for a folder, EINVAL for another kind of file.
+int fileReadError(const QString& path);
+
 // Removes the file at path. True when it is gone, also when there was none to be seen;
 // otherwise error, when given, receives the errno of the failure.
 bool removeFileIfPresent(const QString& path, int* error = nullptr);

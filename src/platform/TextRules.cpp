@@ -52,4 +52,16 @@ bool hasControlCharacter(QStringView text)
     });
 }
 
+bool hasC0Control(QStringView text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20 && c != u'\t'; });
+}
+
+QStringView withoutEndOfFileMark(QStringView text)
+{
+    while (text.endsWith(QChar(0x1A)))
+        text.chop(1);
+    return text;
+}
+
 } // namespace TextRules

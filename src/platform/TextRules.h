@@ -27,5 +27,12 @@ QStringView foldedView(QStringView text, QString& buffer);
 // or a C1 code. The program writes none into its text files (it refuses or blanks them), so
 // one read from such a file is damage.
 bool hasControlCharacter(QStringView text);
+// Whether text holds NUL or another C0 control code but the tab: bytes that no text file of
+// the program holds in any code page, so a line read with one is damage. The C1 codes are
+// not among them: a legacy code page's letters read through the Windows-1252 fallback as
+// those (0x8F in Windows-1250 or -1251).
+bool hasC0Control(QStringView text);
+// text without the DOS end-of-file mark (0x1A) that older editors put at a file's end.
+QStringView withoutEndOfFileMark(QStringView text);
 
 } // namespace TextRules

@@ -1,13 +1,16 @@
+#include "foundation/DamagedProjectFiles.h"
 #include "foundation/KeywordList.h"
 #include "foundation/Project.h"
 #include "foundation/ProjectFiles.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
+#include "platform/TextCodec.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTest>
 #include <algorithm>
 #include <memory>
@@ -66,6 +69,9 @@ private Q_SLOTS:
     void loadSkipsBadLinesOnly();
     void loadRefusesSemicolonInKeyword_data();
     void loadRefusesSemicolonInKeyword();
+    void onlyUnreadableBytesAreDamage_data();
+    void onlyUnreadableBytesAreDamage();
+    void damagedListCopiedOnceAcrossResultsSaves();
     void resultsFileFieldsNeverShift();
     void resultsFileLinesIgnored();
     void engineFileStem_data();
@@ -579,6 +585,111 @@ void TestKeywords::loadRefusesSemicolonInKeyword()
     QCOMPARE(list.find("before")->position(), QStringLiteral("3"));
     QCOMPARE(list.find("after")->position(), QStringLiteral("7"));
     QVERIFY(list.find("after")->isOptimized());
+}
+
+void TestKeywords::onlyUnreadableBytesAreDamage_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QStringList>("loaded"); // empty: not compared
+    QTest::addColumn<bool>("damaged");
+    // Letters of Windows-1250 and -1251 that Windows-1252 leaves undefined (0x8F, 0x90, 0x9D):
+    // read through its fallback as before, not as control characters.
+    const QByteArray polish("\x8Fr\xF3\x64\xB3\x61");
+    const QByteArray cyrillic("\x90\xE0\xE7\x9D\xE0");
+    QTest::newRow("Windows-1250 letters")
+        << polish + ";0\r\nbuty;-1\r\n\r\n"
+        << QStringList{platform::decodeWindows1252(polish), "buty"} << false;
+    QTest::newRow("Windows-1251 letters")
+        << "obuv;-1\r\n" + cyrillic + ";-1\r\n\r\n"
+        << QStringList{"obuv", platform::decodeWindows1252(cyrillic)} << false;
+    QTest::newRow("DOS end-of-file mark")
+        << QByteArray("shoes;-1\r\nboots;0\r\n\x1A") << QStringList{"shoes", "boots"} << false;
+    QTest::newRow("a line of blanks")
+        << QByteArray("shoes;-1\r\n   \r\nboots;0\r\n\r\n") << QStringList{"shoes", "boots"} << false;
+    QTest::newRow("a block of NUL bytes") << "shoes;-1\r\n" + QByteArray(4096, '\0') + "boots;0\r\n\r\n"
+                                          << QStringList{"shoes"} << true;
+    QByteArray random(16 * 1024, '\0');
+    QRandomGenerator generator(43);
+    for (char& c : random)
+        c = char(generator.bounded(256));
+    QTest::newRow("random bytes") << random << QStringList() << true;
+}
+
+// Only what the program could never read makes a keyword list damaged: NUL and the other C0
+// controls but the tab. A legacy code page's text, an end-of-file mark and a line of blanks
+// load as before, with no copy and no message, and a save keeps what loaded.
+void TestKeywords::onlyUnreadableBytesAreDamage()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(QStringList, loaded);
+    QFETCH(bool, damaged);
+    TestEnv env;
+    platform::Clock::setNowForTest(QDateTime(QDate(2026, 12, 14), QTime(9, 30, 5)));
+    const QString file = env.path("Projects/Acme/Keywords.dat");
+    TestEnv::writeFile(file, list);
+    KeywordList first;
+    first.setProjectName("Acme");
+    first.load();
+    if (!loaded.isEmpty())
+        QCOMPARE(texts(first), loaded);
+    const QString copy = env.path("Projects/Acme/Keywords-damaged-2026-12-14-093005.dat");
+    QCOMPARE(QFileInfo::exists(copy), damaged);
+    if (damaged)
+        QCOMPARE(TestEnv::readFile(copy), list);
+    DamagedProjectFiles::tellPending();
+    QCOMPARE(env.messages().shown.size(), damaged ? 1 : 0);
+
+    QVERIFY(first.save());
+    KeywordList again;
+    again.setProjectName("Acme");
+    again.load();
+    QCOMPARE(texts(again), texts(first));
+    for (const auto& keyword : first.keywords())
+        QCOMPARE(again.find(keyword->text())->isOptimized(), keyword->isOptimized());
+    DamagedProjectFiles::tellPending();
+    QCOMPARE(env.messages().shown.size(), damaged ? 1 : 0);
+    QCOMPARE(QDir(env.path("Projects/Acme")).entryList({"Keywords-damaged-*"}, QDir::Files).size(),
+             damaged ? 1 : 0);
+}
+
+// A damaged list reloaded after each results save, as a run's end saves them (the scheduler,
+// an engine click, each engine of the all-engines walk): one copy of each file, one message,
+// one log line.
+void TestKeywords::damagedListCopiedOnceAcrossResultsSaves()
+{
+    TestEnv env;
+    const QString folder = env.path("Projects/Acme");
+    const QByteArray list("shoes;-1\r\nbad;line;0\r\nboots;0\r\n\r\n");
+    const QByteArray results = "shoes;10;3;1;;3+;http://x.example/s;12/01/2026\r\n"
+                               "bad;line;20;4;1;;4+;http://x.example/b;12/01/2026\r\n\r\n";
+    TestEnv::writeFile(folder + "/Keywords.dat", list);
+    TestEnv::writeFile(folder + "/Google.dat", results);
+    for (int run = 0; run < 4; ++run) {
+        platform::Clock::setNowForTest(QDateTime(QDate(2026, 12, 14), QTime(9, 30 + run, 5)));
+        KeywordList keywords;
+        keywords.setProjectName("Acme");
+        keywords.setEngine("Google");
+        keywords.load();
+        keywords.loadResults();
+        QCOMPARE(texts(keywords), QStringList({"shoes", "boots"}));
+        keywords.beginRun();
+        keywords.clearPositions("shoes");
+        keywords.setPosition("shoes", 2 + run, 1, "http://x.example/s");
+        keywords.setStatus("shoes", "12/14/2026");
+        QFuture<QString> saved = keywords.queueResultsSave();
+        saved.waitForFinished();
+        QCOMPARE(saved.result(), QString());
+    }
+    QCOMPARE(QDir(folder).entryList({"Keywords-damaged-*"}, QDir::Files),
+             QStringList{"Keywords-damaged-2026-12-14-093005.dat"});
+    QCOMPARE(QDir(folder).entryList({"Google-damaged-*"}, QDir::Files),
+             QStringList{"Google-damaged-2026-12-14-093005.dat"});
+    QCOMPARE(TestEnv::readFile(folder + "/Keywords-damaged-2026-12-14-093005.dat"), list);
+    QCOMPARE(TestEnv::readFile(folder + "/Google-damaged-2026-12-14-093005.dat"), results);
+    QVERIFY(TestEnv::readFile(folder + "/Google.dat").startsWith("shoes;10;5;1;4;"));
+    DamagedProjectFiles::tellPending();
+    QCOMPARE(env.messages().shown.size(), 1);
+    QCOMPARE(env.log().count("could not be read whole"), 1);
 }
 
 void TestKeywords::resultsFileFieldsNeverShift()

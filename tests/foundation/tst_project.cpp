@@ -1,8 +1,10 @@
+#include "foundation/DamagedProjectFiles.h"
 #include "foundation/KeywordList.h"
 #include "foundation/Project.h"
 #include "foundation/ProjectFiles.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
+#include "platform/TextCodec.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -137,6 +139,9 @@ class TestProject : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void onlyUnreadableBytesAreDamage_data();
+    void onlyUnreadableBytesAreDamage();
+    void damagedFileCopiedOnceAcrossNextDates();
     void roundTripByteForByte();
     void germanSessionFileReadsUnderEnglish();
     void schedulerSteps_data();
@@ -353,10 +358,10 @@ void TestProject::controlCharactersReadAsSaved()
                        "[Schedler]\r\nSchedlerEnable=True\r\nSubject=\x01Weekly\x1b report\x7f\r\n"
                        "CC=a@b.example\tc@d.example\r\n[URL]\r\n1=a.example|False\r\nNumURL=1\r\n");
     Project a = loaded("Acme");
-    QCOMPARE(a.subject(), QStringLiteral("Weekly  report"));
+    QCOMPARE(a.subject(), QStringLiteral("Weekly  report\x7f"));
     QCOMPARE(a.cc(), QStringLiteral("a@b.example\tc@d.example"));
     QVERIFY(a.save());
-    QVERIFY(TestEnv::readFile(projectFile(env, "Acme")).contains("\r\nSubject=Weekly  report\r\n"));
+    QVERIFY(TestEnv::readFile(projectFile(env, "Acme")).contains("\r\nSubject=Weekly  report\x7f\r\n"));
     QCOMPARE(loaded("Acme").subject(), a.subject());
 }
 
@@ -581,6 +586,70 @@ void TestProject::populateAddressList()
     a.fillAddressView(view);
     QCOMPARE(view.rows.size(), 2);
     QVERIFY(env.log().contains("PopulateAccountURLs_Error: Object variable"));
+}
+
+void TestProject::onlyUnreadableBytesAreDamage_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<bool>("damaged");
+    const QByteArray polish("\x8Fr\xF3\x64\xB3\x61 tygodniowe");
+    QTest::newRow("a Windows-1250 subject") << QByteArray(kFullProject).replace("Weekly ranks", polish)
+                                            << platform::decodeWindows1252(polish) << false;
+    QTest::newRow("DOS end-of-file mark") << kFullProject + "\x1A"
+                                          << "Weekly ranks" << false;
+    QTest::newRow("a NUL block in a value")
+        << QByteArray(kFullProject).replace("Weekly ranks", "Weekly" + QByteArray(64, '\0') + " ranks")
+        << "Weekly" << true;
+    QTest::newRow("an escape character in a value")
+        << QByteArray(kFullProject).replace("Weekly ranks", "Weekly\x1b ranks") << "Weekly  ranks" << true;
+}
+
+// Only what the program could never read makes a project file damaged: a legacy code page's
+// text and an end-of-file mark load as before, with no copy and no message, and a save keeps
+// them.
+void TestProject::onlyUnreadableBytesAreDamage()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, subject);
+    QFETCH(bool, damaged);
+    TestEnv env;
+    platform::Clock::setNowForTest(QDateTime(QDate(2026, 12, 14), QTime(9, 30, 5)));
+    TestEnv::writeFile(projectFile(env, "Acme"), file);
+    Project a = loaded("Acme");
+    QCOMPARE(a.subject(), subject);
+    QCOMPARE(urlTexts(a), QStringList({"www.mine.example", "rival.example|c"}));
+    const QStringList copies = QDir(env.path("Projects/Acme")).entryList({"Acme-damaged-*"}, QDir::Files);
+    QCOMPARE(copies.size(), damaged ? 1 : 0);
+    DamagedProjectFiles::tellPending();
+    QCOMPARE(env.messages().shown.size(), damaged ? 1 : 0);
+    QVERIFY(a.save());
+    QCOMPARE(loaded("Acme").subject(), subject);
+    DamagedProjectFiles::tellPending();
+    QCOMPARE(env.messages().shown.size(), damaged ? 1 : 0);
+    QCOMPARE(QDir(env.path("Projects/Acme")).entryList({"Acme-damaged-*"}, QDir::Files), copies);
+}
+
+// A damaged project file loaded and its next date written, as a scheduled run writes it, four
+// times: one copy, one message, one log line.
+void TestProject::damagedFileCopiedOnceAcrossNextDates()
+{
+    TestEnv env;
+    const QByteArray damaged = QByteArray(kFullProject).replace("Weekly ranks", "Weekly\x01 ranks");
+    TestEnv::writeFile(projectFile(env, "Acme"), damaged);
+    for (int run = 0; run < 4; ++run) {
+        platform::Clock::setNowForTest(QDateTime(QDate(2026, 12, 14 + run), QTime(9, 30, 5)));
+        Project a = loaded("Acme");
+        QCOMPARE(a.subject(), QStringLiteral("Weekly  ranks"));
+        QVERIFY(a.setNextLookupFrom(platform::Clock::today()));
+    }
+    QCOMPARE(QDir(env.path("Projects/Acme")).entryList({"Acme-damaged-*"}, QDir::Files),
+             QStringList{"Acme-damaged-2026-12-14-093005.dat"});
+    QCOMPARE(TestEnv::readFile(env.path("Projects/Acme/Acme-damaged-2026-12-14-093005.dat")), damaged);
+    QCOMPARE(loaded("Acme").nextLookup(), QDate(2027, 1, 17));
+    DamagedProjectFiles::tellPending();
+    QCOMPARE(env.messages().shown.size(), 1);
+    QCOMPARE(env.log().count("could not be read whole"), 1);
 }
 
 int main(int argc, char** argv)

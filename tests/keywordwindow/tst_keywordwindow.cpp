@@ -15,6 +15,7 @@
 #include "lookup/ResultFiles.h"
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
+#include "platform/SaveFailures.h"
 #include "platform/UiServices.h"
 #include "platform/WriteQueue.h"
 #include "reports/ReportFiles.h"
@@ -1989,12 +1990,23 @@ void TestKeywordWindow::unreadableKeywordList()
     KeywordWindow& w = f.open();
     QVERIFY(w.keywordList()->isListUnreadable());
     QCOMPARE(f.grid().rows(), 1);
-    QVERIFY(f.env.log().contains("frmAutoBidetting_LoadKeywords error : Path/File access error"));
+    const QString reason = platform::systemErrorText(root ? EISDIR : EACCES);
+    QVERIFY(f.env.log().contains("frmAutoBidetting_LoadKeywords error : the keyword list " + f.keywordFile() +
+                                 " could not be opened: " + reason + "; it is not written over\r\n"));
     w.keywordList()->add(QStringLiteral("new"));
     w.saveKeywordFiles();
     QVERIFY(f.env.log().contains("clsKeywords_SaveKeywordsPath/File access error"));
     QVERIFY(f.env.log().contains("clsKeywords_SaveKeywordResultsPath/File access error"));
-    QVERIFY(f.env.messages().shown.isEmpty());
+    // Each refused save is told as a failed save is.
+    const QString refusal = ": not written while the keyword list cannot be opened (" + reason + ")";
+    QCOMPARE(f.env.messages().shown.size(), 2);
+    QCOMPARE(f.env.messages().shown[0].title, QStringLiteral("Save File"));
+    QCOMPARE(f.env.messages().shown[0].text, f.resultsFile() + refusal);
+    QCOMPARE(f.env.messages().shown[1].text, f.keywordFile() + refusal);
+    // A run's end gets the refusal as its results write's error, for its own box.
+    QString queued;
+    QCOMPARE(w.keywordList()->queueResultsSave(&queued).result(), refusal.mid(2));
+    QCOMPARE(queued, f.resultsFile());
     QCOMPARE(TestEnv::readFile(f.resultsFile()), resultsBefore);
     if (!root) {
         QVERIFY(QFile::setPermissions(f.keywordFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
@@ -2034,6 +2046,13 @@ void TestKeywordWindow::damagedListNotCopiedIsNotWrittenOver()
     QVERIFY(f.env.log().contains("clsKeywords_SaveKeywordResultsPath/File access error\r\n"));
     QCOMPARE(TestEnv::readFile(f.keywordFile()), list);
     QCOMPARE(TestEnv::readFile(f.resultsFile()), results);
+    // Each refused save is told as a failed save is.
+    const QString refusal = ": not written while the damaged keyword list cannot be copied to keep it";
+    QCOMPARE(f.env.messages().shown.size(), 2);
+    QCOMPARE(f.env.messages().shown[0].title, QStringLiteral("Save File"));
+    QCOMPARE(f.env.messages().shown[0].text, f.resultsFile() + refusal);
+    QCOMPARE(f.env.messages().shown[1].text, f.keywordFile() + refusal);
+    f.env.messages().shown.clear();
     QVERIFY(
         f.env.log().contains("frmAutoBidetting_LoadKeywords error : the keyword list " + f.keywordFile() +
                              " could not be read whole, not read: 1 of 2 lines (line 2); the copies could "

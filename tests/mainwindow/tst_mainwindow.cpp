@@ -24,6 +24,7 @@
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/SingleInstance.h"
+#include "platform/SaveFailures.h"
 #include "platform/UiServices.h"
 #include "platform/WriteQueue.h"
 #include "reports/ReportFiles.h"
@@ -70,6 +71,8 @@
 #include <optional>
 #include <atomic>
 #include <thread>
+#include <cerrno>
+#include <unistd.h>
 
 using testsupport::TestEnv;
 
@@ -382,6 +385,8 @@ private Q_SLOTS:
     void startStopDisabled();
     void damagedKeywordListKept_data();
     void damagedKeywordListKept();
+    void unopenedKeywordListTold_data();
+    void unopenedKeywordListTold();
     void damagedProjectFileKept_data();
     void damagedProjectFileKept();
 
@@ -782,7 +787,14 @@ void TestMainWindow::damagedKeywordListKept()
     QCOMPARE(TestEnv::readFile(fileCopy), list);
     QCOMPARE(TestEnv::readFile(e2Copy), e2Results);
     QCOMPARE(TestEnv::readFile(e3Copy), e3Results);
-    QCOMPARE(TestEnv::readFile(file), list);
+    // Once copied, the list is written anew from what was read: the damage ends there.
+    QByteArray written;
+    for (const auto& keyword : w.keywordWindow()->keywords()) {
+        if (!keyword->isExtraHit())
+            written += keyword->text().toUtf8() + (keyword->isOptimized() ? ";-1\r\n" : ";0\r\n");
+    }
+    QCOMPARE(TestEnv::readFile(file), written + "\r\n");
+    QCOMPARE(TestEnv::readFile(e2), e2Results);
     const QStringList kept = projectFolderFiles("Shop");
     QCOMPARE(kept, QStringList({"E2" + stamp, "E2.dat", "E3" + stamp, "E3.dat", "Keywords" + stamp,
                                 "Keywords.dat", "Shop.dat"}));
@@ -810,6 +822,95 @@ void TestMainWindow::damagedKeywordListKept()
     QCOMPARE(p.env().messages().shown.size(), 1);
 }
 
+void TestMainWindow::unopenedKeywordListTold_data()
+{
+    QTest::addColumn<QString>("place"); // what stands where the list should be
+    QTest::addColumn<int>("error");     // why it cannot be opened; 0: it reads as missing
+    QTest::newRow("a link to a missing file") << "dangling link" << 0;
+    QTest::newRow("a loop of links") << "loop" << ELOOP;
+    QTest::newRow("a file without read permission") << "unreadable" << EACCES;
+    QTest::newRow("a folder in the list's place") << "folder" << EISDIR;
+}
+
+// A keyword list that is there but cannot be opened is said once where the user is, and a
+// keyword added meanwhile is told as not written; a link to a missing file is a missing list,
+// whose first save makes the file at the link's end.
+void TestMainWindow::unopenedKeywordListTold()
+{
+    QFETCH(QString, place);
+    QFETCH(int, error);
+    if (place == "unreadable" && ::geteuid() == 0)
+        QSKIP("root reads every file");
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Shop", {"E2", "E3"}, {{"www.shop.example", false}}}});
+    const QString file = ProjectFiles::keywordListFile("Shop");
+    const QString target = platform::dataFile(QStringLiteral("store/sub/missing.dat"));
+    const QByteArray list("k1;-1\r\n\r\n");
+    if (place == "dangling link") {
+        QVERIFY(QDir().mkpath(QFileInfo(target).path()));
+        QVERIFY(QFile::link("../../store/sub/missing.dat", file));
+    } else if (place == "loop") {
+        QVERIFY(QFile::link("Loop.dat", file));
+        QVERIFY(QFile::link("Keywords.dat", ProjectFiles::folder("Shop") + "/Loop.dat"));
+    } else if (place == "unreadable") {
+        TestEnv::writeFile(file, list);
+        QVERIFY(QFile::setPermissions(file, QFileDevice::WriteOwner));
+    } else {
+        QVERIFY(QDir().mkpath(file));
+    }
+    QCOMPARE(p.start(), 0);
+    MainWindow& w = p.window();
+    QCOMPARE(w.keywordWindow()->engineName(), QStringLiteral("E2"));
+    QVERIFY(w.keywordWindow()->keywords().isEmpty());
+    const QString reason = platform::systemErrorText(error);
+    if (error == 0) {
+        QVERIFY(p.env().messages().shown.isEmpty());
+    } else {
+        checkToldOnce(p.env(),
+                      QRegularExpression::escape(
+                          "The keyword list " + file + " could not be opened: " + reason +
+                          ". Nothing of it is loaded, and it is not written over until it can be opened; "
+                          "changes made meanwhile are not saved."),
+                      QRegularExpression::escape("frmAutoBidetting_LoadKeywords error : the keyword list " +
+                                                 file + " could not be opened: " + reason +
+                                                 "; it is not written over"));
+        if (QTest::currentTestFailed())
+            return;
+        // Shown again: not told again.
+        p.tree()->setCurrentItem(findNode(p.tree(), "E3"));
+        p.tree()->setCurrentItem(findNode(p.tree(), "E2"));
+        QCOMPARE(p.env().messages().shown.size(), 1);
+    }
+
+    addKeywordThroughDialog(w, "pink shoes");
+    QCOMPARE(w.keywordWindow()->keywords().size(), 1);
+    if (error == 0) {
+        QVERIFY(p.env().messages().shown.isEmpty());
+        QVERIFY(QFileInfo(file).isSymLink());
+        QCOMPARE(TestEnv::readFile(target), QByteArray("pink shoes;-1\r\n\r\n"));
+        return;
+    }
+    // Every save refused is told as a failed save, naming the list and why.
+    QStringList saveBoxes;
+    for (qsizetype i = 1; i < p.env().messages().shown.size(); ++i) {
+        QCOMPARE(p.env().messages().shown[i].title, QStringLiteral("Save File"));
+        saveBoxes.append(p.env().messages().shown[i].text);
+    }
+    QVERIFY2(saveBoxes.join(u'\n').contains(file + ": not written while the keyword list cannot be opened (" +
+                                            reason + ")"),
+             qPrintable(saveBoxes.join(u'\n')));
+    QVERIFY(!QFileInfo::exists(ProjectFiles::resultsFile("Shop", "E2")));
+    if (place == "loop")
+        QCOMPARE(QFileInfo(file).symLinkTarget(), ProjectFiles::folder("Shop") + "/Loop.dat");
+    else if (place == "unreadable")
+        QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    if (place == "unreadable")
+        QCOMPARE(TestEnv::readFile(file), list);
+    if (place == "folder")
+        QVERIFY(QFileInfo(file).isDir());
+}
+
 void TestMainWindow::damagedProjectFileKept_data()
 {
     // The project file as the program writes it, with its last line (engines) left out.
@@ -823,23 +924,22 @@ void TestMainWindow::damagedProjectFileKept_data()
     QTest::addColumn<QByteArray>("settings");
     QTest::addColumn<QString>("notRead"); // a pattern
     QTest::addColumn<QStringList>("addresses");
-    QTest::addColumn<int>("copies");
     QTest::newRow("an address line without |")
         << head + "1=www.shop.example\r\n2=rival.example|True\r\nNumURL=2\r\n" + engines
-        << QRegularExpression::escape("key 1 in [URL]") << QStringList{"rival.example"} << 1;
+        << QRegularExpression::escape("key 1 in [URL]") << QStringList{"rival.example"};
     QTest::newRow("SchedlerEnable no Boolean text")
         << QByteArray(head).replace("SchedlerEnable=False", "SchedlerEnable=Yes") +
                "1=www.shop.example|False\r\nNumURL=1\r\n" + engines
-        << QRegularExpression::escape("SchedlerEnable in [Schedler]") << QStringList{"www.shop.example"} << 1;
+        << QRegularExpression::escape("SchedlerEnable in [Schedler]") << QStringList{"www.shop.example"};
     QTest::newRow("a NUL in a value")
         << QByteArray(head).replace("Subject=Weekly", QByteArray("Subject=Weekly\0 report", 21)) +
                "1=www.shop.example|False\r\nNumURL=1\r\n" + engines
-        << QRegularExpression::escape("line 13 (control characters)") << QStringList{"www.shop.example"} << 1;
+        << QRegularExpression::escape("line 13 (control characters)") << QStringList{"www.shop.example"};
     QTest::newRow("4 KB of random bytes")
         << randomBytes(4096)
         << QStringLiteral(
                "SchedlerEnable in \\[Schedler\\], lines [0-9, ]+ and \\d+ more \\(control characters\\)")
-        << QStringList() << 2;
+        << QStringList();
 }
 
 // A project file holding what cannot be read is copied before anything writes over it (the
@@ -849,7 +949,6 @@ void TestMainWindow::damagedProjectFileKept()
     QFETCH(QByteArray, settings);
     QFETCH(QString, notRead);
     QFETCH(QStringList, addresses);
-    QFETCH(int, copies);
     Program p;
     useEngineFile(kEngineFile);
     writeProjects({{"Shop", {"E2"}, {{"www.shop.example", false}}}});
@@ -877,13 +976,12 @@ void TestMainWindow::damagedProjectFileKept()
         return;
     QCOMPARE(TestEnv::readFile(copy), settings);
 
-    // Chosen again: the same content is neither copied nor told again. A file without its
-    // next date has it written by the load, after the copy: what the load wrote is another
-    // content, copied once.
+    // Once copied, the file is written anew from what was read: chosen again, it reads whole,
+    // and nothing is copied or told again.
+    QVERIFY(TestEnv::readFile(file) != settings);
     Q_EMIT p.box()->activated(0);
     const QStringList kept = projectFolderFiles("Shop");
-    QCOMPARE(kept.size(), 1 + copies);
-    QCOMPARE(TestEnv::readFile(file) != settings, copies == 2);
+    QCOMPARE(kept.size(), 2);
     platform::Clock::setNowForTest(QDateTime(QDate(2026, 12, 14), QTime(9, 31, 5)));
     Q_EMIT p.box()->activated(0);
     QCOMPARE(projectFolderFiles("Shop"), kept);

@@ -167,22 +167,28 @@ void TestPlatform::controlCharacters_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("control");
-    QTest::newRow("plain") << QStringLiteral("shoes;-1") << false;
-    QTest::newRow("tab") << QStringLiteral("a\tb") << false;
-    QTest::newRow("letters beyond ASCII") << QStringLiteral("Schuhe größe ½ – €") << false;
-    QTest::newRow("no-break space") << QString(QChar(0xA0)) << false;
-    QTest::newRow("NUL") << QString::fromUtf16(u"a\0b", 3) << true;
-    QTest::newRow("line feed") << QStringLiteral("a\nb") << true;
-    QTest::newRow("unit separator") << QStringLiteral("a\x1f") << true;
-    QTest::newRow("DEL") << QStringLiteral("\x7f") << true;
-    QTest::newRow("C1 code") << QString(QChar(0x9D)) << true;
+    QTest::addColumn<bool>("c0"); // what a file's line is damaged by
+    QTest::newRow("plain") << QStringLiteral("shoes;-1") << false << false;
+    QTest::newRow("tab") << QStringLiteral("a\tb") << false << false;
+    QTest::newRow("letters beyond ASCII") << QStringLiteral("Schuhe größe ½ – €") << false << false;
+    QTest::newRow("no-break space") << QString(QChar(0xA0)) << false << false;
+    QTest::newRow("NUL") << QString::fromUtf16(u"a\0b", 3) << true << true;
+    QTest::newRow("line feed") << QStringLiteral("a\nb") << true << true;
+    QTest::newRow("unit separator") << QStringLiteral("a\x1f") << true << true;
+    QTest::newRow("DEL") << QStringLiteral("\x7f") << true << false;
+    QTest::newRow("C1 code") << QString(QChar(0x9D)) << true << false;
+    // Windows-1250 "Źródła" read through the Windows-1252 fallback.
+    QTest::newRow("Windows-1250 read as 1252")
+        << platform::decodeText(QByteArray("\x8Fr\xF3\x64\xB3\x61;0")) << true << false;
 }
 
 void TestPlatform::controlCharacters()
 {
     QFETCH(QString, text);
     QFETCH(bool, control);
+    QFETCH(bool, c0);
     QCOMPARE(TextRules::hasControlCharacter(text), control);
+    QCOMPARE(TextRules::hasC0Control(text), c0);
 }
 
 void TestPlatform::leadingNumber_data()
@@ -356,11 +362,13 @@ void TestPlatform::iniRefusesInjection()
     QVERIFY(platform::IniFile::write(file, "S", "k", "line1\r\n[Evil]\r\nx=1"));
     QCOMPARE(platform::IniFile::read(file, "S", "k").value(), QStringLiteral("line1  [Evil]  x=1"));
     QVERIFY(!platform::IniFile::read(file, "Evil", "x").has_value());
-    // Other control characters are blanked too, as the program never writes one; a tab stays.
+    // Other C0 control characters are blanked too, as the program never writes one; a tab
+    // stays, and so do DEL and the C1 codes, which a legacy code page's letters read as.
     QVERIFY(platform::IniFile::write(file, "S", "c",
                                      QStringLiteral("a") + QChar(0x01) + u'b' + QChar(0x7f) + QChar(0x85) +
                                          QStringLiteral("c\td")));
-    QCOMPARE(platform::IniFile::read(file, "S", "c").value(), QStringLiteral("a b  c\td"));
+    QCOMPARE(platform::IniFile::read(file, "S", "c").value(),
+             QStringLiteral("a b") + QChar(0x7f) + QChar(0x85) + QStringLiteral("c\td"));
     for (const QString& bad : {QStringLiteral("a\nb"), QStringLiteral("a=b"), QStringLiteral("a]b"),
                                QStringLiteral("[x"), QStringLiteral(""), QString::fromUtf16(u"a\0b", 3)}) {
         QVERIFY2(!platform::IniFile::write(file, bad, "k", "v"), qPrintable(bad));
