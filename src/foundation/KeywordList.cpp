@@ -859,6 +859,12 @@ bool KeywordList::save()
 {
     QString refusal;
     const auto fileText = listFile(&refusal);
+    return writeNow(fileText, refusal);
+}
+
+bool KeywordList::writeNow(const std::optional<std::pair<QString, QByteArray>>& fileText,
+                           const QString& refusal)
+{
     if (!fileText)
         return false;
     if (!refusal.isEmpty()) {
@@ -918,16 +924,7 @@ bool KeywordList::saveResults()
 {
     QString refusal;
     const auto fileText = resultsFileText(&refusal);
-    if (!fileText)
-        return false;
-    if (!refusal.isEmpty()) {
-        platform::reportSaveFailure(fileText->first, refusal);
-        return false;
-    }
-    platform::setBusyCursor(true);
-    const bool ok = TextFiles::saveEncoded(fileText->first, fileText->second);
-    platform::setBusyCursor(false);
-    return ok;
+    return writeNow(fileText, refusal);
 }
 
 QFuture<QString> KeywordList::queueResultsSave(QString* path)

@@ -219,6 +219,10 @@ private:
     std::optional<std::pair<QString, QByteArray>> listFile(QString* refusal);
     // The keyword list file's text (encoded, without the final CR LF).
     QByteArray listFileText();
+    // Writes a file and its text, as save() and saveResults() do; a refused one is told as a
+    // failed save.
+    static bool writeNow(const std::optional<std::pair<QString, QByteArray>>& fileText,
+                         const QString& refusal);
     // Queues the write of a file and its text, as the results' and the list's queued saves do;
     // a refused one gives its refusal as the write's error.
     static QFuture<QString> queueWrite(std::optional<std::pair<QString, QByteArray>> fileText,

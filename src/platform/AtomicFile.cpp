@@ -143,8 +143,8 @@ bool writeFileAtomically(const QString& path, std::initializer_list<QByteArrayVi
         explicitMode = true;
     }
 
-    // A new file is made 0666 and the system takes off what the user's umask (or the
-    // folder's default ACL) withholds: the umask is never read, since reading it means
+    // A new file is made 0666 and the system takes off what the user's umask, or the
+    // folder's default ACL, withholds: the umask is never read, since reading it means
     // setting it, for the whole process, under a writer on another thread. A file whose
     // mode is set afterwards starts 0600, so that nobody opens it before it has its mode;
     // it gets that mode last, so that a sweep can open the leftover of a killed writer.
