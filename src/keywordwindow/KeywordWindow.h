@@ -225,6 +225,8 @@ private:
     // Closes an open add dialog or builder; nothing of it runs afterwards.
     void closeCommandDialogs();
 
+    // A scheduled run has this window's project and engine: no lookup starts here meanwhile.
+    bool isHeldByScheduledRun() const;
     void lookupAllKeywords();
     void lookupSelectedKeywords();
     void startRun(const QStringList& batch);

@@ -33,6 +33,12 @@ bool KeywordWindow::isDuplicateKeyword(QString& text)
     return true;
 }
 
+bool KeywordWindow::isHeldByScheduledRun() const
+{
+    // The scheduler starts no engine while a window runs it, so its own window never waits.
+    return !m_unattended && m_host && m_host->isScheduledRunOn(m_projectName, m_engineName);
+}
+
 void KeywordWindow::lookupAllKeywords()
 {
     try {
@@ -107,7 +113,9 @@ void KeywordWindow::lookupSelectedKeywords()
 
 void KeywordWindow::startRun(const QStringList& batch)
 {
-    if (batch.isEmpty() || m_lookupState != 0) {
+    // Two runs of one project and engine never overlap: each writes the results file whole,
+    // and would write over what the other wrote after it started.
+    if (batch.isEmpty() || m_lookupState != 0 || isHeldByScheduledRun()) {
         Q_EMIT completed();
         return;
     }
@@ -369,9 +377,9 @@ void KeywordWindow::onStartTimer()
 {
     try {
         m_startTimer->stop();
-        if (m_import) {
-            // The list may be about to be reloaded for another engine once the import ends:
-            // the lookup waits for that.
+        // The list may be about to be reloaded for another engine once the import ends, or
+        // from what a scheduled run of this engine writes: the lookup waits for that.
+        if (m_import || isHeldByScheduledRun()) {
             m_startTimer->start();
             return;
         }
