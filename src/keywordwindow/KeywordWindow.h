@@ -241,7 +241,8 @@ private:
     void onRunCancelled();
     // A run that ends early: the keywords it did not finish get back what they showed at
     // its start, and when it finished any keyword, the list is written as a keyword command
-    // writes it (results file, then keyword list file). Once per run: from its cancelled,
+    // writes it (results file, then keyword list file), and the engine's page from it as a
+    // completed run writes that. Once per run: from its cancelled,
     // or from unload, after which no event of the run reaches the window.
     void keepStoppedRun(const QStringList& finished);
     void onStartTimer();

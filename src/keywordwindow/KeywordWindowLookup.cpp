@@ -316,15 +316,20 @@ void KeywordWindow::keepStoppedRun(const QStringList& finished)
     // Nothing finished: the files stay as they are, byte for byte.
     if (!m_keywords || finished.isEmpty())
         return;
-    // A reload of these very files that waits for the run means another run (a scheduled
-    // one) has just written the results: ours hold older values for the keywords we did
-    // not finish. A reload for another project or engine leaves our files to us.
-    const bool rewrittenMeanwhile =
-        m_resetPending && m_keywords->projectName().compare(m_projectName, Qt::CaseInsensitive) == 0 &&
-        m_keywords->engine().compare(m_engineName, Qt::CaseInsensitive) == 0;
+    // A window retargeted meanwhile has given up the project and engine the list belongs to.
+    const bool ownList = m_keywords->projectName().compare(m_projectName, Qt::CaseInsensitive) == 0 &&
+                         m_keywords->engine().compare(m_engineName, Qt::CaseInsensitive) == 0;
+    // A reload of these very files that waits for the run means another run has just written
+    // the results: ours hold older values for the keywords we did not finish. A reload for
+    // another project or engine leaves our files to us.
+    const bool rewrittenMeanwhile = m_resetPending && ownList;
     if (!rewrittenMeanwhile)
         m_keywords->saveResults();
     m_keywords->save();
+    // The engine's page, which the project reports and the report mail take in, shows what
+    // the results file holds, as after a completed run.
+    if (m_reports && ownList && !rewrittenMeanwhile)
+        m_reports->createHtmlReport(*this);
 }
 
 void KeywordWindow::addRunFailures(platform::SaveFailureScope& failures) const
