@@ -329,7 +329,7 @@ void KeywordWindow::keepStoppedRun(const QStringList& finished)
     // The engine's page, which the project reports and the report mail take in, shows what
     // the results file holds, as after a completed run.
     if (m_reports && ownList && !rewrittenMeanwhile)
-        m_reports->createHtmlReport(*this);
+        m_reports->createHtmlReportAfterStop(*this);
 }
 
 void KeywordWindow::addRunFailures(platform::SaveFailureScope& failures) const

@@ -8,6 +8,7 @@
 #include "mainwindow/ModalDialogs.h"
 #include "mainwindow/TrayIcon.h"
 #include "platform/AppPaths.h"
+#include "platform/WriteQueue.h"
 #include "reports/ReportFiles.h"
 #include "reports/SendReportDialog.h"
 #include "support/FakeSearchEngine.h"
@@ -239,6 +240,10 @@ void TestReportMenu::stoppedLookupThenReportMenu()
                              20000);
     commands->action("stopLookup")->trigger();
     QTRY_COMPARE(window->panelText("Description"), QStringLiteral("stop"));
+    // The page is written behind the stop, which keeps its status.
+    platform::writequeue::waitForDone();
+    QTest::qWait(50);
+    QCOMPARE(window->panelText("Description"), QStringLiteral("stop"));
     commands->action("htmlReport")->trigger();
 
     const QList<QStringList> rows =
