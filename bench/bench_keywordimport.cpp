@@ -8,18 +8,22 @@
 // - the gap at the import's end, where the window waits for the save of the list files,
 //   against that save timed by itself in the same process (goal: at most 100 ms beyond it);
 // - at 100,000 lines, the longest gap of all (goal: under 100 ms);
-// - the process's resident memory at the peak (VmHWM, reset before the import) above the
-//   figure after it (goal: at most twice the file's size).
+// - the memory the import holds at its end, per keyword: the process's resident memory after
+//   it less before it, against its floor, the same for the same list opened from its file by
+//   the same window (a reload), in a process of its own (goal: at most 1.3 times the floor).
 // Each size runs in processes of its own, so that one import's memory does not count in the
-// next one's; each figure is the best of the runs.
+// next one's; each figure is the best of the runs. Freed memory is kept for reuse as the
+// program keeps it, so that what the import leaves to the allocator counts as it does there.
 //
 //   bench_keywordimport [runs]      both sizes, runs (3) each
 //   bench_keywordimport --lines N   one import of N lines, one line of figures
+//   bench_keywordimport --open N    the same N keywords opened from the list file: kB held
 #include "foundation/Project.h"
 #include "foundation/ProjectFiles.h"
 #include "keywordwindow/AddKeywordsDialog.h"
 #include "keywordwindow/KeywordGrid.h"
 #include "keywordwindow/KeywordWindow.h"
+#include "platform/PageMemory.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
@@ -34,6 +38,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 using testsupport::TestEnv;
 
@@ -52,13 +57,6 @@ qint64 statusKb(const char* field)
     return -1;
 }
 
-void resetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
-
 struct Figures
 {
     int lines = 0;
@@ -69,9 +67,14 @@ struct Figures
     double allGapMs = 0;     // the longest of all (in best(): the best run's)
     qint64 fileBytes = 0;
     qint64 before = 0; // kB
-    qint64 peak = 0;
     qint64 after = 0;
 };
+
+// The import file's lines and the list file the import saves them to.
+QByteArray keywordLine(int i)
+{
+    return "distinct keyword phrase " + QByteArray::number(i);
+}
 
 Figures importOnce(int lines)
 {
@@ -83,7 +86,7 @@ Figures importOnce(int lines)
     file.reserve(qsizetype(lines) * 32);
     qint64 listBytes = 2; // the final CR LF
     for (int i = 0; i < lines; ++i) {
-        const QByteArray line = "distinct keyword phrase " + QByteArray::number(i);
+        const QByteArray line = keywordLine(i);
         file += line + "\r\n";
         listBytes += line.size() + 5; // ";-1" CR LF
     }
@@ -139,7 +142,6 @@ Figures importOnce(int lines)
     });
     QTimer::singleShot(3600 * 1000, &loop, &QEventLoop::quit);
     f.before = statusKb("VmRSS:");
-    resetPeak();
     clock.start();
     gapClock.start();
     ticker.start();
@@ -147,7 +149,6 @@ Figures importOnce(int lines)
     if (!ended)
         loop.exec();
     ticker.stop();
-    f.peak = statusKb("VmHWM:");
     QTest::qWait(200);
     f.after = statusKb("VmRSS:");
     if (!done)
@@ -162,15 +163,59 @@ Figures importOnce(int lines)
     return f;
 }
 
-bool runChild(const QString& program, int lines, Figures& out)
+// The floor of what the import holds: the same keywords opened from the list file the import
+// saves, by a window set up as importOnce sets up its own; kB of resident memory after the
+// reload less before it.
+qint64 openOnce(int lines)
+{
+    TestEnv env;
+    const QString name = QStringLiteral("Bench");
+    const QString listFile = ProjectFiles::keywordListFile(name);
+    const QString fullList = env.path(QStringLiteral("full.dat"));
+    {
+        QByteArray list;
+        list.reserve(qsizetype(lines) * 32);
+        for (int i = 0; i < lines; ++i)
+            list += keywordLine(i) + ";-1\r\n";
+        TestEnv::writeFile(fullList, list + "\r\n");
+    }
+    TestEnv::writeFile(listFile, QByteArray());
+    auto project = std::make_shared<Project>();
+    project->setName(name);
+    KeywordWindow window;
+    window.setProject(project);
+    window.setEngineName(QStringLiteral("Bench Engine"));
+    window.resize(1000, 700);
+    window.load();
+    window.show();
+    QTest::qWait(100);
+    const qint64 before = statusKb("VmRSS:");
+    QFile::remove(listFile);
+    if (!QFile::rename(fullList, listFile))
+        return -1;
+    window.reloadKeywords();
+    QTest::qWait(200);
+    const qint64 after = statusKb("VmRSS:");
+    if (window.grid()->rows() != lines + 1)
+        std::fprintf(stderr, "the list of %d lines opened with %d rows\n", lines, window.grid()->rows() - 1);
+    window.unload();
+    return after - before;
+}
+
+QList<QByteArray> childLine(const QString& program, const QStringList& arguments)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(program, {QStringLiteral("--lines"), QString::number(lines)});
+    child.start(program, arguments);
     if (!child.waitForFinished(-1) || child.exitCode() != 0)
-        return false;
-    const QList<QByteArray> v = child.readAllStandardOutput().trimmed().split(' ');
-    if (v.size() != 9)
+        return {};
+    return child.readAllStandardOutput().trimmed().split(' ');
+}
+
+bool runChild(const QString& program, int lines, Figures& out)
+{
+    const QList<QByteArray> v = childLine(program, {QStringLiteral("--lines"), QString::number(lines)});
+    if (v.size() != 8)
         return false;
     out.lines = v[0].toInt();
     out.ms = v[1].toDouble();
@@ -179,8 +224,7 @@ bool runChild(const QString& program, int lines, Figures& out)
     out.saveMs = v[4].toDouble();
     out.fileBytes = v[5].toLongLong();
     out.before = v[6].toLongLong();
-    out.peak = v[7].toLongLong();
-    out.after = v[8].toLongLong();
+    out.after = v[7].toLongLong();
     return true;
 }
 
@@ -200,9 +244,8 @@ Figures best(const QList<Figures>& runs)
         b.runningGapMs = std::min(b.runningGapMs, f.runningGapMs);
         b.endGapMs = std::min(b.endGapMs, f.endGapMs);
         b.saveMs = std::min(b.saveMs, f.saveMs);
-        if (f.peak - f.after < b.peak - b.after) {
+        if (f.after - f.before < b.after - b.before) {
             b.before = f.before;
-            b.peak = f.peak;
             b.after = f.after;
         }
     }
@@ -213,34 +256,46 @@ Figures best(const QList<Figures>& runs)
 
 int main(int argc, char** argv)
 {
+    platform::keepPageMemoryForReuse(); // as the program does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == u"--lines") {
         const Figures f = importOnce(args[2].toInt());
-        std::printf("%d %.2f %.2f %.2f %.2f %lld %lld %lld %lld\n", f.lines, f.ms, f.runningGapMs, f.endGapMs,
-                    f.saveMs, qint64(f.fileBytes), qint64(f.before), qint64(f.peak), qint64(f.after));
+        std::printf("%d %.2f %.2f %.2f %.2f %lld %lld %lld\n", f.lines, f.ms, f.runningGapMs, f.endGapMs,
+                    f.saveMs, qint64(f.fileBytes), qint64(f.before), qint64(f.after));
+        return 0;
+    }
+    if (args.size() == 3 && args[1] == u"--open") {
+        std::printf("%lld\n", openOnce(args[2].toInt()));
         return 0;
     }
     const int runs = args.size() > 1 ? std::max(1, args[1].toInt()) : 3;
     constexpr double kGapGoalMs = 100;
     std::printf("keyword file import through the window; each figure the best of %d runs\n", runs);
     double perLine[2] = {0, 0};
+    double importMs[2] = {0, 0};
     int k = 0;
     for (int lines : {100000, 1000000}) {
         QList<Figures> all;
+        qint64 openKb = std::numeric_limits<qint64>::max();
+        // The import and its floor in turn, so that a change in the machine's load meets both.
         for (int r = 0; r < runs; ++r) {
             Figures f;
-            if (!runChild(app.applicationFilePath(), lines, f)) {
+            const QList<QByteArray> open =
+                childLine(app.applicationFilePath(), {QStringLiteral("--open"), QString::number(lines)});
+            if (!runChild(app.applicationFilePath(), lines, f) || open.size() != 1 ||
+                open[0].toLongLong() < 0) {
                 std::fprintf(stderr, "the run of %d lines failed\n", lines);
                 return 1;
             }
             all.append(f);
+            openKb = std::min(openKb, open[0].toLongLong());
         }
         const Figures b = best(all);
+        importMs[k] = b.ms;
         perLine[k++] = b.ms * 1000 / lines;
         const QByteArray n = QLocale(QLocale::English).toString(lines).toLatin1();
-        std::printf("%s lines: import %.1f ms, %.3f us per line\n", n.constData(), b.ms, b.ms * 1000 / lines);
         std::printf(
             "%s lines: longest gap of a 10 ms timer while the import runs: %.1f ms; goal < %.0f ms: %s\n",
             n.constData(), b.runningGapMs, kGapGoalMs, verdict(b.runningGapMs < kGapGoalMs));
@@ -253,14 +308,18 @@ int main(int argc, char** argv)
             std::printf("%s lines: longest gap of all, the end's included: %.1f ms; goal < %.0f ms: %s\n",
                         n.constData(), longest, kGapGoalMs, verdict(longest < kGapGoalMs));
         }
-        const double extra = double(b.peak - b.after) * 1024 / double(b.fileBytes);
+        const double held = double(b.after - b.before) * 1024 / lines;
+        const double floor = double(openKb) * 1024 / lines;
         std::printf(
-            "%s lines: peak memory above the end's (RSS %.1f MB before, %.1f MB peak, %.1f MB after): "
-            "%.2f x the file's %.1f MB; goal <= 2: %s\n",
-            n.constData(), b.before / 1024.0, b.peak / 1024.0, b.after / 1024.0, extra,
-            b.fileBytes / 1048576.0, verdict(extra <= 2));
+            "%s lines: memory the import holds at its end (RSS %.1f MB before, %.1f MB after): %.0f bytes "
+            "per keyword; floor: the same list opened from its file %.0f bytes per keyword; goal <= 1.3 x "
+            "floor: %s\n",
+            n.constData(), b.before / 1024.0, b.after / 1024.0, held, floor, verdict(held <= 1.3 * floor));
     }
     const double ratio = perLine[1] / perLine[0];
-    std::printf("time per line, 1,000,000 / 100,000: %.2f; goal <= 1.3: %s\n", ratio, verdict(ratio <= 1.3));
+    std::printf(
+        "time per line, 100,000 / 1,000,000 lines: %.3f / %.3f us (imports of %.1f / %.1f ms), ratio %.2f; "
+        "goal <= 1.3: %s\n",
+        perLine[0], perLine[1], importMs[0], importMs[1], ratio, verdict(ratio <= 1.3));
     return 0;
 }

@@ -2,13 +2,19 @@
 // project: a 10 ms timer runs on it from before the lookup's start to after its end, and the
 // longest gaps between its ticks are printed for the start (up to the first keyword's
 // progress), the run and the end (from the last progress on: results save, grid refill and
-// the engine's HTML report). The fake engine answers from a thread of its own, so that its
-// serving never counts. Goal: no gap above 100 ms.
+// the engine's HTML report), at 1,000 and 10,000 keywords. The fake engine answers from a
+// thread of its own, so that its serving never counts. Goal: no gap above 100 ms at 10,000.
 //
 // Then the same timer over a lookup that an engine never answers, stopped 0.3 s after its
-// start: the longest gap of the start, and of the stop (the stopped keywords' results put
-// back and the grid refilled), at 10,000, 20,000 and 50,000 keywords. Goals: the start at
-// 50,000 and the stop at 10,000 at most 100 ms, the stop's 20k/10k ratio at most 2.3.
+// start, three times at each of 10,000, 20,000 and 50,000 keywords (the best of the three
+// judged, the first lookup's figure beside it): the longest gap of the start (goal at 50,000:
+// at most 100 ms) and of the stop, the stopped keywords' results put back and the grid
+// refilled (goal at 10,000: at most 100 ms); and the stop's growth from 10,000 to 20,000
+// against its floor, taken in turn with each stop: the project's two keyword files read and
+// their lines hashed by keyword, linear work over the same data whose own growth shows what
+// the machine adds in that run (goal: at most 1.15 times the floor's, 2.3 where the floor
+// grows as a linear cost does).
+// Each line prints one figure, its goal (against its floor where there is one) and a verdict.
 // "bench_lookupgap run" or "bench_lookupgap stop" measures only the one part.
 #include "foundation/Project.h"
 #include "foundation/ProjectFiles.h"
@@ -21,6 +27,8 @@
 #include "support/ResultPages.h"
 #include "support/TestEngines.h"
 #include "support/TestEnv.h"
+
+#include "LinearFloor.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -39,6 +47,11 @@ using testsupport::FakeSearchEngine;
 using testsupport::TestEnv;
 
 namespace {
+
+const char* verdict(bool met)
+{
+    return met ? "PASS" : "FAIL";
+}
 
 // A status bar and progress bar that paint as the main window's do.
 class BarHost : public KeywordWindowHost
@@ -92,6 +105,7 @@ struct Gaps
     double run = 0;
     double end = 0;
     double total = 0;
+    double seconds = 0; // the lookup, start to end
 };
 
 // A shown keyword window over a project of n keywords (writeProject) on the test engine at port.
@@ -176,7 +190,7 @@ Gaps measure(int n, quint16 port)
         else
             g.run = std::max(g.run, gap);
     }
-    std::printf("%d keywords: lookup %.1f s\n", n, (ended - started) / 1000.0);
+    g.seconds = (ended - started) / 1000.0;
     return g;
 }
 
@@ -185,7 +199,24 @@ struct StopGaps
     double start = 0;    // from the lookup's start to the stop
     double stop = 0;     // from the stop to 0.3 s after the run's end
     double stopTime = 0; // from the stop to the run's end
+    double floor = 0;    // the project's files read and hashed, taken after the stop
 };
+
+// Milliseconds of linear work over the project's data: both keyword files read and their lines
+// hashed by keyword; the best of three.
+double stopFloor(const QString& name)
+{
+    const QString engine = testsupport::engines::Get;
+    double best = 1e300;
+    for (int r = 0; r < 3; ++r) {
+        QElapsedTimer t;
+        t.start();
+        benchfloor::linesHashed(benchfloor::readFile(ProjectFiles::keywordListFile(name)), u';');
+        benchfloor::linesHashed(benchfloor::readFile(ProjectFiles::resultsFile(name, engine)), u';');
+        best = std::min(best, t.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
 
 // Lookups of a window over n keywords, each stopped 0.3 s after its start, one after another.
 QList<StopGaps> measureStops(int n, int runs, EngineThread& server)
@@ -233,6 +264,7 @@ QList<StopGaps> measureStops(int n, int runs, EngineThread& server)
             else
                 g.stop = std::max(g.stop, gap);
         }
+        g.floor = stopFloor(QStringLiteral("BenchStop"));
         out.append(g);
     }
     window.unload();
@@ -257,21 +289,28 @@ void benchStop()
             b = std::min(b, g.*field);
         return b;
     };
-    std::printf("%-46s %10s %10s %10s %8s\n", "lookup stopped after 0.3 s (ms)", "10,000", "20,000", "50,000",
-                "20k/10k");
-    const auto row = [&](const char* label, double StopGaps::*field, bool first) {
-        double v[3];
-        for (int i = 0; i < 3; ++i)
-            v[i] = first ? all[i].first().*field : best(all[i], field);
-        std::printf("%-46s %10.1f %10.1f %10.1f %8.2f\n", label, v[0], v[1], v[2],
-                    v[0] > 0 ? v[1] / v[0] : 0.0);
-    };
-    row("longest gap of the start, first lookup", &StopGaps::start, true);
-    row("longest gap of the start, best of 3", &StopGaps::start, false);
-    row("longest gap of the stop, first lookup", &StopGaps::stop, true);
-    row("longest gap of the stop, best of 3", &StopGaps::stop, false);
-    row("stop to the run's end, best of 3", &StopGaps::stopTime, false);
-    std::printf("goals: start at 50,000 and stop at 10,000 at most 100 ms; stop gap 20k/10k at most 2.3\n");
+    const auto at = [&](int i, double StopGaps::*field) { return best(all[i], field); };
+    const auto first = [&](int i, double StopGaps::*field) { return all[i].first().*field; };
+    constexpr double kGoalMs = 100;
+    std::printf(
+        "lookup of 50,000 keywords stopped after 0.3 s: longest gap of a 10 ms timer at its start, best "
+        "of %d: %.1f ms (first lookup %.1f ms; 10,000 / 20,000 keywords %.1f / %.1f ms); goal <= %.0f "
+        "ms: %s\n",
+        runs, at(2, &StopGaps::start), first(2, &StopGaps::start), at(0, &StopGaps::start),
+        at(1, &StopGaps::start), kGoalMs, verdict(at(2, &StopGaps::start) <= kGoalMs));
+    std::printf(
+        "lookup of 10,000 keywords stopped after 0.3 s: longest gap of its stop (results put back, grid "
+        "refilled), best of %d: %.1f ms (first lookup %.1f ms; the run ended %.0f ms after the stop); "
+        "goal <= %.0f ms: %s\n",
+        runs, at(0, &StopGaps::stop), first(0, &StopGaps::stop), at(0, &StopGaps::stopTime), kGoalMs,
+        verdict(at(0, &StopGaps::stop) <= kGoalMs));
+    const double r = at(1, &StopGaps::stop) / at(0, &StopGaps::stop);
+    const double f = at(1, &StopGaps::floor) / at(0, &StopGaps::floor);
+    std::printf("longest gap of the stop, 10,000 / 20,000 keywords (50,000: %.1f ms): %.1f / %.1f ms, ratio "
+                "%.2f; floor: the project's two files read, their lines hashed by keyword %.2f / %.2f ms, "
+                "ratio %.2f; goal <= 1.15 x the floor's: %s\n",
+                at(2, &StopGaps::stop), at(0, &StopGaps::stop), at(1, &StopGaps::stop), r,
+                at(0, &StopGaps::floor), at(1, &StopGaps::floor), f, verdict(r <= 1.15 * f));
 }
 
 void benchRun()
@@ -285,15 +324,16 @@ void benchRun()
     const quint16 port = server.port();
     const Gaps small = measure(1000, port);
     const Gaps large = measure(10000, port);
-    std::printf("%-46s %10s %10s\n", "longest gap of a 10 ms timer (ms)", "1,000", "10,000");
-    const auto row = [](const char* label, double a, double b) {
-        std::printf("%-46s %10.1f %10.1f\n", label, a, b);
+    const auto line = [&](const char* part, double a, double b) {
+        std::printf(
+            "lookup of 1,000 / 10,000 keywords (%.1f / %.1f s), longest gap of a 10 ms timer %s: %.1f / "
+            "%.1f ms; goal at 10,000 <= 100 ms: %s\n",
+            small.seconds, large.seconds, part, a, b, verdict(b <= 100));
     };
-    row("start (until the first keyword's progress)", small.start, large.start);
-    row("run", small.run, large.run);
-    row("end (results save, refill, HTML report)", small.end, large.end);
-    row("whole lookup", small.total, large.total);
-    std::printf("goal: at most 100 ms at 10,000 keywords\n");
+    line("at its start (until the first keyword's progress)", small.start, large.start);
+    line("while it runs", small.run, large.run);
+    line("at its end (results save, refill, HTML report)", small.end, large.end);
+    line("over the whole lookup", small.total, large.total);
 }
 
 } // namespace

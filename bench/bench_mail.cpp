@@ -1,8 +1,9 @@
 // The window thread during a report mail: a send to a mail server that waits 2 s before
 // answering the end of the message and 2 s before answering QUIT, with a 10 ms timer on the
-// sending thread. Prints the longest time between two ticks against one of the server's
-// waits: a send that held the thread would show a ratio near 1 (or 2), one on its worker
-// thread a ratio near 0.
+// sending thread. The line prints the longest time between two ticks against its floor, the
+// same timer's longest gap over as long a time without a send: a send that held the thread
+// would show a gap of a server wait (2,000 ms), one on its worker thread the timer's own.
+// Goal: the send succeeds and the gap is at most 100 ms beyond the floor.
 #include "reports/SmtpSender.h"
 #include "support/MailServer.h"
 #include "support/TestEnv.h"
@@ -12,6 +13,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 
 int main(int argc, char** argv)
 {
@@ -38,27 +40,40 @@ int main(int argc, char** argv)
     sender.setHost(QStringLiteral("127.0.0.1"));
     sender.setPort(QString::number(server.port()));
 
-    qint64 longest = 0;
-    QElapsedTimer sinceTick;
-    QTimer ticks;
-    QObject::connect(&ticks, &QTimer::timeout, [&] { longest = qMax(longest, sinceTick.restart()); });
-    QEventLoop loop;
+    // The longest gap between the ticks of a 10 ms timer until the loop ends.
+    const auto longestGap = [](QEventLoop& loop, const std::function<void()>& begin) {
+        qint64 longest = 0;
+        QElapsedTimer sinceTick;
+        QTimer ticks;
+        QObject::connect(&ticks, &QTimer::timeout, [&] { longest = qMax(longest, sinceTick.restart()); });
+        sinceTick.start();
+        ticks.start(10);
+        begin();
+        loop.exec();
+        return qMax(longest, sinceTick.elapsed());
+    };
     int code = -1;
+    QEventLoop sending;
     QObject::connect(&sender, &SmtpSender::completed, [&](int c) {
         code = c;
-        loop.quit();
+        sending.quit();
     });
     QElapsedTimer total;
     total.start();
-    sinceTick.start();
-    ticks.start(10);
-    sender.sendMail();
-    if (code < 0)
-        loop.exec();
-    longest = qMax(longest, sinceTick.elapsed());
-    std::printf("send %s in %lld ms; longest gap between 10 ms ticks %lld ms; one server wait %d ms; "
-                "ratio %.3f\n",
-                code == 0 ? "succeeded" : "failed", total.elapsed(), longest, waitMs,
-                double(longest) / waitMs);
+    const qint64 longest = longestGap(sending, [&] {
+        sender.sendMail();
+        if (code >= 0)
+            QTimer::singleShot(0, &sending, &QEventLoop::quit);
+    });
+    const qint64 sendMs = total.elapsed();
+    // The floor: the same timer as long with the thread idle.
+    QEventLoop idle;
+    const qint64 floor = longestGap(idle, [&] { QTimer::singleShot(sendMs, &idle, &QEventLoop::quit); });
+    const bool met = code == 0 && longest <= floor + 100;
+    std::printf(
+        "report mail to a server that waits %d ms twice: longest gap of a 10 ms timer on the sending "
+        "thread %lld ms (the send %s in %lld ms); floor: the same timer as long without a send %lld ms; "
+        "goal: sent, and <= floor + 100 ms: %s\n",
+        waitMs, longest, code == 0 ? "succeeded" : "failed", sendMs, floor, met ? "PASS" : "FAIL");
     return code == 0 ? 0 : 1;
 }

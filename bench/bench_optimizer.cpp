@@ -1,11 +1,13 @@
-// Page optimizer: the analysis and report text of a generated page with 50 meta keywords,
-// against one pass of the page reader (readMetaTags) over the same page, at 1 MB and 10 MB.
-// Prints ratios; a linear analysis (one counting pass over the body for all keywords) keeps
-// the first ratio roughly flat between sizes and the 10 MB / 1 MB ratio near 10 (at most 11).
-// Then a page with 16,000 one-letter meta keywords and a 2 MB body against the same page with
-// one keyword (goal: within 3x), and, for the record, keywords that are suffixes of one
-// another (a run of "a" of every length from 128 to 250 over a body of "a"), the worst case
-// of the one-pass count.
+// Page optimizer: the analysis and report text of a generated page with 50 meta keywords at
+// 1 MB and 10 MB, against its floor at both sizes: one pass of the page reader (readMetaTags)
+// over the same page, linear work whose own growth shows what the machine adds (goal: a growth
+// of at most 1.1 times the floor's, 11 where the floor grows as a linear cost does). Then a page
+// with 16,000 one-letter meta keywords and a 2 MB body against its floor, the same page with one
+// keyword (goal: at most 3 times the floor); and keywords that are suffixes of one another (a run
+// of "a" of every length from 128 to 250 over a body of "a"), the worst case of the one-pass
+// count, against the same page with one of them: one pass counting every keyword must cost no
+// more than a pass of its own for each (goal: at most 123 times the floor).
+// Each line prints one figure, its goal against its floor and a verdict.
 #include "foundation/HtmlText.h"
 #include "tools/AdviceReport.h"
 #include "tools/PageAnalysis.h"
@@ -135,34 +137,38 @@ int main(int argc, char** argv)
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     QTextStream out(stdout);
+    const auto verdict = [](bool met) { return met ? QStringLiteral("PASS") : QStringLiteral("FAIL"); };
     const QString small = makePage(1);
     const QString large = makePage(10);
     const Timing one = measure(small);
     const Timing ten = measure(large);
-    out << QStringLiteral("1 MB page:  reader %1 ms, analysis + report %2 ms, ratio %3\n")
-               .arg(one.reader, 0, 'f', 1)
-               .arg(one.analysis, 0, 'f', 1)
-               .arg(one.analysis / one.reader, 0, 'f', 2);
-    out << QStringLiteral("10 MB page: reader %1 ms, analysis + report %2 ms, ratio %3\n")
-               .arg(ten.reader, 0, 'f', 1)
-               .arg(ten.analysis, 0, 'f', 1)
-               .arg(ten.analysis / ten.reader, 0, 'f', 2);
     const double scale = ten.analysis / one.analysis;
-    out << QStringLiteral("analysis 10 MB / 1 MB: %1 (linear: about 10, limit 11) %2\n")
+    const double floorScale = ten.reader / one.reader;
+    out << QStringLiteral(
+               "analysis + report, 1 MB / 10 MB page: %1 / %2 ms, ratio %3; floor: one pass of the "
+               "page reader %4 / %5 ms, ratio %6; goal <= 1.1 x the floor's: %7\n")
+               .arg(one.analysis, 0, 'f', 1)
+               .arg(ten.analysis, 0, 'f', 1)
                .arg(scale, 0, 'f', 2)
-               .arg(scale <= 11 ? QStringLiteral("ok") : QStringLiteral("TOO SLOW"));
+               .arg(one.reader, 0, 'f', 1)
+               .arg(ten.reader, 0, 'f', 1)
+               .arg(floorScale, 0, 'f', 2)
+               .arg(verdict(scale <= 1.1 * floorScale));
+    out.flush();
 
     QStringList pieces;
     for (int i = 0; i < 16000; ++i)
         pieces.append(QString::number(i % 10));
     const double oneKeyword = analysisTime(manyKeywordsPage(QStringLiteral("5")));
     const double many = analysisTime(manyKeywordsPage(pieces.join(u',')));
-    out << QStringLiteral("2 MB body, one keyword: %1 ms; 16,000 one-letter keywords: %2 ms; ratio %3 "
-                          "(goal <= 3) %4\n")
-               .arg(oneKeyword, 0, 'f', 1)
+    out << QStringLiteral(
+               "analysis + report, 2 MB body with 16,000 one-letter meta keywords: %1 ms; floor: the "
+               "same page with one keyword %2 ms; ratio %3; goal <= 3: %4\n")
                .arg(many, 0, 'f', 1)
+               .arg(oneKeyword, 0, 'f', 1)
                .arg(many / oneKeyword, 0, 'f', 2)
-               .arg(many / oneKeyword <= 3 ? QStringLiteral("ok") : QStringLiteral("TOO SLOW"));
+               .arg(verdict(many / oneKeyword <= 3));
+    out.flush();
 
     // Every keyword ends at every position of the body: the count visits each of them there.
     QStringList nested;
@@ -175,11 +181,13 @@ int main(int argc, char** argv)
     };
     const double oneNested = analysisTime(nestedPage(nested.first()));
     const double allNested = analysisTime(nestedPage(nested.join(u',')));
-    out << QStringLiteral("2 MB of \"a\", one keyword of 128 \"a\": %1 ms; %2 keywords of 128 to 250 \"a\" "
-                          "(worst case): %3 ms; ratio %4\n")
-               .arg(oneNested, 0, 'f', 1)
+    out << QStringLiteral(
+               "analysis + report, 2 MB of \"a\" with %1 keywords of 128 to 250 \"a\" (the worst "
+               "case): %2 ms; floor: the same page with one of them %3 ms; ratio %4; goal <= %1: %5\n")
                .arg(nested.size())
                .arg(allNested, 0, 'f', 1)
-               .arg(allNested / oneNested, 0, 'f', 2);
+               .arg(oneNested, 0, 'f', 1)
+               .arg(allNested / oneNested, 0, 'f', 2)
+               .arg(verdict(allNested / oneNested <= nested.size()));
     return 0;
 }

@@ -1,17 +1,27 @@
 // Scale of the project reports with the keyword count: the engine summary (collecting the
 // stored positions of 8 engines and writing the page) and the ranking details (8 detail
-// pages inlining every keyword's fragment), at 1,000 and 10,000 keywords. Linear cost
-// shows as a ratio of about 10; a row move that scanned the table would show ~100. Beside the
-// ranking details stands its floor: the same fragments read and each engine's page written
-// once, as bytes, by the same atomic write.
+// pages inlining every keyword's fragment), at 1,000 and 10,000 keywords, each taken in turn
+// with its floor at both sizes, the best of three kept:
+// - the engine summary against the 8 results files read and their lines hashed by keyword,
+//   linear work over the same data whose own growth shows what the machine adds in that run
+//   (goal: a growth of at most 1.3 times the floor's; a row move that scanned the table would
+//   grow about 100 times);
+// - the ranking details against the same fragments read and each engine's page written once,
+//   as bytes, by the same atomic write: its growth (goal: at most 1.3 times the floor's) and
+//   its time at each size (goal: at most 2 times the floor).
+// Each line prints one figure, its goal against its floor and a verdict. Freed memory is kept
+// for reuse as the program keeps it.
 #include "foundation/KeywordList.h"
 #include "foundation/Project.h"
 #include "platform/AtomicFile.h"
+#include "platform/PageMemory.h"
 #include "reports/EngineSummaryReport.h"
 #include "reports/RankingDetailsReport.h"
 #include "reports/ReportFiles.h"
 #include "reports/ReportHost.h"
 #include "support/TestEnv.h"
+
+#include "LinearFloor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -63,24 +73,28 @@ void writeData(const QString& projectName, int n)
     }
 }
 
-double timeIt(const std::function<void()>& work)
+double timeOnce(const std::function<void()>& work)
 {
-    double best = 1e300;
-    for (int r = 0; r < 3; ++r) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
+    QElapsedTimer t;
+    t.start();
+    work();
+    return t.nsecsElapsed() / 1e6;
 }
 
 struct Times
 {
-    double summary;
-    double details;
-    double floor;
+    double summary = 1e300;
+    double summaryFloor = 1e300;
+    double details = 1e300;
+    double detailsFloor = 1e300;
 };
+
+// The 8 engines' results files read and their lines hashed by keyword.
+void summaryFloor(const Project& project)
+{
+    for (const QString& engine : *project.engines())
+        benchfloor::linesHashed(benchfloor::readFile(ReportFiles::resultsFile(project.name(), engine)), u';');
+}
 
 // Reads every fragment of every engine and writes each engine's page in one write.
 void detailsFloor(const Project& project, const QStringList& keywords)
@@ -115,12 +129,20 @@ Times measure(int n)
     writeData(project.name(), n);
     const MarketMap markets = MarketMap::fromEntries(mapText);
     ReportSignature signature;
-    Times t{};
-    t.summary = timeIt([&] { EngineSummaryReport(signature, markets, ReportHost::none()).create(project); });
     const QStringList keywords = RankingDetailsReport::projectKeywords(project.name());
-    t.details = timeIt(
-        [&] { RankingDetailsReport(signature, markets, ReportHost::none()).create(project, keywords); });
-    t.floor = timeIt([&] { detailsFloor(project, keywords); });
+    // In rounds, each figure beside its floor, so that a change in the machine's load meets both.
+    Times t;
+    for (int round = 0; round < 3; ++round) {
+        t.summary = std::min(t.summary, timeOnce([&] {
+                                 EngineSummaryReport(signature, markets, ReportHost::none()).create(project);
+                             }));
+        t.summaryFloor = std::min(t.summaryFloor, timeOnce([&] { summaryFloor(project); }));
+        t.details = std::min(
+            t.details, timeOnce([&] {
+                RankingDetailsReport(signature, markets, ReportHost::none()).create(project, keywords);
+            }));
+        t.detailsFloor = std::min(t.detailsFloor, timeOnce([&] { detailsFloor(project, keywords); }));
+    }
     if (!QFile::exists(ReportFiles::engineSummaryFile(project.name())) ||
         !QFile::exists(ReportFiles::rankingDetailFile(project.name())))
         std::printf("warning: a report was not written\n");
@@ -131,19 +153,31 @@ Times measure(int n)
 
 int main(int argc, char** argv)
 {
+    platform::keepPageMemoryForReuse(); // as the program does
     QCoreApplication app(argc, argv);
     testsupport::TestEnv env;
     const Times small = measure(1000);
     const Times large = measure(10000);
-    std::printf("%-40s %12s %12s %8s\n", "report (8 engines)", "1,000 (ms)", "10,000 (ms)", "ratio");
-    const auto row = [](const char* name, double a, double b) {
-        std::printf("%-40s %12.2f %12.2f %8.1f\n", name, a, b, a > 0 ? b / a : 0.0);
+    const auto verdict = [](bool met) { return met ? "PASS" : "FAIL"; };
+    const auto growth = [&](const char* name, double a, double b, const char* floorName, double fa,
+                            double fb) {
+        const double r = b / a;
+        const double f = fb / fa;
+        std::printf(
+            "%s, 1,000 / 10,000 keywords: %.2f / %.2f ms, ratio %.1f; floor: %s %.2f / %.2f ms, ratio "
+            "%.1f; goal <= 1.3 x the floor's: %s\n",
+            name, a, b, r, floorName, fa, fb, f, verdict(r <= 1.3 * f));
     };
-    row("engine summary (collect + write)", small.summary, large.summary);
-    row("ranking details (8 pages + link page)", small.details, large.details);
-    row("floor: read the fragments, write 8 pages", small.floor, large.floor);
-    std::printf("linear cost gives a ratio of about 10\n");
-    std::printf("ranking details / floor: %.2f at 1,000, %.2f at 10,000 (goal: at most 2)\n",
-                small.details / small.floor, large.details / large.floor);
+    growth("engine summary (8 engines, collect + write)", small.summary, large.summary,
+           "the 8 results files read, their lines hashed by keyword", small.summaryFloor, large.summaryFloor);
+    growth("ranking details (8 pages + link page)", small.details, large.details,
+           "the fragments read, 8 pages written", small.detailsFloor, large.detailsFloor);
+    for (const Times* t : {&small, &large}) {
+        std::printf(
+            "ranking details at %s keywords: %.2f ms; floor: the fragments read, 8 pages written %.2f ms; "
+            "goal <= 2 x floor: %s\n",
+            t == &small ? "1,000" : "10,000", t->details, t->detailsFloor,
+            verdict(t->details <= 2 * t->detailsFloor));
+    }
     return 0;
 }

@@ -19,13 +19,16 @@ cmake --build build-tsan -j "$(nproc)" --target "${tests[@]}"
 # Tests that start helper processes fork after threads exist; the child only calls exec.
 export TSAN_OPTIONS="halt_on_error=1:exitcode=66:die_after_fork=0:suppressions=$PWD/scripts/tsan.supp"
 export QT_QPA_PLATFORM=offscreen
+# The logs in a folder of this run, so that two runs on one machine keep their own.
+logs=$(mktemp -d "${TMPDIR:-/tmp}/tsan-logs.XXXXXX")
 failed=0
 for test in "${tests[@]}"; do
-    if build-tsan/tests/"$test" >/tmp/tsan-"$test".log 2>&1; then
+    if build-tsan/tests/"$test" >"$logs/$test.log" 2>&1; then
         echo "passed: $test"
     else
-        echo "FAILED: $test (log in /tmp/tsan-$test.log)"
+        echo "FAILED: $test (log in $logs/$test.log)"
         failed=1
     fi
 done
+echo "logs in $logs"
 exit $failed

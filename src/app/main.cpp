@@ -5,11 +5,13 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/SplashScreenService.h"
 #include "platform/PageMemory.h"
+#include "platform/SessionEndSignals.h"
 #include "platform/ui/QtServices.h"
 #include "reports/KeywordSpreadsheet.h"
 #include "reports/ReportIndex.h"
 
 #include <QApplication>
+#include <QSessionManager>
 
 #include <cstdio>
 
@@ -51,5 +53,13 @@ int main(int argc, char* argv[])
         printDataFiles(window);
         return 0;
     }
+    // The session's end (log-out, shut-down) closes the program as Exit does, without
+    // asking; until the window has loaded, a termination signal ends the program at once.
+    if (platform::SessionEndSignals* signals = platform::SessionEndSignals::install())
+        QObject::connect(signals, &platform::SessionEndSignals::received, &window, &MainWindow::endSession);
+#ifndef QT_NO_SESSIONMANAGER
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
+                     [&window](QSessionManager&) { window.endSession(); });
+#endif
     return app.exec();
 }

@@ -301,6 +301,17 @@ bool KeywordList::remove(const QString& text)
     return true;
 }
 
+bool KeywordList::removeWithExtraHits(const QString& text)
+{
+    const qsizetype slot = lookUp(text);
+    if (slot < 0)
+        return false;
+    if (!m_entries[size_t(slot)].keyword->isExtraHit())
+        dropExtraHits(slot);
+    removeSlot(slot);
+    return true;
+}
+
 bool KeywordList::add(const QString& text, int before)
 {
     auto keyword = makeKeyword();
@@ -790,20 +801,19 @@ void KeywordList::loadResults()
     }
 }
 
-bool KeywordList::save()
+std::optional<std::pair<QString, QByteArray>> KeywordList::listFileText()
 {
     static const QString label = QStringLiteral("clsKeywords_SaveKeywords");
     if (m_listUnreadable) {
         logError(label, platform::err::PathFileAccess);
-        return false;
+        return std::nullopt;
     }
     if (m_projectName.isEmpty()) {
         logError(label, platform::err::BadFileName);
-        return false;
+        return std::nullopt;
     }
     if (!hasProjectFolder(label))
-        return false;
-    platform::setBusyCursor(true);
+        return std::nullopt;
     QByteArray bytes;
     QString line;
     for (const KeywordPtr& keyword : keywords()) {
@@ -815,9 +825,21 @@ bool KeywordList::save()
         line += kCrLf;
         appendUtf8(bytes, line);
     }
-    const bool ok = TextFiles::saveEncoded(ProjectFiles::keywordListFile(m_projectName), bytes);
+    return std::make_pair(ProjectFiles::keywordListFile(m_projectName), bytes);
+}
+
+bool KeywordList::save()
+{
+    platform::setBusyCursor(true);
+    const auto fileText = listFileText();
+    const bool ok = fileText && TextFiles::saveEncoded(fileText->first, fileText->second);
     platform::setBusyCursor(false);
     return ok;
+}
+
+QFuture<QString> KeywordList::queueSave(QString* path)
+{
+    return queueWrite(listFileText(), path);
 }
 
 std::optional<std::pair<QString, QByteArray>> KeywordList::resultsFileText()
@@ -867,7 +889,12 @@ bool KeywordList::saveResults()
 
 QFuture<QString> KeywordList::queueResultsSave(QString* path)
 {
-    auto fileText = resultsFileText();
+    return queueWrite(resultsFileText(), path);
+}
+
+QFuture<QString> KeywordList::queueWrite(std::optional<std::pair<QString, QByteArray>> fileText,
+                                         QString* path)
+{
     if (!fileText)
         return {};
     if (path)

@@ -42,8 +42,11 @@ public:
     void clear();
     // 1-based; throws AppError 9 outside 1..count().
     void removeKeywordAt(int position);
-    // False when no keyword has that text.
+    // False when no keyword has that text. Its extra-hit rows stay, filed under the text for a
+    // keyword that takes it later.
     bool remove(const QString& text);
+    // The same, and the keyword's extra-hit rows go with it (a keyword the user removes).
+    bool removeWithExtraHits(const QString& text);
     // Adds a new keyword (optimized, no results) at the end (before -1, or any value
     // outside 1..count()) or before the keyword at that position. A text already present
     // (letter case ignored) or one that isValidKeyword refuses is not added; the result tells.
@@ -85,6 +88,8 @@ public:
     void loadResults();
     // Writes the keyword list file (extra-hit rows left out). Returns whether it worked.
     bool save();
+    // The same file written on the write queue, as queueResultsSave writes the results.
+    QFuture<QString> queueSave(QString* path = nullptr);
     // Writes the engine's results file, extra-hit rows included. Returns whether it worked.
     bool saveResults();
     // The same file written on the write queue: the text is taken now, the future gives the
@@ -204,6 +209,10 @@ private:
     // The results file and its text (encoded, without the final CR LF); nullopt (logged)
     // when it may not be written.
     std::optional<std::pair<QString, QByteArray>> resultsFileText();
+    // The same for the keyword list file.
+    std::optional<std::pair<QString, QByteArray>> listFileText();
+    // Queues the write of a file and its text, as the results' and the list's queued saves do.
+    static QFuture<QString> queueWrite(std::optional<std::pair<QString, QByteArray>> fileText, QString* path);
 
     bool m_listUnreadable = false;
     // Read on first use after beginRun (or ever).

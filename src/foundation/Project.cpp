@@ -11,6 +11,7 @@
 #include "platform/TextCodec.h"
 #include "platform/TextRules.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -135,6 +136,8 @@ bool Project::save()
     // A damaged file that could not be kept is not written over.
     if (m_keepFile)
         throw platform::AppError(platform::err::PathFileAccess);
+    const QString folder = ProjectFiles::folder(m_name);
+    const bool newFolder = !folder.isEmpty() && !QFileInfo::exists(folder);
     if (ProjectFiles::makeFolder(m_name).isEmpty())
         throw platform::AppError(platform::err::PathNotFound);
     // The whole file is built in memory and replaced once: a crash mid-save leaves the
@@ -162,7 +165,13 @@ bool Project::save()
     write("RankingDetail", NumberRules::boolText(m_rankingDetailReport));
     ok = putAddresses(batch) && ok;
     ok = putEngines(batch) && ok;
-    return batch.commit() && ok;
+    if (batch.commit())
+        return ok;
+    // A project that could not be saved leaves no folder behind (rmdir takes only an
+    // empty one).
+    if (newFolder)
+        QDir().rmdir(folder);
+    return false;
 }
 
 bool Project::putAddresses(IniValues::Batch& batch)

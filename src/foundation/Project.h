@@ -66,7 +66,8 @@ public:
     // throw AppError 75).
     void load();
     // Writes the project file (creating the folders), then addresses and engines. Throws
-    // AppError for a name that cannot be a folder; false when a value was not written.
+    // AppError for a name that cannot be a folder; false when a value was not written. A
+    // folder made for a file that could not be written is removed again.
     bool save();
     // The stored addresses and engines; nullopt when there is no project file. A bad or
     // repeated entry is skipped and logged, and named in unread when given.

@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -163,7 +164,7 @@ void KeywordWindow::load()
     }
 }
 
-void KeywordWindow::unload()
+void KeywordWindow::unload(QList<platform::QueuedWrite>* queuedWrites)
 {
     if (!m_loaded)
         return;
@@ -192,7 +193,8 @@ void KeywordWindow::unload()
         m_lookupState = 0;
         m_finishing = false;
         if (stopping)
-            keepStoppedRun(finished);
+            keepStoppedRun(finished, queuedWrites);
+        saveUnsavedFiles(true);
         m_resetPending = false;
         Registry::createKey(startup::preferenceKeyPath);
         Registry::setValue(startup::preferenceKeyPath, kColumnOrder, columnOrderText());
@@ -200,6 +202,7 @@ void KeywordWindow::unload()
         m_copyBuffer.reset();
         m_project.reset();
         m_keywords.reset();
+        m_unsaved.clear();
         m_snapshot.clear();
     } catch (const std::exception& e) {
         ErrorLog::write(QStringLiteral("frmAutoBid_Form_Unload error: "), e);
@@ -219,7 +222,16 @@ void KeywordWindow::reloadKeywords()
         m_resetPending = true;
         return;
     }
-    m_resetPending = false;
+    const bool waited = std::exchange(m_resetPending, false);
+    if (m_keywords && !m_unsaved.isEmpty()) {
+        // The list is about to be replaced by what its files hold: what a failed save left
+        // unsaved is written first, told in one box when it fails again. Results that a
+        // waiting reload reads were written by another run meanwhile, and are newer.
+        platform::SaveFailureScope failures;
+        m_unsaved.saveAgain(*m_keywords, !waited);
+        // Whatever the box lets run meanwhile finds nothing left to write again.
+        m_unsaved.clear();
+    }
     setCursorBusy(true);
     try {
         setWindowTitle(m_projectName + QStringLiteral(" - ") + m_engineName);
@@ -283,8 +295,31 @@ void KeywordWindow::saveKeywordFiles()
 {
     if (!m_keywords)
         return;
-    m_keywords->saveResults();
-    m_keywords->save();
+    noteResultsSave(m_keywords->saveResults());
+    noteListSave(m_keywords->save());
+}
+
+void KeywordWindow::saveBeforeClosing()
+{
+    const QPointer<KeywordWindow> alive(this);
+    while (alive && m_loaded && m_keywords && !m_unsaved.isEmpty()) {
+        // A run's results are written by its stop as the window closes.
+        QList<platform::FileFailure> failed;
+        {
+            platform::SaveFailureScope failures;
+            if (saveUnsavedFiles(true))
+                return;
+            failed = failures.take();
+        }
+        const int answer =
+            platform::showMessage(UnsavedKeywordFiles::question(m_keywords->projectName(), failed),
+                                  platform::mb::YesNo | platform::mb::Exclamation, startup::appTitle);
+        if (answer != platform::mb::AnswerYes) {
+            if (alive)
+                m_unsaved.clear();
+            return;
+        }
+    }
 }
 
 KeywordList::KeywordPtr KeywordWindow::shownKeyword(int row) const
@@ -415,7 +450,8 @@ void KeywordWindow::onShowBoxToggled(int tableRow)
         if (!keyword)
             throw platform::AppError(platform::err::InvalidCall);
         keyword->setOptimized(m_table->isTicked(tableRow));
-        m_keywords->save();
+        noteListSave(m_keywords->save());
+        saveUnsavedFiles(true);
     } catch (const std::exception& e) {
         ErrorLog::write(QStringLiteral("frmAutoBid_grdBidsManage_AfterEdit error: "), e);
     }

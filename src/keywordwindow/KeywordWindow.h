@@ -6,7 +6,9 @@
 #include "keywordwindow/KeywordTableModel.h"
 #include "keywordwindow/LookupSnapshot.h"
 #include "keywordwindow/PendingSaveFailures.h"
+#include "keywordwindow/UnsavedKeywordFiles.h"
 #include "lookup/LookupRun.h"
+#include "platform/WriteQueue.h"
 
 #include <QFuture>
 #include <QList>
@@ -95,8 +97,16 @@ public:
 
     void load();
     // Stops a running lookup (no event of it reaches the window afterwards), keeping what it
-    // finished as a stop does, and writes the column order.
-    void unload();
+    // finished as a stop does, writes again the list files a failed save left unsaved, and
+    // writes the column order. With queuedWrites, the files of what the lookup finished go to
+    // the write queue rather than being written at once, and are added there: the caller
+    // waits for them and tells their failures.
+    void unload(QList<platform::QueuedWrite>* queuedWrites = nullptr);
+    // Before the user's close: writes again the list files a failed save left unsaved and,
+    // while that fails, asks whether to try again; "No" leaves them so. The close goes on.
+    void saveBeforeClosing();
+    // A save of the window's list files failed, and no save has written them since.
+    bool hasUnsavedFiles() const { return !m_unsaved.isEmpty(); }
 
     // Reloads the keywords of the current project and engine; while a lookup runs or a
     // keyword file is imported, this happens once they have ended.
@@ -207,6 +217,13 @@ private:
     void onBuilderFinished(bool addToList);
     void exportKeywords();
     void saveAfterCommand();
+    // What a save of the list file or the results file wrote: a failed one is written again
+    // by the next save. The window of a scheduled run keeps nothing: it goes with its run.
+    void noteListSave(bool saved);
+    void noteResultsSave(bool saved);
+    // Writes again what a failed save left unsaved; the results file only with results and
+    // when no run, and no reload of results written meanwhile, is waiting.
+    bool saveUnsavedFiles(bool results);
     // The import of a keyword file: read and split on a thread of its own, then its texts
     // added to the list a slice at a time, so that the window answers throughout. Its
     // progress window is window-modal: nothing retargets the window or ends the program
@@ -242,9 +259,10 @@ private:
     // A run that ends early: the keywords it did not finish get back what they showed at
     // its start, and when it finished any keyword, the list is written as a keyword command
     // writes it (results file, then keyword list file), and the engine's page from it as a
-    // completed run writes that. Once per run: from its cancelled,
-    // or from unload, after which no event of the run reaches the window.
-    void keepStoppedRun(const QStringList& finished);
+    // completed run writes that. Once per run: from its cancelled, or from unload, after which
+    // no event of the run reaches the window. With queuedWrites the files are queued and added
+    // there.
+    void keepStoppedRun(const QStringList& finished, QList<platform::QueuedWrite>* queuedWrites = nullptr);
     void onStartTimer();
     void runPendingReset();
     // Adds the run's result files that could not be written to the lookup's one box.
@@ -279,6 +297,8 @@ private:
     QList<platform::FileFailure> m_endFailures; // what the run's end could not write, for its box
     // Failures held for, or handed from, the command's other runs.
     PendingSaveFailures m_pendingFailures;
+    // The list files whose last save failed.
+    UnsavedKeywordFiles m_unsaved;
 
     KeywordTableModel* m_table;
     KeywordFilterModel* m_filter;

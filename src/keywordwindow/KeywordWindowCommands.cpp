@@ -51,6 +51,8 @@ void KeywordWindow::deleteKeywordsCommand()
 void KeywordWindow::copyKeywordsCommand()
 {
     copyKeywords();
+    // No save of its own, but what a failed save left unsaved is written as after any command.
+    saveUnsavedFiles(true);
 }
 
 void KeywordWindow::pasteKeywordsCommand()
@@ -70,7 +72,10 @@ void KeywordWindow::keywordBuilderCommand()
 
 void KeywordWindow::exportKeywordsCommand()
 {
+    const QPointer<KeywordWindow> alive(this);
     exportKeywords();
+    if (alive && m_loaded)
+        saveUnsavedFiles(true);
 }
 
 void KeywordWindow::saveAfterCommand()
@@ -81,8 +86,29 @@ void KeywordWindow::saveAfterCommand()
     // half-finished keywords. A reload that waits (for an import's end) reads results that
     // another run (a scheduled one) has just written: ours, older, would go over them.
     if (m_lookupState == 0 && !m_resetPending)
-        m_keywords->saveResults();
-    m_keywords->save();
+        noteResultsSave(m_keywords->saveResults());
+    noteListSave(m_keywords->save());
+}
+
+void KeywordWindow::noteListSave(bool saved)
+{
+    if (m_keywords && !m_unattended)
+        m_unsaved.noteListSave(*m_keywords, saved);
+}
+
+void KeywordWindow::noteResultsSave(bool saved)
+{
+    if (m_keywords && !m_unattended)
+        m_unsaved.noteResultsSave(*m_keywords, saved);
+}
+
+bool KeywordWindow::saveUnsavedFiles(bool results)
+{
+    if (!m_keywords || m_unsaved.isEmpty())
+        return true;
+    // A run's results are half-finished until it ends; results another run has just written
+    // are newer than ours.
+    return m_unsaved.saveAgain(*m_keywords, results && m_lookupState == 0 && !m_resetPending);
 }
 
 void KeywordWindow::onDeleteKey()
@@ -218,16 +244,25 @@ void KeywordWindow::removeKeywords(const QStringList& texts)
 {
     QSet<QString> wanted;
     wanted.reserve(texts.size());
+    // The keywords whose further-match rows go with them. Those rows are known by their mark,
+    // not by their text: a keyword of the user's own may read "shoes(1)".
+    QSet<QString> bases;
     for (const QString& text : texts) {
         wanted.insert(fold(text));
-        if (m_keywords)
-            m_keywords->remove(text);
+        if (!m_keywords)
+            continue;
+        const KeywordList::KeywordPtr keyword = m_keywords->find(text);
+        if (keyword && !keyword->isExtraHit())
+            bases.insert(fold(text));
+        m_keywords->removeWithExtraHits(text);
     }
     // The table rows that go, and the grid rows among them.
     QList<int> tableRows;
     QList<int> rows;
     for (int row = 0; row < m_table->rowCount(); ++row) {
-        if (!wanted.contains(fold(m_table->keywordAt(row)->text())))
+        const Keyword& keyword = *m_table->keywordAt(row);
+        if (!wanted.contains(fold(keyword.text())) &&
+            !(keyword.isExtraHit() && bases.contains(fold(keyword.extraHitOf()))))
             continue;
         tableRows.append(row);
         const QModelIndex shown = m_filter->mapFromSource(m_table->index(row, 0));
@@ -338,8 +373,12 @@ void KeywordWindow::exportKeywords()
             return;
         QStringList texts;
         texts.reserve(m_grid->rows() - 1);
-        for (int row = 1; row < m_grid->rows(); ++row)
-            texts.append(shownText(row));
+        for (int row = 1; row < m_grid->rows(); ++row) {
+            // A further-match row is no keyword: read back, it would be looked up as one.
+            const KeywordList::KeywordPtr keyword = shownKeyword(row);
+            if (keyword && !keyword->isExtraHit())
+                texts.append(keyword->text());
+        }
         KeywordExport::writeFile(fileName, texts);
     } catch (const std::exception& e) {
         logError(QStringLiteral("frmAutoBid_Exportkeywords error:  "), e);

@@ -215,6 +215,7 @@ void KeywordWindow::onRunCompleted()
                 alive->reportRun(serial);
         };
         if (!saved.isValid()) {
+            noteResultsSave(false);
             report();
             return;
         }
@@ -222,6 +223,7 @@ void KeywordWindow::onRunCompleted()
         connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, report, resultsFile] {
             watcher->deleteLater();
             const QString error = watcher->result();
+            noteResultsSave(error.isEmpty());
             if (!error.isEmpty())
                 m_endFailures.append({resultsFile, error});
             // What follows may close or delete the window: not from inside its own watcher.
@@ -264,6 +266,9 @@ void KeywordWindow::finishRun(int serial)
         addRunFailures(failures);
         failures.add(m_endFailures);
         m_endFailures.clear();
+        // The run wrote the results file; a keyword list file that a save could not write
+        // (a keyword added while the disk was full) is written with it.
+        saveUnsavedFiles(false);
         const bool filesFailed = m_pendingFailures.finish(failures, false);
         if (!alive || !m_loaded)
             return;
@@ -307,7 +312,7 @@ void KeywordWindow::onRunCancelled()
     runPendingReset();
 }
 
-void KeywordWindow::keepStoppedRun(const QStringList& finished)
+void KeywordWindow::keepStoppedRun(const QStringList& finished, QList<platform::QueuedWrite>* queuedWrites)
 {
     // The run worked on m_keywords: no reload replaces the list while a run is online.
     if (m_keywords && !m_snapshot.isEmpty())
@@ -323,11 +328,24 @@ void KeywordWindow::keepStoppedRun(const QStringList& finished)
     // the results: ours hold older values for the keywords we did not finish. A reload for
     // another project or engine leaves our files to us.
     const bool rewrittenMeanwhile = m_resetPending && ownList;
-    if (!rewrittenMeanwhile)
-        m_keywords->saveResults();
-    m_keywords->save();
+    if (queuedWrites) {
+        // The same files in the same order, written while the window goes on painting.
+        platform::QueuedWrite results;
+        if (!rewrittenMeanwhile)
+            results.result = m_keywords->queueResultsSave(&results.path);
+        platform::QueuedWrite list;
+        list.result = m_keywords->queueSave(&list.path);
+        for (const platform::QueuedWrite& write : {results, list}) {
+            if (write.result.isValid())
+                queuedWrites->append(write);
+        }
+    } else {
+        if (!rewrittenMeanwhile)
+            noteResultsSave(m_keywords->saveResults());
+        noteListSave(m_keywords->save());
+    }
     // The engine's page, which the project reports and the report mail take in, shows what
-    // the results file holds, as after a completed run.
+    // the results file holds, as after a completed run; it is queued after the files.
     if (m_reports && ownList && !rewrittenMeanwhile)
         m_reports->createHtmlReportAfterStop(*this);
 }

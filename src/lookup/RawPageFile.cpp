@@ -1,8 +1,7 @@
 #include "lookup/RawPageFile.h"
 
-#include "lookup/ResultFiles.h"
 #include "platform/AppError.h"
-#include "platform/PlainFile.h"
+#include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"
 
 namespace RawPageFile {
@@ -12,14 +11,14 @@ std::optional<platform::FileFailure> write(const QString& path, const QString& f
 {
     if (path.isEmpty())
         return platform::FileFailure{folder, platform::errorDescription(platform::err::BadFileName)};
-    platform::PlainFile file;
-    bool ok = ResultFiles::openForWriting(file, path, platform::PlainFile::Mode::Replace);
-    // One write of both, rather than a page-sized copy to append the line end.
-    ok = ok && file.write({rawPage.isEmpty() ? platform::encodeText(text) : rawPage, "\r\n"});
-    ok = file.close() && ok;
-    if (ok)
+    // Whole or not at all: a write that fails part-way (a full disk) leaves the earlier page
+    // as it was. A later lookup writes the page again, so it waits for no disk.
+    QString error;
+    if (platform::writeFileAtomically(path,
+                                      {rawPage.isEmpty() ? platform::encodeText(text) : rawPage, "\r\n"},
+                                      &error, {}, platform::Sync::Unsynced))
         return std::nullopt;
-    return platform::FileFailure{path, platform::systemErrorText(file.error())};
+    return platform::FileFailure{path, error};
 }
 
 } // namespace RawPageFile

@@ -75,19 +75,25 @@ void KeywordWindowArea::show(const std::shared_ptr<EngineTable>& engines,
     }
 }
 
-void KeywordWindowArea::unload()
+void KeywordWindowArea::unload(QList<platform::QueuedWrite>* queuedWrites)
 {
     KeywordWindow* window = m_window;
     if (!window)
         return;
     m_window = nullptr;
-    window->unload();
+    window->unload(queuedWrites);
     if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
         sub->removeEventFilter(this);
         sub->deleteLater();
     } else {
         window->deleteLater();
     }
+}
+
+void KeywordWindowArea::saveBeforeClosing()
+{
+    if (m_window)
+        m_window->saveBeforeClosing();
 }
 
 bool KeywordWindowArea::eventFilter(QObject* watched, QEvent* event)
@@ -97,6 +103,7 @@ bool KeywordWindowArea::eventFilter(QObject* watched, QEvent* event)
         platform::setBusyCursor(false);
     } else if (event->type() == QEvent::Close && m_window && watched == m_window->parentWidget()) {
         Q_EMIT windowClosing();
+        saveBeforeClosing();
         unload();
         Q_EMIT windowClosed();
     }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/WriteQueue.h"
+
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <memory>
@@ -34,8 +37,12 @@ public:
     // stays where it is.
     void show(const std::shared_ptr<EngineTable>& engines, const std::shared_ptr<Project>& project,
               const QString& projectName, const QString& engineName);
-    // Stops the window's lookup, keeps its column order and closes it.
-    void unload();
+    // Stops the window's lookup, keeps its column order and closes it; with queuedWrites, as
+    // KeywordWindow::unload takes them.
+    void unload(QList<platform::QueuedWrite>* queuedWrites = nullptr);
+    // Before the user closes the window or the program: its list files that a failed save
+    // left unsaved are written again, or the user is asked (KeywordWindow::saveBeforeClosing).
+    void saveBeforeClosing();
 
 Q_SIGNALS:
     // A lookup of all keywords in the window has ended (KeywordWindow::completed).

@@ -308,7 +308,7 @@ void LookupScheduler::endScheduledProject()
     Q_EMIT stateChanged();
 }
 
-void LookupScheduler::stop(const QString& reason)
+void LookupScheduler::stop(const QString& reason, QList<platform::QueuedWrite>* queuedWrites)
 {
     m_nextStepTimer.stop();
     m_engineFreeTimer.stop();
@@ -321,7 +321,7 @@ void LookupScheduler::stop(const QString& reason)
         if (!window->isUnattended())
             continue;
         disconnect(window, nullptr, this, nullptr);
-        unloadWindow(window);
+        unloadWindow(window, queuedWrites);
     }
     m_scheduledWindow = nullptr;
     m_engineCompleted = false;
@@ -332,14 +332,14 @@ void LookupScheduler::stop(const QString& reason)
     Q_EMIT stateChanged();
 }
 
-void LookupScheduler::shutDown()
+void LookupScheduler::shutDown(QList<platform::QueuedWrite>* queuedWrites)
 {
     m_tickTimer.stop();
     m_nextStepTimer.stop();
     m_engineFreeTimer.stop();
     m_watchdog.stop();
     if (m_busy || m_scheduledWindow)
-        stop(QStringLiteral("the program closes"));
+        stop(QStringLiteral("the program closes"), queuedWrites);
 }
 
 void LookupScheduler::unloadScheduledWindow()
@@ -349,10 +349,10 @@ void LookupScheduler::unloadScheduledWindow()
     unloadWindow(window);
 }
 
-void LookupScheduler::unloadWindow(KeywordWindow* window)
+void LookupScheduler::unloadWindow(KeywordWindow* window, QList<platform::QueuedWrite>* queuedWrites)
 {
     if (!window)
         return;
-    window->unload();
+    window->unload(queuedWrites);
     window->deleteLater();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mainwindow/AutoRunTiming.h"
+#include "platform/WriteQueue.h"
 
 #include <QDate>
 #include <QHash>
@@ -72,10 +73,12 @@ public:
     // the ticks are off (the panel keeps saying so) or when the project cannot be read.
     std::optional<QString> stateText(Project* displayed, const QString& engine) const;
 
-    // Ends the run where it stands; the reason goes to the log.
-    void stop(const QString& reason);
-    // The program ends: no tick or step runs any more, and a run in progress is stopped.
-    void shutDown();
+    // Ends the run where it stands; the reason goes to the log. With queuedWrites, the files
+    // of what the run finished are queued and added there (KeywordWindow::unload).
+    void stop(const QString& reason, QList<platform::QueuedWrite>* queuedWrites = nullptr);
+    // The program ends: no tick or step runs any more, and a run in progress is stopped, its
+    // files queued and added to queuedWrites.
+    void shutDown(QList<platform::QueuedWrite>* queuedWrites);
     void unloadScheduledWindow();
 
     // Called at the start of each scheduled step ("tmrNext", "Scheduler", "AutoBid"); a
@@ -104,7 +107,7 @@ private:
     void onNextStep();
     void onWatchdog();
     void endScheduledProject();
-    void unloadWindow(KeywordWindow* window);
+    void unloadWindow(KeywordWindow* window, QList<platform::QueuedWrite>* queuedWrites = nullptr);
     void checkpoint(const char* step);
 
     QWidget* m_window;

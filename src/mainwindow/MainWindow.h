@@ -11,6 +11,7 @@
 #include "mainwindow/StatusBarReportHost.h"
 #include "mainwindow/StatusPanels.h"
 #include "mainwindow/TrayHost.h"
+#include "platform/WriteQueue.h"
 #include "reports/ProjectReports.h"
 
 #include <QHash>
@@ -75,6 +76,10 @@ public:
     void showAbout() override;
     void requestExit() override;
 
+    // The desktop session ends (log-out, shut-down, a termination signal): the program
+    // closes as Exit does after "Yes", without asking.
+    void endSession();
+
     // Parts, for the keyword window and for tests.
     CommandActions* commands() const { return m_commands; }
     LeftPanel* leftPanel() const { return m_leftPanel; }
@@ -113,7 +118,7 @@ public:
     SmtpSender* reportMailSender() const;
 
 Q_SIGNALS:
-    // The window has unloaded: the program ends.
+    // The window has unloaded and what it queued is written: the program ends.
     void unloaded();
 
 protected:
@@ -138,7 +143,12 @@ private:
     void finishLoad();
     void loadTrayWindow();
     void unloadTrayWindow();
+    // Exit's questions; false when the program is to go on.
+    bool exitConfirmed();
+    // Stops every lookup, hands what they finished to the write queue and keeps the
+    // window's state; the program ends once those files are written (finishUnload).
     void unload();
+    void finishUnload(const QList<platform::QueuedWrite>& queuedWrites);
     void onTrayTimer();
     bool trayShown() const;
 
@@ -162,7 +172,8 @@ private:
     bool projectChosenForLookUp();
     void lookUpKeywords(void (KeywordWindow::*lookUp)());
     void stopLookup();
-    // The project reports, then the visible keyword window's report.
+    // The project reports, then the visible keyword window's report (HTML Format's index page
+    // not when the box of the reports has said it could not be written).
     void engineReport(void (KeywordWindow::*report)(), bool withIndexPage);
     void showHelpContents();
     void updateUi();
@@ -171,7 +182,7 @@ private:
     // The visible keyword window, opened on the displayed project's engine or turned to it.
     void openKeywordWindow();
     bool scheduledWindowOnline() const;
-    void unloadKeywordWindows();
+    void unloadKeywordWindows(QList<platform::QueuedWrite>* queuedWrites = nullptr);
     // The user has closed the visible keyword window.
     void keywordWindowClosed();
 
@@ -214,6 +225,7 @@ private:
     QString m_engineName;
     QString m_helpFile;
     bool m_unloaded = false;
+    bool m_unloadFinished = false;
     // The project (as loaded for that run) whose reports the last all-engines run made.
     std::weak_ptr<Project> m_reportsFreshFor;
 

@@ -284,10 +284,14 @@ void MainWindow::engineReport(void (KeywordWindow::*report)(), bool withIndexPag
         m_projectReports.createKeywordSummaryReport(*m_project);
         m_projectReports.createRankingDetailsReport(*m_project);
     }
+    bool indexWritten = true;
     if (withIndexPage && m_project)
-        m_projectReports.createHtmlReportIndex(m_project->name());
+        indexWritten = m_projectReports.createHtmlReportIndex(m_project->name());
+    // An index page that could not be written is told in the box: nothing more is said of it.
+    const bool indexTold = !indexWritten && failures.hasFailures();
     failures.finish();
-    if (KeywordWindow* window = keywordWindow())
+    KeywordWindow* window = keywordWindow();
+    if (window && !(indexTold && report == &KeywordWindow::openHtmlReport))
         (window->*report)();
     setStatusText(kDescription, QString());
     // The bar goes with the reports, unless a lookup still shows in it.

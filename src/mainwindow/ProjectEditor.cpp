@@ -119,6 +119,9 @@ void ProjectEditor::buildDetailsTab(QWidget* page)
     m_linksCombo = named(new QComboBox(page), "linksCombo");
     m_linksCombo->setEditable(true);
     m_linksCombo->setInsertPolicy(QComboBox::NoInsert);
+    // Enter belongs to OK: an inline completion would take it while the box's text is
+    // selected (as it is when the dialog opens), and the dialog would stay.
+    m_linksCombo->setCompleter(nullptr);
     m_addressList = named(new AddressListWidget(page), "addressList");
     m_addButton = named(new QPushButton(QStringLiteral("&Add URL"), page), "addUrlButton");
     m_addButton->setToolTip(QStringLiteral("Add new domains"));
@@ -270,7 +273,11 @@ void ProjectEditor::load()
         QPalette fixed = m_nameEdit->palette();
         fixed.setColor(QPalette::Base, fixed.color(QPalette::Window));
         m_nameEdit->setPalette(fixed);
-        m_linksCombo->setEditText(QString::number(m_project.linksLimit()));
+        // The list's current item is the number shown, where the list holds it: Enter and
+        // the arrow keys go on from what the user sees.
+        const QString links = QString::number(m_project.linksLimit());
+        m_linksCombo->setCurrentIndex(m_linksCombo->findText(links));
+        m_linksCombo->setEditText(links);
         m_project.fillAddressView(*m_addressList);
         m_schedulerCheck->setChecked(m_project.schedulerEnabled());
         m_sendReportCheck->setChecked(m_project.sendReport());

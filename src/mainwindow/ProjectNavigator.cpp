@@ -63,8 +63,17 @@ void ProjectNavigator::showNode(QTreeWidgetItem* node)
 {
     try {
         if (m_lookupRunning && m_lookupRunning()) {
-            // The displayed engine never changes while its lookup runs.
+            // The displayed engine never changes while its lookup runs. A click marks the
+            // clicked node after its choice has been handled here: the shown one is marked
+            // again once the click is over.
             m_panel.selectNodeQuietly(m_panel.shownNode());
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (QTreeWidgetItem* shown = m_panel.shownNode())
+                        m_panel.selectNodeQuietly(shown);
+                },
+                Qt::QueuedConnection);
             return;
         }
         if (!m_panel.setShownNode(node))

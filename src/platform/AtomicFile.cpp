@@ -21,6 +21,8 @@ namespace platform {
 namespace {
 
 const QLatin1String kPartialMarker(".zo-partial-");
+// The longest file name the system takes, in bytes.
+constexpr qsizetype kMaxNameBytes = 255;
 
 QString systemError(int code)
 {
@@ -96,6 +98,24 @@ int followLinks(QByteArray* path)
     }
 }
 
+// The temporary file's name beside target: the target's name and the marker, the name cut
+// (before a whole character) where the marker and the random characters would take
+// the whole past the system's limit, so that every name a file may have can be written.
+QByteArray partialPrefix(const QByteArray& target)
+{
+    const qsizetype slash = target.lastIndexOf('/');
+    QByteArray name = target.mid(slash + 1);
+    const qsizetype room = kMaxNameBytes - kPartialMarker.size() - PartialFile::RandomLength;
+    if (name.size() > room) {
+        qsizetype cut = room;
+        // Never inside a character's UTF-8 bytes: the sweep reads the name back as text.
+        while (cut > 1 && (uchar(name.at(cut)) & 0xC0) == 0x80)
+            --cut;
+        name.truncate(cut);
+    }
+    return target.left(slash + 1) + name + kPartialMarker.latin1();
+}
+
 } // namespace
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
@@ -105,7 +125,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
 }
 
 bool writeFileAtomically(const QString& path, std::initializer_list<QByteArrayView> parts, QString* error,
-                         QFileDevice::Permissions permissions)
+                         QFileDevice::Permissions permissions, Sync sync)
 {
     // Links are followed, so that the file at the end of the chain is the one replaced and
     // every link stays.
@@ -129,12 +149,12 @@ bool writeFileAtomically(const QString& path, std::initializer_list<QByteArrayVi
     // mode is set afterwards starts 0600, so that nobody opens it before it has its mode;
     // it gets that mode last, so that a sweep can open the leftover of a killed writer.
     PartialFile temp;
-    if (!temp.create(target + kPartialMarker.latin1(), explicitMode ? 0600 : 0666))
+    if (!temp.create(partialPrefix(target), explicitMode ? 0600 : 0666))
         return fail(error, temp.error());
     // The data must be on disk before the rename makes it the file.
     if (const int code = writeParts(temp.descriptor(), parts))
         return fail(error, code);
-    if (::fdatasync(temp.descriptor()) != 0)
+    if (sync == Sync::Synced && ::fdatasync(temp.descriptor()) != 0)
         return fail(error, errno);
     if (explicitMode && ::fchmod(temp.descriptor(), mode) != 0)
         return fail(error, errno);
@@ -142,6 +162,8 @@ bool writeFileAtomically(const QString& path, std::initializer_list<QByteArrayVi
         return fail(error, temp.error());
     // The rename itself lives in the folder: only once the folder is on disk does the new
     // file survive a power loss.
+    if (sync == Sync::Unsynced)
+        return true;
     if (const int code = syncFolder(QFile::decodeName(folder)))
         return fail(error, code);
     return true;

@@ -56,7 +56,7 @@ bool PartialFile::create(const QByteArray& prefix, mode_t mode)
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         m_name = prefix;
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < RandomLength; ++i)
             m_name.append(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)]);
         int fd;
         do {

@@ -20,8 +20,11 @@ public:
     PartialFile(const PartialFile&) = delete;
     PartialFile& operator=(const PartialFile&) = delete;
 
-    // Creates prefix followed by six random letters and digits as a new file, with mode less
-    // the umask, not passed on to child processes. On failure error() tells why.
+    // How many random letters and digits create() puts after the prefix.
+    static constexpr int RandomLength = 6;
+
+    // Creates prefix followed by RandomLength random letters and digits as a new file, with
+    // mode less the umask, not passed on to child processes. On failure error() tells why.
     bool create(const QByteArray& prefix, mode_t mode);
     int descriptor() const { return m_fd; }
     // The file's name as the system takes it.

@@ -18,6 +18,15 @@ void SmtpStopper::stop(quint64 job)
     }
 }
 
+void SmtpStopper::shutDown(quint64 job)
+{
+    const std::lock_guard lock(m_mutex);
+    for (const auto& [socket, owner] : m_sockets) {
+        if (owner == job)
+            ::shutdown(socket, SHUT_RDWR);
+    }
+}
+
 int SmtpStopper::open(quint64 job, int family, int type, int protocol)
 {
     const std::lock_guard lock(m_mutex);
@@ -48,6 +57,8 @@ struct SmtpWorker::Transfer
     char errorBuffer[CURL_ERROR_SIZE] = {};
     // The session is set up once the envelope's first command goes out.
     bool sessionReady = false;
+    // The server has answered the end of the whole message with a 2xx reply.
+    bool accepted = false;
     bool stalled = false;
     QElapsedTimer sinceProgress;
     // The server's last 4xx or 5xx reply (a QUIT's reply may follow it).
@@ -190,12 +201,21 @@ int SmtpWorker::onDebug(CURL*, curl_infotype type, char* data, size_t size, void
     auto* t = static_cast<Transfer*>(client);
     if (type != CURLINFO_TEXT)
         t->worker->noteProgress();
-    if (type == CURLINFO_HEADER_OUT && !t->sessionReady &&
-        QByteArray::fromRawData(data, qsizetype(size)).startsWith("MAIL FROM:")) {
+    const QByteArray line = QByteArray::fromRawData(data, qsizetype(size));
+    if (type == CURLINFO_HEADER_OUT && !t->sessionReady && line.startsWith("MAIL FROM:")) {
         t->sessionReady = true;
         Q_EMIT t->worker->sessionReady(t->job->id);
+    } else if (type == CURLINFO_HEADER_OUT && line.startsWith("QUIT") && !t->accepted) {
+        // curl says good-bye after a failure too (a stall, a refusal), and waits for the
+        // answer up to the stall limit once more. The answer changes nothing, and a server
+        // that stalled would make the failure wait twice as long: the QUIT has gone out (this
+        // line comes after the write), the socket is shut down at once.
+        t->worker->m_stopper->shutDown(t->job->id);
     } else if (type == CURLINFO_HEADER_IN && size > 0 && (data[0] == '4' || data[0] == '5')) {
         t->lastRefusal = QString::fromUtf8(data, qsizetype(size)).trimmed();
+    } else if (type == CURLINFO_HEADER_IN && size > 0 && data[0] == '2' &&
+               t->offset == t->job->message.size()) {
+        t->accepted = true;
     }
     return 0;
 }

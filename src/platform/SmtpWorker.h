@@ -46,6 +46,9 @@ class SmtpStopper
 public:
     void stop(quint64 job);
     bool stopped(quint64 job) const { return job <= m_stoppedUpTo.load(); }
+    // Shuts down the sockets of this one job, without stopping it: a wait for their reply
+    // ends at once.
+    void shutDown(quint64 job);
 
     // curl's socket callbacks, on the worker thread. open() gives -1 for a stopped job.
     int open(quint64 job, int family, int type, int protocol);

@@ -3,11 +3,15 @@
 #include <QCoreApplication>
 #include <QPromise>
 #include <QThreadPool>
+#include <atomic>
 #include <memory>
 
 namespace platform::writequeue {
 
 namespace {
+
+// Jobs queued and not yet ended.
+std::atomic<int> g_pending{0};
 
 QThreadPool& pool()
 {
@@ -31,6 +35,7 @@ QFuture<QString> run(std::function<QString()> job)
     auto promise = std::make_shared<QPromise<QString>>();
     QFuture<QString> future = promise->future();
     promise->start();
+    ++g_pending;
     pool().start([promise, job = std::move(job)] {
         QString error;
         try {
@@ -39,6 +44,7 @@ QFuture<QString> run(std::function<QString()> job)
             error = QString::fromLocal8Bit(e.what());
         }
         promise->addResult(error);
+        --g_pending;
         promise->finish();
     });
     return future;
@@ -47,6 +53,11 @@ QFuture<QString> run(std::function<QString()> job)
 void waitForDone()
 {
     pool().waitForDone();
+}
+
+bool isIdle()
+{
+    return g_pending.load() == 0;
 }
 
 } // namespace platform::writequeue

@@ -17,7 +17,16 @@ namespace writequeue {
 QFuture<QString> run(std::function<QString()> job);
 // Blocks until every job queued so far has ended.
 void waitForDone();
+// No job is queued or running.
+bool isIdle();
 
 } // namespace writequeue
+
+// A file write handed to the queue: the file, and the job's error text once it has ended.
+struct QueuedWrite
+{
+    QString path;
+    QFuture<QString> result;
+};
 
 } // namespace platform

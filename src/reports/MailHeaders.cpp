@@ -34,9 +34,9 @@ QString unquoted(QString name)
     return name;
 }
 
-Mailbox mailbox(const QString& item)
+// Where the address starts: the last "<" outside quotes, or -1.
+qsizetype addressStart(const QString& item)
 {
-    // The last "<" outside quotes starts the address.
     bool quoted = false;
     qsizetype open = -1;
     for (qsizetype i = 0; i < item.size(); ++i) {
@@ -49,12 +49,41 @@ Mailbox mailbox(const QString& item)
             open = i;
         }
     }
-    if (open < 0)
-        return {QString(), item.trimmed()};
+    return open;
+}
+
+// The address between the "<" at open and its ">" (or the end).
+QString bracketedAddress(const QString& item, qsizetype open)
+{
     qsizetype close = item.indexOf(u'>', open);
     if (close < 0)
         close = item.size();
-    return {unquoted(item.left(open)), item.mid(open + 1, close - open - 1).trimmed()};
+    return item.mid(open + 1, close - open - 1).trimmed();
+}
+
+// A display name as the words of a phrase: quoted parts without their quotes and escapes.
+QString phrase(const QString& text)
+{
+    QString out;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'"')
+            quoted = !quoted;
+        else if (quoted && c == u'\\' && i + 1 < text.size())
+            out += text[++i];
+        else
+            out += c;
+    }
+    return out.trimmed();
+}
+
+Mailbox mailbox(const QString& item)
+{
+    const qsizetype open = addressStart(item);
+    if (open < 0)
+        return {QString(), item.trimmed()};
+    return {unquoted(item.left(open)), bracketedAddress(item, open)};
 }
 
 QByteArray encodedWords(const QString& text)
@@ -140,6 +169,14 @@ QList<Mailbox> parseAddressList(const QString& text)
     }
     take();
     return out;
+}
+
+Mailbox parseSender(const QString& text)
+{
+    const qsizetype open = addressStart(text);
+    if (open < 0)
+        return parseAddressList(text).value(0);
+    return {phrase(text.left(open)), bracketedAddress(text, open)};
 }
 
 QString mailboxText(const QString& name, const QString& address)

@@ -19,6 +19,12 @@ struct Mailbox
 // ";" outside quotes and angle brackets; empty items are dropped.
 QList<Mailbox> parseAddressList(const QString& text);
 
+// The one mailbox of a sender field: with an address in angle brackets (the last "<"
+// outside quotes), everything before it is the display name, quoted parts without their
+// quotes, so that "Smith, \"Jo\" <me@x>" is the name "Smith, Jo" and the address "me@x";
+// without one, the first mailbox of the text read as a list.
+Mailbox parseSender(const QString& text);
+
 // A mailbox as typed in an address field, read back by parseAddressList() as this name
 // and address: "\"Name\" <address>" with quotes and backslashes of the name escaped, or
 // the address alone when there is no name.

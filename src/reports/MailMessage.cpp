@@ -281,7 +281,9 @@ QByteArray MailMessage::build(const QDateTime& now) const
 
     using MailHeaders::headerLine;
     QByteArray out;
-    const QByteArray from = MailHeaders::addressList(MailHeaders::parseAddressList(m_from));
+    // One sender, as the envelope names it.
+    const MailHeaders::Mailbox sender = MailHeaders::parseSender(m_from);
+    const QByteArray from = sender.address.isEmpty() ? QByteArray() : MailHeaders::addressList({sender});
     if (m_requestRead != 0)
         out += headerLine("Disposition-Notification-To", from);
     if (!from.isEmpty())
@@ -316,8 +318,7 @@ QByteArray MailMessage::build(const QDateTime& now) const
 
 QString MailMessage::envelopeSender() const
 {
-    const QList<MailHeaders::Mailbox> boxes = MailHeaders::parseAddressList(m_from);
-    return boxes.isEmpty() ? QString() : boxes.first().address;
+    return MailHeaders::parseSender(m_from).address;
 }
 
 QStringList MailMessage::envelopeRecipients() const

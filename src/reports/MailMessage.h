@@ -12,6 +12,8 @@
 class MailMessage
 {
 public:
+    // The sender as typed: one mailbox (MailHeaders::parseSender), the From header and the
+    // envelope sender.
     QString from() const { return m_from; }
     void setFrom(const QString& v) { m_from = v; }
     // A value that looks like a file path (holds ":\", or "\\" and no "@") names a

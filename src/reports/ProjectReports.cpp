@@ -32,7 +32,7 @@ void ProjectReports::createRankingDetailsReport(const Project& project) const
     RankingDetailsReport(m_signature, marketMap(), m_host).create(project);
 }
 
-void ProjectReports::createHtmlReportIndex(const QString& projectName) const
+bool ProjectReports::createHtmlReportIndex(const QString& projectName) const
 {
-    ReportIndex(m_signature, m_host).create(projectName);
+    return ReportIndex(m_signature, m_host).create(projectName);
 }

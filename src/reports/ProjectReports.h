@@ -29,7 +29,8 @@ public:
     void createEngineSummaryReport(const Project& project) const;
     void createKeywordSummaryReport(const Project& project) const;
     void createRankingDetailsReport(const Project& project) const;
-    void createHtmlReportIndex(const QString& projectName) const;
+    // Whether the index page was written (ReportIndex::create).
+    bool createHtmlReportIndex(const QString& projectName) const;
 
 private:
     std::shared_ptr<const EngineTable> m_engines;

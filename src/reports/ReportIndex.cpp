@@ -4,6 +4,7 @@
 #include "foundation/HtmlReferences.h"
 #include "platform/AppError.h"
 #include "platform/AppPaths.h"
+#include "platform/SaveFailures.h"
 #include "platform/UiServices.h"
 #include "reports/ReportFiles.h"
 #include "reports/ReportFrame.h"
@@ -95,6 +96,9 @@ bool ReportIndex::create(const QString& projectName) const
         folder.isEmpty() ? ReportFiles::projectFolder(projectName) : ReportFiles::indexFile(projectName);
     if (!folder.isEmpty())
         ok = ReportFiles::savePage(path, page, m_host.isUnattended());
+    else if (!path.isEmpty() && !m_host.isUnattended())
+        // The page that opens the reports: the user is told why there is none.
+        platform::reportSaveFailure(path, platform::errorDescription(platform::err::PathNotFound));
     if (!ok) {
         ErrorLog::write(label + platform::errorDescription(platform::err::PathFileAccess) +
                         QStringLiteral("\r\n") + path);

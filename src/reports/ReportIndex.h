@@ -18,7 +18,8 @@ public:
     ReportIndex(const ReportSignature& signature, ReportHost& host);
 
     // False (logged) when the template could not be read or the page not written; the
-    // earlier page then stays whole.
+    // earlier page then stays whole. A page or folder that cannot be written is told as a
+    // failed save (platform::reportSaveFailure) unless unattended.
     bool create(const QString& projectName) const;
 
     // The template's text with every placeholder and marker filled in.

@@ -6,6 +6,7 @@
 #include "platform/AppError.h"
 #include "platform/UiServices.h"
 #include "platform/ui/Named.h"
+#include "reports/MailHeaders.h"
 #include "reports/ReportMail.h"
 #include "reports/SmtpSender.h"
 
@@ -172,12 +173,17 @@ void SendReportDialog::onSend()
 bool SendReportDialog::isFormValid()
 {
     try {
-        if (!AddressChecks::isValidEmail(m_recipientEdit->text())) {
+        const auto refuse = [](QLineEdit* edit) {
             platform::showMessage(QStringLiteral("Please enter a valid email address."),
                                   platform::mb::Information, QStringLiteral("Account"));
-            m_recipientEdit->setFocus();
+            edit->setFocus();
             return false;
-        }
+        };
+        if (!AddressChecks::isValidEmail(m_recipientEdit->text()))
+            return refuse(m_recipientEdit);
+        // A sender without an address would go out as a name that the server takes for one.
+        if (!MailHeaders::parseSender(m_fromEdit->text()).address.contains(u'@'))
+            return refuse(m_fromEdit);
         return true;
     } catch (const platform::AppError& e) {
         ErrorLog::write(QStringLiteral("frmSendReport_ValidForm error: ") + e.description());

@@ -525,10 +525,11 @@ void KeywordBuilderDialog::addSelectedToProject()
             const QString count = item->text(1);
             if (!m_keywords)
                 throw platform::AppError(platform::err::ObjectNotSet);
-            // Only what the keyword files can hold enters the project.
+            // Only what the keyword files can hold enters the project; the log names what stays out.
             if (!KeywordList::isValidKeyword(phrase)) {
                 ErrorLog::write(QStringLiteral("frmKeywordBuilder_DoADDToList error:  ") +
-                                platform::errorDescription(platform::err::InvalidPropertyValue));
+                                platform::errorDescription(platform::err::InvalidPropertyValue) +
+                                QStringLiteral(": '") + phrase + u'\'');
                 continue;
             }
             if (!m_keywords->setCount(phrase, count)) {

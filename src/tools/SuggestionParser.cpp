@@ -1,5 +1,6 @@
 #include "tools/SuggestionParser.h"
 
+#include "foundation/HtmlReferences.h"
 #include "foundation/HtmlText.h"
 #include "foundation/IniValues.h"
 #include "foundation/Startup.h"
@@ -17,9 +18,16 @@ qsizetype find(const QString& text, const QString& marker, qsizetype from = 0)
     return text.indexOf(marker, from);
 }
 
+// A field as page text: its tags and blanks cleaned, then its character references decoded,
+// once, so that the row (and the keyword it may become) holds what the service meant.
 QString cleaned(const QString& piece)
 {
-    return SuggestionParser::cleanField(HtmlText::plainText(piece));
+    QString text = SuggestionParser::cleanField(HtmlText::plainText(piece));
+    if (!text.contains(u'&'))
+        return text;
+    text = HtmlReferences::decodeInLine(text);
+    text.remove(QChar(0x00A0));
+    return TextRules::trimBlanks(text);
 }
 
 } // namespace

@@ -35,8 +35,9 @@ namespace SuggestionParser {
 // percent-encoded as a query value (each blank inside written as "+"), querySuggest2.
 QString suggestUrl(const SuggestionMarkers& markers, const QString& keyword);
 
-// The suggestions of a reply in page order, each count and phrase as plain text without
-// line breaks, tabs or non-breaking spaces. The block between the start and end strings
+// The suggestions of a reply in page order, each count and phrase as plain text (tags
+// removed, character references decoded once) without line breaks, tabs or non-breaking
+// spaces. The block between the start and end strings
 // is read (the whole reply when either is missing); a suggestion gives its count before its
 // phrase, and the first suggestion that lacks either ends the list. Repeated phrases are
 // all returned: the caller decides what a repeat means.

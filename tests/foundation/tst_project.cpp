@@ -12,6 +12,8 @@
 #include <QLocale>
 #include <QProcess>
 #include <QTest>
+#include <csignal>
+#include <sys/resource.h>
 
 using testsupport::TestEnv;
 
@@ -151,6 +153,9 @@ private Q_SLOTS:
     void missingFileAndMissingLists();
     void deleteKeepsFolder();
     void projectNamedKeywords();
+    void longNames_data();
+    void longNames();
+    void failedSaveLeavesNoFolder();
     void populateAddressList();
 };
 
@@ -480,6 +485,84 @@ void TestProject::projectNamedKeywords()
     QCOMPARE(loaded("keywords").linksLimit(), 30);
     list.load();
     QCOMPARE(list.count(), 1);
+}
+
+void TestProject::longNames_data()
+{
+    QTest::addColumn<QString>("name");
+    // Folder and file names take up to 240 bytes of a name; longer ones are cut with a hash.
+    for (const int letters : {200, 233, 234, 236, 240, 241, 300})
+        QTest::addRow("%d letters", letters) << QString(letters, u'a');
+    // Two bytes a character, a cut that could fall inside one.
+    for (const int characters : {117, 118, 119, 120, 121, 160})
+        QTest::addRow("%d two-byte characters", characters) << QString(characters, QChar(0xE9));
+    QTest::newRow("mixed one- to four-byte characters")
+        << QString::fromUtf8("Gr\xC3\xBCn \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8C\xB1 shop ").repeated(32);
+    QTest::newRow("three-byte characters") << QString(80, QChar(0x65E5));
+}
+
+// Every name that can be a folder name can be saved and used: the project file, its
+// keyword list and a results file are written beside each other and read back.
+void TestProject::longNames()
+{
+    QFETCH(QString, name);
+    TestEnv env;
+    QVERIFY(!ProjectFiles::folder(name).isEmpty());
+    QVERIFY(fullProject(name).save());
+    const Project reread = loaded(name);
+    QCOMPARE(reread.linksLimit(), 30);
+    QCOMPARE(urlTexts(reread), QStringList({"www.mine.example", "rival.example|c"}));
+
+    KeywordList keywords;
+    keywords.setProjectName(name);
+    keywords.setEngine("Google");
+    QVERIFY(keywords.add("red shoes"));
+    QVERIFY(keywords.save());
+    QVERIFY(keywords.setPosition("red shoes", 7, 1, "http://www.mine.example/"));
+    QVERIFY(keywords.saveResults());
+
+    KeywordList again;
+    again.setProjectName(name);
+    again.setEngine("Google");
+    again.load();
+    again.loadResults();
+    QCOMPARE(again.count(), 1);
+    QCOMPARE(again.keywordAt(1)->position(), QStringLiteral("7"));
+    QCOMPARE(QDir(ProjectFiles::folder(name)).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    QVERIFY2(env.log().isEmpty(), qPrintable(env.log()));
+}
+
+// A project file that cannot be written (here: past the file size limit) leaves no empty
+// folder of that name behind.
+void TestProject::failedSaveLeavesNoFolder()
+{
+    TestEnv env;
+    rlimit old;
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 16;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool saved = true;
+    try {
+        saved = fullProject("Acme").save();
+    } catch (const platform::AppError&) {
+    }
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    QVERIFY(!saved);
+    QVERIFY(QFileInfo::exists(ProjectFiles::projectsFolder()));
+    QVERIFY(!QFileInfo::exists(ProjectFiles::folder("Acme")));
+
+    // A folder that was there before stays.
+    QVERIFY(QDir().mkpath(ProjectFiles::folder("Acme")));
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::signal(SIGXFSZ, SIG_IGN);
+    saved = fullProject("Acme").save();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    QVERIFY(!saved);
+    QVERIFY(QFileInfo::exists(ProjectFiles::folder("Acme")));
 }
 
 void TestProject::populateAddressList()

@@ -116,6 +116,35 @@ struct BuilderInstalled
     ~BuilderInstalled() { KeywordBuilderHook::install(nullptr); }
 };
 
+// A results file line of keyword at position, found on page 1.
+QString resultLine(const QString& keyword, int position)
+{
+    return QStringLiteral("%1;100;%2;1;;;http://www.myshop.com/%2;01/02/2024").arg(keyword).arg(position);
+}
+
+// The keyword fields of the results file's lines, in order.
+QStringList resultKeywords(Fixture& f)
+{
+    QStringList out;
+    for (const QString& line :
+         QString::fromUtf8(TestEnv::readFile(f.resultsFile())).split(QStringLiteral("\r\n"))) {
+        if (!line.isEmpty())
+            out.append(line.section(u';', 0, 0));
+    }
+    return out;
+}
+
+// "multi boots" matched three times, "red shoes" twice; "shoes(1)" is a keyword the user typed,
+// whose result is its own; "hidden" is not ticked and matched twice.
+void writeFurtherMatches(Fixture& f)
+{
+    writeLfList(f, {"multi boots;-1", "hidden;0", "red shoes;-1", "shoes;-1", "shoes(1);-1"});
+    f.writeResults({resultLine("multi boots", 1), resultLine("multi boots(1)", 4),
+                    resultLine("multi boots(2)", 6), resultLine("hidden", 2), resultLine("hidden(1)", 3),
+                    resultLine("red shoes", 5), resultLine("red shoes(1)", 7), resultLine("shoes", 8),
+                    resultLine("shoes(1)", 9), resultLine("shoes(2)", 10)});
+}
+
 } // namespace
 
 class TestKeywordCommands : public QObject
@@ -136,8 +165,12 @@ private Q_SLOTS:
     void exportKeywords_data();
     void exportKeywords();
     void exportedFileImportsNothingNew();
+    void exportLeavesFurtherMatchesOut_data();
+    void exportLeavesFurtherMatchesOut();
     void deleteKeywords_data();
     void deleteKeywords();
+    void deleteTakesFurtherMatches_data();
+    void deleteTakesFurtherMatches();
     void deleteAsksFirst();
     void refillDuringQuestion_data();
     void refillDuringQuestion();
@@ -517,6 +550,81 @@ void TestKeywordCommands::deleteKeywords()
     QCOMPARE(results.contains("k3;100;4;"), left.contains("k3"));
     QCOMPARE(results.contains("k4;100;5;"), left.contains("k4"));
     QCOMPARE(f.host.status.value("KeywordCount"), QStringLiteral("%1 keywords").arg(left.size()));
+}
+
+// The export writes the keywords the grid shows, never the rows of their further matches:
+// read back, such a row would be a keyword of its own.
+void TestKeywordCommands::exportLeavesFurtherMatchesOut_data()
+{
+    QTest::addColumn<bool>("showAll");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("default filter") << false
+                                    << QByteArray("multi boots\r\nred shoes\r\nshoes\r\nshoes(1)\r\n\r\n");
+    QTest::newRow("show all") << true
+                              << QByteArray(
+                                     "multi boots\r\nhidden\r\nred shoes\r\nshoes\r\nshoes(1)\r\n\r\n");
+}
+
+void TestKeywordCommands::exportLeavesFurtherMatchesOut()
+{
+    QFETCH(bool, showAll);
+    QFETCH(QByteArray, written);
+    Fixture f;
+    writeFurtherMatches(f);
+    KeywordWindow& w = f.open();
+    w.setShowAll(showAll);
+    QVERIFY(f.gridKeywords().contains("multi boots(2)"));
+    f.grid().selectRow(1);
+    const QString file = f.env.path("out.txt");
+    f.env.fileDialog().answers.enqueue(file);
+    w.exportKeywordsCommand();
+    QCOMPARE(TestEnv::readFile(file), written);
+}
+
+// Delete Keywords takes a keyword's further-match rows with it, from the grid and the results
+// file; a keyword the user typed that reads like one stays, and a further-match row deleted by
+// itself goes alone.
+void TestKeywordCommands::deleteTakesFurtherMatches_data()
+{
+    QTest::addColumn<QString>("deleted");
+    QTest::addColumn<QStringList>("grid");
+    QTest::addColumn<QStringList>("results");
+    QTest::newRow("keyword with two further matches")
+        << "multi boots"
+        << QStringList{"hidden", "red shoes", "shoes", "shoes(1)", "hidden(1)", "red shoes(1)", "shoes(2)"}
+        << QStringList{"hidden", "red shoes", "shoes", "shoes(1)", "hidden(1)", "red shoes(1)", "shoes(2)"};
+    QTest::newRow("keyword beside one typed like its match")
+        << "shoes" << QStringList{"multi boots",    "hidden",         "red shoes", "shoes(1)",
+                                  "multi boots(1)", "multi boots(2)", "hidden(1)", "red shoes(1)"}
+        << QStringList{"multi boots",    "hidden",         "red shoes", "shoes(1)",
+                       "multi boots(1)", "multi boots(2)", "hidden(1)", "red shoes(1)"};
+    QTest::newRow("a further-match row alone")
+        << "multi boots(1)"
+        << QStringList{"multi boots",    "hidden",    "red shoes",    "shoes",   "shoes(1)",
+                       "multi boots(2)", "hidden(1)", "red shoes(1)", "shoes(2)"}
+        << QStringList{"multi boots",    "hidden",    "red shoes",    "shoes",   "shoes(1)",
+                       "multi boots(2)", "hidden(1)", "red shoes(1)", "shoes(2)"};
+}
+
+void TestKeywordCommands::deleteTakesFurtherMatches()
+{
+    QFETCH(QString, deleted);
+    QFETCH(QStringList, grid);
+    QFETCH(QStringList, results);
+    Fixture f;
+    writeFurtherMatches(f);
+    KeywordWindow& w = f.open();
+    w.setShowAll(true);
+    f.grid().selectRow(f.rowOf(deleted));
+    f.env.messages().answers.enqueue(platform::mb::AnswerYes);
+    w.deleteKeywordsCommand();
+    QCOMPARE(f.gridKeywords(), grid);
+    QCOMPARE(listTexts(w), grid);
+    QCOMPARE(resultKeywords(f), results);
+    // The next window over the files shows the same rows.
+    KeywordWindow& again = f.open();
+    again.setShowAll(true);
+    QCOMPARE(f.gridKeywords(), grid);
 }
 
 void TestKeywordCommands::deleteAsksFirst()

@@ -25,6 +25,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -37,6 +38,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <functional>
+#include <optional>
 #include <unistd.h>
 
 using namespace windowtest;
@@ -203,6 +205,11 @@ private Q_SLOTS:
     void stoppedRunKeepsWhatTheGridShows();
     void stoppedRunTellsWhatItCouldNotWrite_data();
     void stoppedRunTellsWhatItCouldNotWrite();
+    void failedResultsSaveIsWrittenAgain_data();
+    void failedResultsSaveIsWrittenAgain();
+    void failedListSaveIsWrittenAtTheLookupsEnd();
+    void closeAsksAboutUnsavedFiles_data();
+    void closeAsksAboutUnsavedFiles();
     void resetDuringRunIsDeferred();
     void unloadMidRun();
     void unloadInsideCompleted();
@@ -1564,6 +1571,119 @@ void TestKeywordWindow::stoppedRunTellsWhatItCouldNotWrite()
     QCOMPARE(TestEnv::readFile(f.keywordFile()), QByteArray("a;-1\r\nb;-1\r\n\r\n"));
     QTest::qWait(50);
     QCOMPARE(f.env.messages().shown.size(), 1);
+}
+
+void TestKeywordWindow::failedResultsSaveIsWrittenAgain_data()
+{
+    QTest::addColumn<QString>("next");
+    QTest::newRow("copy") << "copy";
+    QTest::newRow("a Show box") << "show box";
+    QTest::newRow("another engine chosen") << "reload";
+}
+
+// A results file that the lookup's end could not write (a full disk) is written by what the
+// user does next, once it can be: it then holds what the grid shows, as the listings do.
+void TestKeywordWindow::failedResultsSaveIsWrittenAgain()
+{
+    QFETCH(QString, next);
+    Fixture f;
+    testsupport::serveResults(f.server, "get", 10, 1, ownAtNumber);
+    f.writeKeywords(numbered(3));
+    KeywordWindow& w = f.open();
+    {
+        testsupport::FileSizeLimit limit(64);
+        w.lookUpAll();
+        QVERIFY(f.waitIdle());
+    }
+    QCOMPARE(f.env.messages().shown.size(), 1);
+    QVERIFY2(f.env.messages().shown[0].text.contains(f.resultsFile() + QStringLiteral(": File too large")),
+             qPrintable(f.env.messages().shown[0].text));
+    QVERIFY(!QFileInfo::exists(f.resultsFile()));
+    QVERIFY(w.hasUnsavedFiles());
+    QCOMPARE(f.cell(f.rowOf("k3"), Col::PositionsColumn), QStringLiteral("3"));
+    const QStringList shown = gridLines(f);
+
+    if (next == "copy") {
+        f.grid().selectRow(1);
+        w.copyKeywordsCommand();
+    } else if (next == "show box") {
+        QVERIFY(f.setShowBox(1, false));
+    } else {
+        w.reloadKeywords();
+        QCOMPARE(gridLines(f), shown);
+    }
+    QCOMPARE(TestEnv::readFile(f.resultsFile()), fileText(shown));
+    QVERIFY(!w.hasUnsavedFiles());
+    QCOMPARE(f.env.messages().shown.size(), 1);
+}
+
+// A keyword added during a lookup while its list file could not be written is written with
+// the lookup's results once that can be.
+void TestKeywordWindow::failedListSaveIsWrittenAtTheLookupsEnd()
+{
+    Fixture f;
+    f.server.route("/get/search", FakeReply::hang());
+    f.writeKeywords(numbered(1));
+    KeywordWindow& w = f.open();
+    w.lookUpAll();
+    QVERIFY(QTest::qWaitFor([&] { return f.server.requestCount() == 1; }, 5000));
+    {
+        testsupport::FileSizeLimit limit(8);
+        w.copyBuffer() = QStringList{QStringLiteral("boot")};
+        w.pasteKeywordsCommand();
+    }
+    QCOMPARE(f.env.messages().shown.size(), 1);
+    QCOMPARE(f.env.messages().shown[0].text, f.keywordFile() + QStringLiteral(": File too large"));
+    QCOMPARE(TestEnv::readFile(f.keywordFile()), QByteArray("k1;-1\r\n"));
+    f.server.release(FakeReply::page(testsupport::resultPage("get", {"http://www.myshop.com/k1"}, 1, 10)));
+    QVERIFY(f.waitIdle());
+    QCOMPARE(TestEnv::readFile(f.keywordFile()), fileText({"k1;-1", "boot;-1"}));
+    QCOMPARE(resultsFileKeywords(TestEnv::readFile(f.resultsFile())), (QStringList{"k1", "boot"}));
+    QVERIFY(!w.hasUnsavedFiles());
+    QCOMPARE(f.env.messages().shown.size(), 1);
+}
+
+void TestKeywordWindow::closeAsksAboutUnsavedFiles_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("try again") << int(platform::mb::AnswerYes);
+    QTest::newRow("close anyway") << int(platform::mb::AnswerNo);
+}
+
+// Closing with files a failed save left unsaved writes them again; while that fails the
+// user is asked whether to try again. "No" closes without them.
+void TestKeywordWindow::closeAsksAboutUnsavedFiles()
+{
+    QFETCH(int, answer);
+    Fixture f;
+    f.writeKeywords(numbered(1));
+    KeywordWindow& w = f.open();
+    std::optional<testsupport::FileSizeLimit> limit;
+    limit.emplace(8);
+    w.copyBuffer() = QStringList{QStringLiteral("boot")};
+    w.pasteKeywordsCommand();
+    QCOMPARE(f.env.messages().shown.size(), 2); // the results file and the list file
+    QVERIFY(w.hasUnsavedFiles());
+    f.env.messages().answers.enqueue(answer);
+    // Space is freed while the question waits.
+    f.env.messages().whileOpen = [&](const testsupport::ShownMessage&) { limit.reset(); };
+    w.saveBeforeClosing();
+    QCOMPARE(f.env.messages().shown.size(), 3);
+    const testsupport::ShownMessage& box = f.env.messages().shown[2];
+    QCOMPARE(box.text, "The keyword lists of project \"Shop\" could not be saved:\n" + f.resultsFile() +
+                           ": File too large\n" + f.keywordFile() +
+                           ": File too large\n\nTry again? No closes without saving them.");
+    QCOMPARE(box.style, platform::mb::YesNo | platform::mb::Exclamation);
+    QCOMPARE(box.title, startup::appTitle);
+    w.unload();
+    QCOMPARE(f.env.messages().shown.size(), 3);
+    if (answer == platform::mb::AnswerYes) {
+        QCOMPARE(TestEnv::readFile(f.keywordFile()), fileText({"k1;-1", "boot;-1"}));
+        QCOMPARE(resultsFileKeywords(TestEnv::readFile(f.resultsFile())), (QStringList{"k1", "boot"}));
+    } else {
+        QCOMPARE(TestEnv::readFile(f.keywordFile()), QByteArray("k1;-1\r\n"));
+        QVERIFY(!QFileInfo::exists(f.resultsFile()));
+    }
 }
 
 void TestKeywordWindow::resetDuringRunIsDeferred()

@@ -158,6 +158,7 @@ private Q_SLOTS:
     void outsideNamesStayInTheirFolders();
     void failedFileStillCountsThePage_data();
     void failedFileStillCountsThePage();
+    void pageFileStaysWhole();
     void resultsFileKeepsItsFields();
     void nextPage_data();
     void nextPage();
@@ -972,6 +973,29 @@ void TestResultParser::failedFileStillCountsThePage()
     if (fault == QLatin1String("reports folder is a file"))
         second.append({ResultFiles::pageFile(QStringLiteral("Shop"), engines::Get, kKeyword, 2), reason});
     QCOMPARE(lookup.k.takeFileFailures(), second);
+}
+
+// A result page kept from an earlier lookup stays whole when the next lookup's page cannot be
+// written (a full disk): it is replaced whole or not at all.
+void TestResultParser::pageFileStaysWhole()
+{
+    TestEnv env;
+    Lookup lookup;
+    lookup.track({QStringLiteral("a.example")});
+    const QString path = ResultFiles::pageFile(QStringLiteral("Shop"), engines::Get, kKeyword, 1);
+    lookup.k.parsePage(page(item("A", "http://a.example/")));
+    const QByteArray whole = TestEnv::readFile(path);
+    QVERIFY(whole.endsWith("</html>\r\n"));
+    lookup.k.setPages(0);
+    {
+        testsupport::FileSizeLimit limit(1024);
+        lookup.k.parsePage(page(item("B", "http://a.example/") + QString(4096, u' ')));
+    }
+    QCOMPARE(TestEnv::readFile(path), whole);
+    QCOMPARE(lookup.k.takeFileFailures(),
+             (QList<platform::FileFailure>{{path, QStringLiteral("File too large")}}));
+    QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files).filter(QStringLiteral("partial")),
+             QStringList());
 }
 
 void TestResultParser::resultsFileKeepsItsFields()

@@ -1115,10 +1115,16 @@ void TestAutoRun::unwritableProjectFile()
 {
     Program p;
     writeProjects({{"Shop", {"N One"}, true, 0}});
-    // A link to a file whose name leaves no room for the partial file of a write: reading
-    // works, every write fails (also as root).
+    // A link to a file whose path leaves no room for the partial file of a write beside it
+    // (a path takes at most 4,095 bytes): reading works, every write fails (also as root).
     const QString file = ProjectFiles::settingsFile("Shop");
-    const QString target = p.env.path(QString(250, u'x'));
+    constexpr qsizetype kTargetBytes = 4090;
+    QString target = p.env.path(QStringLiteral("deep"));
+    while (target.size() + 201 < kTargetBytes - 20)
+        target += u'/' + QString(200, u'd');
+    target += u'/' + QString(kTargetBytes - target.size() - 1, u'x');
+    QCOMPARE(QFile::encodeName(target).size(), kTargetBytes);
+    QVERIFY(QDir().mkpath(QFileInfo(target).path()));
     QVERIFY(QFile::rename(file, target));
     QVERIFY(QFile::link(target, file));
     platform::IniFile::clearCache();

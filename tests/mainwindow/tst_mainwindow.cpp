@@ -23,8 +23,10 @@
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/UiServices.h"
+#include "platform/WriteQueue.h"
 #include "reports/ReportFiles.h"
 #include "support/FakeSearchEngine.h"
+#include "support/HalfAnsweredLookup.h"
 #include "support/ResultPages.h"
 #include "support/StoredSettings.h"
 #include "support/TestEngines.h"
@@ -50,7 +52,9 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QSemaphore>
 #include <QSet>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -59,6 +63,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWindow>
+#include <optional>
 
 using testsupport::TestEnv;
 
@@ -75,11 +80,13 @@ public:
 
 // Engines in three markets: "Alpha" lists E1 and E2, "Search Engines" lists E3 and E1
 // again, "Gamma" lists E4 and "Bad" engines whose addresses "Go to Engine" refuses.
-// What the update server hands out: "Fresh" lists F1 and E2.
-const QByteArray kDownloadedEngines = "[Markets]\r\n1=Fresh\r\n[Fresh]\r\n1=F1\r\n2=E2\r\n[F1]\r\n"
-                                      "EngineURL=http://f1.example\r\nQueryKeyword1=/s?q=\r\n"
-                                      "Sectionstart=<li>\r\nSectionEnd=</li>\r\n[E2]\r\n"
-                                      "EngineURL=https://e2.example/\r\n";
+// What the update server hands out: "Fresh" lists F1 and E2; F1 also serves suggestions.
+const QByteArray kDownloadedEngines =
+    "[Markets]\r\n1=Fresh\r\n[Fresh]\r\n1=F1\r\n2=E2\r\n[KeywordBuilder]\r\n1=F1\r\n[F1]\r\n"
+    "EngineURL=http://f1.example\r\nQueryKeyword1=/s?q=\r\nSectionstart=<li>\r\nSectionEnd=</li>\r\n"
+    "QuerySuggest1=http://f1.example/ac?q=\r\nSuggestSectionStart=<s>\r\nSuggestSectionEnd=</s>\r\n"
+    "beginCountSection=<c>\r\nendCountSection=</c>\r\nbegineKeywordSection=<p>\r\nendKeywordSection=</p>\r\n"
+    "[E2]\r\nEngineURL=https://e2.example/\r\nSectionstart=<div>\r\nSectionEnd=</div>\r\n";
 
 // Points the engine-data download at server, as the dealer settings file does.
 void useUpdateServer(const TestEnv& env, const testsupport::FakeSearchEngine& server)
@@ -404,6 +411,8 @@ private Q_SLOTS:
     void keywordWindowCreateSameRetarget();
     void closedKeywordWindowComesBack();
     void closingDuringLookupFreesProjectCommands();
+    void treeClickDuringLookup_data();
+    void treeClickDuringLookup();
     void deleteAndCopyFollowTheSelection();
     void showCheckMark();
     void showPosition();
@@ -415,12 +424,15 @@ private Q_SLOTS:
     void trayExitAsks();
     void importBlocksTheMainWindow();
     void closeDuringLookup();
+    void exitWaitsForTheFiles_data();
+    void exitWaitsForTheFiles();
     void reporter();
     void configuration();
     void deleteProject();
     void deleteActsOnProjectAsked();
 
     void closeNoKeeps();
+    void exitWithUnsavedKeywordsAsks();
     void trayHidesAndOpens();
     void openAfterLateStateChange_data();
     void openAfterLateStateChange();
@@ -1609,6 +1621,46 @@ void TestMainWindow::closeNoKeeps()
     QCOMPARE(pref("URLBoxStatus"), QStringLiteral("False"));
 }
 
+// File > Exit after a save that failed (a full disk) writes the keyword files again; while
+// that fails it says which project's lists are not saved and offers to try again.
+void TestMainWindow::exitWithUnsavedKeywordsAsks()
+{
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Shop", {"E1"}, {}}});
+    const QString keywordFile = ProjectFiles::keywordListFile("Shop");
+    TestEnv::writeFile(keywordFile, "shoe;-1\r\n");
+    QCOMPARE(p.start(), 0);
+    KeywordWindow* window = p.window().keywordWindow();
+    QVERIFY(window);
+    std::optional<testsupport::FileSizeLimit> limit;
+    limit.emplace(8);
+    window->copyBuffer() = QStringList{QStringLiteral("boot")};
+    window->pasteKeywordsCommand();
+    QCOMPARE(p.env().messages().shown.size(), 2);
+    QCOMPARE(p.env().messages().shown[1].text, keywordFile + QStringLiteral(": File too large"));
+
+    QSignalSpy unloaded(&p.window(), &MainWindow::unloaded);
+    const QString question = QStringLiteral("The keyword lists of project \"Shop\" could not be saved:\n");
+    // Space is freed while the question waits; then "Yes" tries again.
+    p.env().messages().whileOpen = [&](const testsupport::ShownMessage& box) {
+        if (box.text.startsWith(question))
+            limit.reset();
+    };
+    p.env().messages().answers.enqueue(platform::mb::AnswerYes);
+    p.closeWithYes();
+    QCOMPARE(p.env().messages().shown.size(), 4);
+    QCOMPARE(p.env().messages().shown[2].text, QStringLiteral("Are you sure you want to exit?"));
+    const testsupport::ShownMessage& box = p.env().messages().shown[3];
+    QVERIFY2(box.text.startsWith(question) &&
+                 box.text.contains(keywordFile + QStringLiteral(": File too large")),
+             qPrintable(box.text));
+    QCOMPARE(box.style, platform::mb::YesNo | platform::mb::Exclamation);
+    QCOMPARE(unloaded.size(), 1);
+    QCOMPARE(TestEnv::readFile(keywordFile), QByteArray("shoe;-1\r\nboot;-1\r\n\r\n"));
+    QVERIFY(TestEnv::readFile(ProjectFiles::resultsFile("Shop", "E1")).startsWith("shoe;"));
+}
+
 void TestMainWindow::trayHidesAndOpens()
 {
     Program p;
@@ -1796,6 +1848,46 @@ void TestMainWindow::closingDuringLookupFreesProjectCommands()
         QVERIFY2(p.commands()->action(name)->isEnabled(), name);
     QVERIFY(!p.commands()->action("stopLookup")->isEnabled());
     lookup.server.release();
+}
+
+// Another engine chosen in the tree while the visible window looks up leaves the window on
+// its engine, and the tree marks that engine again, also once the lookup has ended.
+void TestMainWindow::treeClickDuringLookup_data()
+{
+    QTest::addColumn<bool>("byMouse"); // else the arrow key
+    QTest::newRow("mouse") << true;
+    QTest::newRow("arrow key") << false;
+}
+
+void TestMainWindow::treeClickDuringLookup()
+{
+    QFETCH(bool, byMouse);
+    Program p;
+    HangingLookup lookup;
+    lookup.setUp(p, {"k1", "k2"});
+    p.window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p.window()));
+    QTreeWidgetItem* shown = findNode(p.tree(), testsupport::engines::Get);
+    QTreeWidgetItem* other = findNode(p.tree(), testsupport::engines::Post);
+    QCOMPARE(p.tree()->currentItem(), shown);
+    p.commands()->action("lookUpAll")->trigger();
+    QTRY_VERIFY(lookup.server.hangingCount() > 0);
+    if (byMouse) {
+        QTest::mouseClick(p.tree()->viewport(), Qt::LeftButton, {}, p.tree()->visualItemRect(other).center());
+    } else {
+        p.tree()->setFocus();
+        QTest::keyClick(p.tree(), Qt::Key_Down);
+    }
+    QCOMPARE(p.window().keywordWindow()->engineName(), testsupport::engines::Get);
+    QCoreApplication::processEvents();
+    QCOMPARE(p.tree()->currentItem(), shown);
+    QCOMPARE(p.tree()->selectedItems(), QList<QTreeWidgetItem*>{shown});
+    lookup.server.release();
+    QTRY_VERIFY(!p.window().keywordWindow()->isOnline());
+    QCoreApplication::processEvents();
+    QCOMPARE(p.window().keywordWindow()->engineName(), testsupport::engines::Get);
+    QCOMPARE(p.tree()->currentItem(), shown);
+    QCOMPARE(p.tree()->selectedItems(), QList<QTreeWidgetItem*>{shown});
 }
 
 // Delete Keywords and Copy follow the grid's selection from the window's first moment: a
@@ -2268,6 +2360,106 @@ void TestMainWindow::closeDuringLookup()
     QTest::qWait(200);
     QCOMPARE(lookup.server.requestCount(), requests);
     QCOMPARE(pref("ColumOrder"), QStringLiteral("0,1,2,3,4,5,6,7,8"));
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void TestMainWindow::exitWaitsForTheFiles_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("written") << false;
+    QTest::newRow("results file refused") << true;
+}
+
+// Exit during a lookup on a disk that takes its time: fetching stops at "Yes"; the window
+// stays, painting, until what the lookup finished is written (or a failed write is told),
+// and only then does the program end.
+void TestMainWindow::exitWaitsForTheFiles()
+{
+    QFETCH(bool, refused);
+    Program p;
+    testsupport::HalfAnsweredLookup lookup;
+    QCOMPARE(p.start(), 0);
+    KeywordWindow* w = p.window().keywordWindow();
+    QVERIFY(w);
+    p.commands()->action("lookUpAll")->trigger();
+    QTRY_COMPARE(lookup.server.hangingCount(), 2);
+    const auto shown = [&](const QString& keyword) {
+        const KeywordList::KeywordPtr k = w->keywordList()->find(keyword);
+        return k ? k->position() : QString();
+    };
+    QTRY_VERIFY(shown("k1") == "1" && shown("k2") == "2");
+    const QString resultsFile = lookup.resultsFile();
+    if (refused) {
+        // A folder where the file should be: the replacing rename fails (also for root).
+        QVERIFY(QFile::remove(resultsFile));
+        QVERIFY(QDir().mkpath(resultsFile));
+    }
+
+    // The disk: the next write, and every one after it, waits until the test lets it go.
+    QSemaphore disk;
+    platform::writequeue::run([&disk] {
+        disk.acquire();
+        return QString();
+    });
+    auto freeDisk = qScopeGuard([&disk] {
+        disk.release();
+        platform::writequeue::waitForDone();
+    });
+    QStringList storedAtEnd;
+    qsizetype boxesAtEnd = 0;
+    QSignalSpy unloaded(&p.window(), &MainWindow::unloaded);
+    connect(&p.window(), &MainWindow::unloaded, [&] {
+        boxesAtEnd = p.env().messages().shown.size();
+        for (const QString& keyword : lookup.keywords)
+            storedAtEnd.append(lookup.storedPosition(keyword));
+    });
+    const int requests = lookup.server.requestCount();
+    p.closeWithYes();
+
+    QCOMPARE(unloaded.size(), 0);
+    QVERIFY(p.window().isVisible());
+    PaintCounter painted(&p.window());
+    p.window().update();
+    QTRY_VERIFY(painted.count > 0);
+    // The held keywords' answers start nothing more.
+    lookup.server.release();
+    QTest::qWait(100);
+    QCOMPARE(unloaded.size(), 0);
+
+    freeDisk.dismiss();
+    disk.release();
+    QTRY_COMPARE(unloaded.size(), 1);
+    QVERIFY(!p.window().isVisible());
+    QCOMPARE(lookup.server.requestCount(), requests);
+    if (refused) {
+        // The exit question, then the one box that names the file, before the end.
+        QCOMPARE(boxesAtEnd, 2);
+        const testsupport::ShownMessage& box = p.env().messages().shown.last();
+        QCOMPARE(box.title, QStringLiteral("Save File"));
+        QVERIFY2(box.text.startsWith(resultsFile + QStringLiteral(": ")), qPrintable(box.text));
+        return;
+    }
+    QCOMPARE(boxesAtEnd, 1);
+    // What the window showed for the answered keywords, the earlier positions for the held
+    // ones; each answered row agrees with its listing.
+    QCOMPARE(storedAtEnd, QStringList({"1", "2", lookup.oldPosition, lookup.oldPosition}));
+    for (const QString& keyword : lookup.answered)
+        QCOMPARE(lookup.listedPosition(keyword), lookup.storedPosition(keyword));
 }
 
 void TestMainWindow::reporter()

@@ -164,7 +164,13 @@ private Q_SLOTS:
     void validation_data();
     void validation();
     void okWritesProjectFile();
+    void enterKeepsShownLinks_data();
+    void enterKeepsShownLinks();
+    void arrowStepsFromLoadedLinks_data();
+    void arrowStepsFromLoadedLinks();
     void failedSaveKeepsDialogAndProject();
+    void longNames_data();
+    void longNames();
     void cancelKeepsProject();
     void marketTicks();
     void shippedEngineFile();
@@ -427,6 +433,84 @@ void TestProjectEditor::okWritesProjectFile()
     QCOMPARE(reread.addresses()->size(), 2);
 }
 
+// Enter in the links box, where the dialog opens its focus, accepts the dialog with the number
+// the box shows: the loaded one, whether the list holds it or not, or the one typed over it.
+void TestProjectEditor::enterKeepsShownLinks_data()
+{
+    QTest::addColumn<int>("loaded");
+    QTest::addColumn<QString>("typed"); // "" when the user types nothing
+    QTest::addColumn<QString>("stored");
+
+    QTest::newRow("loaded, in the list") << 30 << ""
+                                         << "NumLink=30";
+    QTest::newRow("loaded, not in the list") << 35 << ""
+                                             << "NumLink=35";
+    QTest::newRow("loaded, the list's last") << 100 << ""
+                                             << "NumLink=100";
+    QTest::newRow("typed, not in the list") << 30 << "45"
+                                            << "NumLink=45";
+    QTest::newRow("typed, in the list") << 35 << "20"
+                                        << "NumLink=20";
+}
+
+void TestProjectEditor::enterKeepsShownLinks()
+{
+    QFETCH(int, loaded);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    TestEnv env;
+    auto engines = loadTestEngines();
+    auto project = savedProject("Shop");
+    project->setLinksLimit(loaded);
+    QVERIFY(project->save());
+    ProjectEditor editor(project, engines, {"Shop"});
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    auto* links = child<QComboBox>(editor, "linksCombo");
+    QVERIFY(hasFocus(editor, links));
+    QCOMPARE(links->currentText(), QString::number(loaded));
+    if (!typed.isEmpty()) {
+        links->lineEdit()->selectAll();
+        QTest::keyClicks(editor.focusWidget(), typed);
+    }
+    QTest::keyClick(editor.focusWidget(), Qt::Key_Return);
+    QVERIFY2(env.messages().shown.isEmpty(), qPrintable(env.messages().shown.value(0).text));
+    QVERIFY(!editor.isVisible());
+    QCOMPARE(editor.result(), int(QDialog::Accepted));
+    const QString text = QString::fromUtf8(TestEnv::readFile(ProjectFiles::settingsFile("Shop")));
+    QVERIFY2(text.contains(stored + QStringLiteral("\r\n")), qPrintable(text));
+}
+
+// The list's current item is the loaded number: the arrow keys step from it.
+void TestProjectEditor::arrowStepsFromLoadedLinks_data()
+{
+    QTest::addColumn<int>("loaded");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("down from 30") << 30 << int(Qt::Key_Down) << "40";
+    QTest::newRow("up from 30") << 30 << int(Qt::Key_Up) << "20";
+    QTest::newRow("up from 100") << 100 << int(Qt::Key_Up) << "90";
+}
+
+void TestProjectEditor::arrowStepsFromLoadedLinks()
+{
+    QFETCH(int, loaded);
+    QFETCH(int, key);
+    QFETCH(QString, shown);
+    TestEnv env;
+    auto engines = loadTestEngines();
+    auto project = savedProject("Shop");
+    project->setLinksLimit(loaded);
+    QVERIFY(project->save());
+    ProjectEditor editor(project, engines, {"Shop"});
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    auto* links = child<QComboBox>(editor, "linksCombo");
+    QTest::keyClick(editor.focusWidget(), Qt::Key(key));
+    QCOMPARE(links->currentText(), shown);
+}
+
 void TestProjectEditor::failedSaveKeepsDialogAndProject()
 {
     TestEnv env;
@@ -456,6 +540,38 @@ void TestProjectEditor::failedSaveKeepsDialogAndProject()
     QVERIFY(!editor.isVisible());
     QCOMPARE(project->name(), QStringLiteral("Shop"));
     QVERIFY(QFileInfo::exists(ProjectFiles::settingsFile("Shop")));
+}
+
+void TestProjectEditor::longNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("233 letters") << QString(233, u'n');
+    QTest::newRow("234 letters") << QString(234, u'n');
+    QTest::newRow("300 letters") << QString(300, u'n');
+    QTest::newRow("315 mixed characters")
+        << QString::fromUtf8("Caf\xC3\xA9 \xE6\x9D\xB1\xE4\xBA\xAC shop ").repeated(24) + "end";
+}
+
+// A name the editor takes is saved: no message, the project file is there and reads back.
+void TestProjectEditor::longNames()
+{
+    QFETCH(QString, name);
+    TestEnv env;
+    auto project = std::make_shared<Project>();
+    ProjectEditor editor(project, loadTestEngines(), {});
+    editor.show();
+    child<QLineEdit>(editor, "nameEdit")->setText(name);
+    addDomains(editor, {"www.example.com"});
+    node(child<QTreeWidget>(editor, "engineTree"), "Local GET")->setCheckState(0, Qt::Checked);
+    click(editor, "okButton");
+    QVERIFY2(env.messages().shown.isEmpty(), qPrintable(env.messages().shown.value(0).text));
+    QCOMPARE(editor.result(), int(QDialog::Accepted));
+    QCOMPARE(project->name(), name);
+    Project reread;
+    reread.setName(name);
+    reread.load();
+    QCOMPARE(*reread.engines(), QStringList{"Local GET"});
+    QCOMPARE(QDir(ProjectFiles::projectsFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
 }
 
 void TestProjectEditor::cancelKeepsProject()

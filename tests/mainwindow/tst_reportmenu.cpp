@@ -100,6 +100,7 @@ private Q_SLOTS:
     void lookupThenReportMenu();
     void stoppedLookupThenReportMenu_data();
     void stoppedLookupThenReportMenu();
+    void reportThatCannotBeWritten();
 };
 
 // A lookup writes the engine's fragment; Report > HTML writes the project reports and the
@@ -257,6 +258,39 @@ void TestReportMenu::stoppedLookupThenReportMenu()
     const QString summary = QString::fromUtf8(TestEnv::readFile(ReportFiles::keywordSummaryFile("Shop")));
     QVERIFY(summary.contains(QStringLiteral("<!--- Engine: Local GET -->")));
     QCOMPARE(pageRows(summary), rows);
+
+    env.messages().answers.enqueue(platform::mb::AnswerYes);
+    window->close();
+    TrayIcon::setSystemTrayProbe(nullptr);
+    platform::ui::setSplash(nullptr);
+}
+
+// Report > HTML Format on a full disk: one box names the pages that could not be written;
+// nothing else is said, and no page opens.
+void TestReportMenu::reportThatCannotBeWritten()
+{
+    TestEnv env;
+    startup::firstRun = false;
+    startup::initGlobals();
+    testsupport::setPreference(QStringLiteral("Version"), startup::versionText());
+    platform::ui::setSplash(std::make_shared<SilentSplash>());
+    TrayIcon::setSystemTrayProbe([] { return false; });
+    testsupport::writeTestEngineFile(1);
+    writeShop();
+    auto window = std::make_unique<MainWindow>();
+    QCOMPARE(startup::run(*window), 0);
+    QVERIFY(window->keywordWindow());
+    {
+        testsupport::FileSizeLimit limit(256);
+        window->commands()->action("htmlReport")->trigger();
+    }
+    QCOMPARE(env.messages().shown.size(), 1);
+    const testsupport::ShownMessage box = env.messages().shown.first();
+    QCOMPARE(box.title, QStringLiteral("Save File"));
+    // The three reports and the index page, in their one folder.
+    QCOMPARE(box.text, ReportFiles::projectFolder("Shop") + QStringLiteral(" (4 files): File too large"));
+    QVERIFY(!QFileInfo::exists(ReportFiles::indexFile("Shop")));
+    QVERIFY(env.desktop().files.isEmpty());
 
     env.messages().answers.enqueue(platform::mb::AnswerYes);
     window->close();

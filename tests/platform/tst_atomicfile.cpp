@@ -29,6 +29,7 @@ class TestAtomicFile : public QObject
 
 private Q_SLOTS:
     void savesDuringSweeps();
+    void leftoverOfAnotherProcess_data();
     void leftoverOfAnotherProcess();
     void linkChains_data();
     void linkChains();
@@ -128,13 +129,28 @@ void TestAtomicFile::savesDuringSweeps()
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"results.dat"});
 }
 
+void TestAtomicFile::leftoverOfAnotherProcess_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("short name") << "Keywords.dat";
+    // Names as long as the system takes (255 bytes): the temporary name must fit too.
+    QTest::newRow("255 letters") << QString(251, u'a') + ".dat";
+    QTest::newRow("two-byte characters") << QString(125, QChar(0xE9)) + ".dat";
+    QTest::newRow("three-byte characters") << "x" + QString(83, QChar(0x65E5)) + ".dat";
+    // A four-byte character spans the place where the temporary name cuts the name.
+    QTest::newRow("four-byte character at the cut")
+        << QString(234, u'a') + QString::fromUtf8("\xF0\x9F\x8C\xB1") + QString(13, u'b') + ".dat";
+}
+
 // A second process stopped in the middle of its save: the sweep leaves the file it writes;
 // once that process is killed, the sweep removes it, and the file it was saving is whole.
 void TestAtomicFile::leftoverOfAnotherProcess()
 {
+    QFETCH(QString, fileName);
     TestEnv env;
     const QString folder = env.path("shop");
-    const QString path = folder + QStringLiteral("/Keywords.dat");
+    const QString path = folder + u'/' + fileName;
+    QVERIFY(QFile::encodeName(fileName).size() <= 255);
     TestEnv::writeFile(path, "old");
 
     QProcess writer;
@@ -157,8 +173,13 @@ void TestAtomicFile::leftoverOfAnotherProcess()
     QVERIFY(writer.waitForFinished());
     QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
     QCOMPARE(platform::removeAtomicWriteLeftovers(folder), 1);
-    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"Keywords.dat"});
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{fileName});
     QCOMPARE(TestEnv::readFile(path), QByteArray("old"));
+
+    QString error;
+    QVERIFY2(platform::writeFileAtomically(path, "new", &error), qPrintable(error));
+    QCOMPARE(TestEnv::readFile(path), QByteArray("new"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{fileName});
 }
 
 void TestAtomicFile::linkChains_data()

@@ -111,6 +111,8 @@ private Q_SLOTS:
     void staysResponsiveWhileServerWaits();
     void slowStep_data();
     void slowStep();
+    void failureToldWithinStallLimit_data();
+    void failureToldWithinStallLimit();
     void stopWhileServerWaits_data();
     void stopWhileServerWaits();
 
@@ -713,6 +715,55 @@ void TestMailTransport::slowStep()
             outcome.errors.first().second.startsWith(QStringLiteral("Error on SendMail <bob@example.com>: ")),
             qPrintable(outcome.errors.first().second));
     }
+}
+
+void TestMailTransport::failureToldWithinStallLimit_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("refuse");
+    // How many stall limits pass before the failure is told.
+    QTest::addColumn<int>("stalls");
+    // The answer to the message never comes: one stall limit, then the failure.
+    QTest::newRow("silent after the message") << "message" << false << 1;
+    // The recipient is refused, QUIT is never answered: the refusal is the failure.
+    QTest::newRow("refusal, silent at QUIT") << "quit" << true << 0;
+}
+
+// A failed send says so when the failure is known: after a failure the answer to QUIT is
+// not waited for, so that a silent server does not double the time to the message.
+void TestMailTransport::failureToldWithinStallLimit()
+{
+    QFETCH(QString, step);
+    QFETCH(bool, refuse);
+    QFETCH(int, stalls);
+    TestEnv env;
+    MailServer::Options options = slowAt(step, kServerWaitMs);
+    if (refuse)
+        options.refuse = QStringList{QStringLiteral("bob@example.com")};
+    MailServer server(options);
+    QVERIFY2(server.isRunning(), qPrintable(server.error()));
+    SmtpSender sender;
+    fill(sender.message());
+    address(sender, server);
+    const int stallMs = 2000;
+    sender.setStallTimeout(stallMs);
+    QElapsedTimer clock;
+    qint64 failedAt = -1;
+    connect(&sender, &SmtpSender::sendMailError, this, [&] { failedAt = clock.elapsed(); });
+    clock.start();
+    const SendOutcome outcome = sendAndWait(sender);
+    QCOMPARE(outcome.completed, 1);
+    QCOMPARE(outcome.code, 0);
+    QCOMPARE(outcome.errors.size(), 1);
+    QCOMPARE(outcome.errors.first().first, refuse ? 55 : 28);
+    QVERIFY2(failedAt >= qint64(stalls) * stallMs, qPrintable(QString::number(failedAt)));
+    QVERIFY2(
+        failedAt < qint64(stalls + 1) * stallMs,
+        qPrintable(QStringLiteral("failure told after %1 ms, stall limit %2 ms").arg(failedAt).arg(stallMs)));
+    // The good-bye still went out (a server held in its wait for the message reads it only
+    // after that wait).
+    if (refuse)
+        QTRY_VERIFY(server.commands().contains(QStringLiteral("QUIT")));
 }
 
 void TestMailTransport::stopWhileServerWaits_data()

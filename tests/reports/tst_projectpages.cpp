@@ -100,6 +100,7 @@ private Q_SLOTS:
     void templateChoice();
     void builtInPage();
     void indexWriteFailureIsLogged();
+    void indexFolderFailureIsTold();
 
 private:
     KeywordSummaryReport keywordSummary() { return KeywordSummaryReport(signature(), m_host); }
@@ -397,6 +398,17 @@ void TestProjectPages::indexWriteFailureIsLogged()
     QCOMPARE(TestEnv::readFile(file), QByteArray("old"));
     QVERIFY(m_env->log().contains("CreateHTMLReportIndex_Error: Path/File access error\r\n" + file));
     QVERIFY(m_env->messages().shown.isEmpty());
+}
+
+// A report folder that cannot be made is told, as a page that cannot be written is.
+void TestProjectPages::indexFolderFailureIsTold()
+{
+    TestEnv::writeFile(ReportFiles::reportsFolder(), "a file where the folder belongs");
+    QVERIFY(!ReportIndex(signature(), m_host).create("Shop"));
+    QCOMPARE(m_env->messages().shown.size(), 1);
+    QCOMPARE(m_env->messages().shown[0].text,
+             ReportFiles::projectFolder("Shop") + QStringLiteral(": Path not found"));
+    QCOMPARE(m_env->messages().shown[0].title, QStringLiteral("Save File"));
 }
 
 QTEST_GUILESS_MAIN(TestProjectPages)

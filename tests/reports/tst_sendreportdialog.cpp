@@ -99,6 +99,8 @@ private Q_SLOTS:
     void sendingLocksTheDialog();
     void reporterNameAsOneMailbox_data();
     void reporterNameAsOneMailbox();
+    void typedSender_data();
+    void typedSender();
     void rankingDetailsArriveWithTheirPages();
 };
 
@@ -282,6 +284,7 @@ void TestSendReportDialog::proxyRules()
     }
     setPreference(QStringLiteral("SMTPServer"), QStringLiteral("127.0.0.1"));
     setPreference(QStringLiteral("SMTPPort"), QString::number(closedPort));
+    setPreference(QStringLiteral("Email"), QStringLiteral("ann@example.com"));
     setPreference(QStringLiteral("AccessType"), accessType);
     setPreference(QStringLiteral("Proxy"), proxyHost);
     setPreference(QStringLiteral("Port"), QString::number(closedPort));
@@ -372,6 +375,7 @@ void TestSendReportDialog::failureAnsweredYesCloses()
     TestEnv env;
     setPreference(QStringLiteral("SMTPServer"), QStringLiteral("127.0.0.1"));
     setPreference(QStringLiteral("SMTPPort"), QStringLiteral("not a port"));
+    setPreference(QStringLiteral("Email"), QStringLiteral("ann@example.com"));
     SendReportDialog dialog(project());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -457,6 +461,74 @@ void TestSendReportDialog::reporterNameAsOneMailbox()
     checkSender(1);
     // One rule: the dialog proposes the very sender the unattended mail uses.
     QCOMPARE(edit(dialog, "fromEdit")->text(), unattended.message().from());
+}
+
+void TestSendReportDialog::typedSender_data()
+{
+    QTest::addColumn<QString>("typed");
+    // The envelope sender and the From header line; "" when the sender is refused.
+    QTest::addColumn<QString>("envelope");
+    QTest::addColumn<QByteArray>("header");
+    QTest::newRow("plain address") << "me@acme.example"
+                                   << "me@acme.example" << QByteArray("From: me@acme.example");
+    QTest::newRow("name and address")
+        << "Jo Smith <me@acme.example>"
+        << "me@acme.example" << QByteArray("From: \"Jo Smith\" <me@acme.example>");
+    QTest::newRow("name with a comma")
+        << "Smith, Jo <me@acme.example>"
+        << "me@acme.example" << QByteArray("From: \"Smith, Jo\" <me@acme.example>");
+    QTest::newRow("part of the name quoted")
+        << "Smith, \"Jo\" <me@acme.example>"
+        << "me@acme.example" << QByteArray("From: \"Smith, Jo\" <me@acme.example>");
+    QTest::newRow("quoted name") << "\"Smith, Jo\" <me@acme.example>"
+                                 << "me@acme.example" << QByteArray("From: \"Smith, Jo\" <me@acme.example>");
+    QTest::newRow("name alone") << "Smith, Jo"
+                                << "" << QByteArray();
+    QTest::newRow("empty brackets") << "Smith, Jo <>"
+                                    << "" << QByteArray();
+    QTest::newRow("empty") << ""
+                           << "" << QByteArray();
+}
+
+// What the user types as sender is one mailbox: the address in its angle brackets is the
+// envelope sender and the header names it with the whole name quoted; a sender without an
+// address is refused before anything is sent.
+void TestSendReportDialog::typedSender()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, envelope);
+    QFETCH(QByteArray, header);
+    TestEnv env;
+    MailServer server;
+    QVERIFY2(server.isRunning(), qPrintable(server.error()));
+    useServer(server);
+    SendReportDialog dialog(project());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    edit(dialog, "fromEdit")->setText(typed);
+    if (envelope.isEmpty()) {
+        QTest::mouseClick(child<QPushButton>(dialog, "sendButton"), Qt::LeftButton);
+        QCOMPARE(env.messages().shown.size(), 1);
+        QCOMPARE(env.messages().shown[0].text, QStringLiteral("Please enter a valid email address."));
+        QCOMPARE(env.messages().shown[0].style, 64);
+        QCOMPARE(env.messages().shown[0].title, QStringLiteral("Account"));
+        QCOMPARE(dialog.focusWidget(), edit(dialog, "fromEdit"));
+        QVERIFY(!dialog.isSending());
+        QTest::qWait(200);
+        QVERIFY(server.commands().isEmpty());
+        return;
+    }
+    QVERIFY(sendAndWaitForBox(dialog, env, 1));
+    QCOMPARE(env.messages().shown[0].text, QStringLiteral("Report has been sent successfully."));
+    QCOMPARE(server.messageCount(), 1);
+    QCOMPARE(server.envelope(0).value("mail_from").toString(), envelope);
+    const QByteArray raw = server.rawMessage(0);
+    QByteArray from;
+    for (const QByteArray& line : raw.left(raw.indexOf("\r\n\r\n")).split('\n')) {
+        if (line.startsWith("From:"))
+            from = line.trimmed();
+    }
+    QCOMPARE(from, header);
 }
 
 // The mailed ranking details open their detail pages: every page they link to is attached

@@ -26,7 +26,16 @@ namespace {
 const QByteArray kNewEngines =
     "[Markets]\r\n1=Fresh\r\n\r\n[Fresh]\r\n1=Fresh Engine\r\n\r\n[Fresh Engine]\r\n"
     "EngineURL=http://fresh.example\r\nQueryKeyword1=/s?q=\r\n"
-    "Sectionstart=<li>\r\nSectionEnd=</li>\r\n";
+    "Sectionstart=<li>\r\nSectionEnd=</li>\r\n\r\n[KeywordBuilder]\r\n1=Fresh Suggest\r\n\r\n"
+    "[Fresh Suggest]\r\nQuerySuggest1=http://fresh.example/ac?q=\r\nSuggestSectionStart=<s>\r\n"
+    "SuggestSectionEnd=</s>\r\nbeginCountSection=<c>\r\nendCountSection=</c>\r\n"
+    "begineKeywordSection=<p>\r\nendKeywordSection=</p>\r\n";
+
+QByteArray shippedEngineData()
+{
+    QFile shipped(QStringLiteral(ZO_SOURCE_DATA_DIR "/zoreng4.dat"));
+    return shipped.open(QIODevice::ReadOnly) ? shipped.readAll() : QByteArray();
+}
 
 // The dialog with its controls at hand.
 struct Update
@@ -58,6 +67,8 @@ private Q_SLOTS:
     void successReplacesFileAndTableReloads();
     void refusedReplyKeepsOldFile_data();
     void refusedReplyKeepsOldFile();
+    void cutEngineDataKeepsOldFile_data();
+    void cutEngineDataKeepsOldFile();
     void unfetchableAddressReturnsToIdle();
     void writeFailureShowsError();
     void stopDuringDownload();
@@ -137,9 +148,9 @@ void TestEngineUpdate::downloadAddress()
 void TestEngineUpdate::shippedEngineDataIsUsable()
 {
     // The check must take real engine definitions, not only the tests' own.
-    QFile shipped(QStringLiteral(ZO_SOURCE_DATA_DIR "/zoreng4.dat"));
-    QVERIFY(shipped.open(QIODevice::ReadOnly));
-    QVERIFY(EngineDataFile::isUsable(QString::fromUtf8(shipped.readAll())));
+    const QByteArray shipped = shippedEngineData();
+    QVERIFY(!shipped.isEmpty());
+    QVERIFY(EngineDataFile::isUsable(QString::fromUtf8(shipped)));
     QVERIFY(EngineDataFile::isUsable(QString::fromUtf8(m_oldFile)));
 }
 
@@ -202,6 +213,12 @@ void TestEngineUpdate::refusedReplyKeepsOldFile_data()
         "<html><body><h1>Proxy error</h1><p>Section [Markets] not found.</p></body></html>");
     QTest::newRow("[Markets] without a usable engine") << FakeReply::page(
         "[Markets]\r\n1=M\r\n[M]\r\n1=E\r\n[E]\r\nEngineURL=http://e.example\r\n", "text/plain");
+    QByteArray unnamed = kNewEngines;
+    unnamed.replace("1=Fresh Engine\r\n", "1=Fresh Engine\r\n2=Lost Engine\r\n");
+    QTest::newRow("a market names an engine it does not define") << FakeReply::page(unnamed, "text/plain");
+    // The present file offers the keyword builder services; this one offers none.
+    const QByteArray noSuggestions = kNewEngines.left(kNewEngines.indexOf("[KeywordBuilder]"));
+    QTest::newRow("no suggestion service") << FakeReply::page(noSuggestions, "text/plain");
     QTest::newRow("empty reply") << FakeReply::empty();
     QTest::newRow("server error with engine data") << FakeReply::error(500, kNewEngines);
 }
@@ -222,6 +239,61 @@ void TestEngineUpdate::refusedReplyKeepsOldFile()
     QVERIFY(u.close()->isEnabled());
     QCOMPARE(u.close()->text(), "Finish");
     QVERIFY(u.connectStatus()->isHidden());
+}
+
+void TestEngineUpdate::cutEngineDataKeepsOldFile_data()
+{
+    // Where the download of the shipped file ends; -1: it arrives whole.
+    QTest::addColumn<QByteArray>("cutBefore");
+    QTest::addColumn<int>("cutAt");
+    QTest::addColumn<bool>("accepted");
+    const int half = int(shippedEngineData().size() / 2);
+    QTest::newRow("half of it") << QByteArray() << half << false;
+    QTest::newRow("after the markets list") << QByteArray("[International]") << 0 << false;
+    QTest::newRow("before the first engine") << QByteArray("[Bing]") << 0 << false;
+    QTest::newRow("inside an engine's section")
+        << QByteArray("Sectionstart=<li class=\"b_algo") << 0 << false;
+    QTest::newRow("in the middle of a key") << QByteArray("SectionEnd=</li>") << 5 << false;
+    QTest::newRow("before the last market engine's markers")
+        << QByteArray("Sectionstart=<div class=\"compTitle") << 0 << false;
+    QTest::newRow("before the suggestion service") << QByteArray("[Google Suggest]") << 0 << false;
+    QTest::newRow("inside the suggestion service")
+        << QByteArray("beginCountSection=<CompleteSuggestion>") << 0 << false;
+    QTest::newRow("without its last line") << QByteArray("endKeywordSection=\"/>") << 0 << false;
+    QTest::newRow("whole") << QByteArray() << -1 << true;
+}
+
+void TestEngineUpdate::cutEngineDataKeepsOldFile()
+{
+    QFETCH(QByteArray, cutBefore);
+    QFETCH(int, cutAt);
+    QFETCH(bool, accepted);
+    const QByteArray shipped = shippedEngineData();
+    TestEnv::writeFile(startup::engineDataFile, shipped);
+    QByteArray sent = shipped;
+    if (!cutBefore.isEmpty()) {
+        // The last such place: the later in the file, the more a cut leaves.
+        const qsizetype at = shipped.lastIndexOf(cutBefore);
+        QVERIFY(at > 0);
+        sent = shipped.left(at + cutAt);
+    } else if (cutAt >= 0) {
+        sent = shipped.left(cutAt);
+    }
+    m_server->route("/enginedata/zoreng4.dat", FakeReply::page(sent, "text/plain"));
+    Update u;
+    u.start()->click();
+    QTRY_VERIFY(!u.dialog.isBusy());
+    QCOMPARE(u.dialog.replaced(), accepted);
+    QCOMPARE(u.redMessage(), !accepted);
+    if (!accepted) {
+        QCOMPARE(TestEnv::readFile(startup::engineDataFile), shipped);
+        QCOMPARE(u.message()->text(), EngineDataUpdateDialog::ErrorText);
+        return;
+    }
+    QCOMPARE(u.message()->text(), EngineDataUpdateDialog::SuccessText);
+    EngineTable table;
+    QVERIFY(table.load());
+    QCOMPARE(table.marketEngineNames().value_or(QStringList()).size(), 11);
 }
 
 void TestEngineUpdate::unfetchableAddressReturnsToIdle()

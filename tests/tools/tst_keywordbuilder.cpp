@@ -146,6 +146,7 @@ private Q_SLOTS:
     void deleteKeyInKeywordBox();
     void closeBoxWhileBusy();
     void rowsGoToTheKeywordAskedFor();
+    void suggestionsReadAsText();
 
 private:
     std::unique_ptr<TestEnv> m_env;
@@ -597,6 +598,60 @@ void TestKeywordBuilder::rowsGoToTheKeywordAskedFor()
     QCOMPARE(TestEnv::readFile(savedFile(*m_env, "cars")), "used cars;120\r\ncheap cars;80\r\n");
     QCOMPARE(TestEnv::readFile(savedFile(*m_env, "other")), other);
     QCOMPARE(b.rows(), QStringList{"o1|1"});
+}
+
+void TestKeywordBuilder::suggestionsReadAsText()
+{
+    struct Case
+    {
+        QString sent;  // the phrase as the service's page holds it
+        QString shown; // the row's text
+        bool added;    // whether Add to List takes it into the project
+    };
+    const QList<Case> cases{
+        {"caf\u00e9 &amp; cr\u00e8me", "caf\u00e9 & cr\u00e8me", true},
+        {"&lt;script&gt;x", "<script>x", true},
+        {"caf&#233; &#x26; more", "caf\u00e9 & more", true},
+        {"tom &amp jerry", "tom &amp jerry", true}, // a name without its ";" is no reference
+        {"&quot;red&quot;&nbsp;shoes", "\"red\"shoes", true},
+        {"x&#160;&#9;y", "x y", true},
+        {"plain shoes", "plain shoes", true},
+        // Still not a keyword once read: left out, and the log names it.
+        {"one&#59;two", "one;two", false},
+        {"read &amp;lt; once", "read &lt; once", false}, // read once: its "&lt;" stays
+        {"&bogus; shoes", "&bogus; shoes", false},
+    };
+    QList<std::pair<QString, QString>> page;
+    QStringList shown;
+    QStringList added;
+    for (int i = 0; i < cases.size(); ++i) {
+        page.append({QString::number(i + 1), cases[i].sent});
+        shown.append(cases[i].shown + u'|' + QString::number(i + 1));
+        if (cases[i].added)
+            added.append(cases[i].shown + u'|' + QString::number(i + 1));
+    }
+    m_server->route("/suggest", FakeReply::page(testsupport::suggestionPage(page)));
+    auto keywords = std::make_shared<KeywordList>();
+    Builder b(keywords);
+    b.type("shoes");
+    QVERIFY(b.getAndWait());
+    QCOMPARE(b.rows(), shown);
+
+    m_env->messages().shown.clear();
+    b.list()->selectAll();
+    b.addButton()->click();
+    QStringList project;
+    for (const auto& k : keywords->keywords())
+        project.append(k->text() + u'|' + k->resultCount());
+    QCOMPARE(project, added);
+    QCOMPARE(m_env->messages().shown.size(), 1);
+    QCOMPARE(m_env->messages().shown[0].text,
+             QString::number(added.size()) + " selected Keywords have been added to the Account.");
+    for (const Case& c : cases) {
+        const QString line =
+            "frmKeywordBuilder_DoADDToList error:  Invalid property value: '" + c.shown + "'\r\n";
+        QCOMPARE(m_env->log().contains(line), !c.added);
+    }
 }
 
 QTEST_MAIN(TestKeywordBuilder)

@@ -166,6 +166,15 @@ void TestSuggestions::parsesReplies_data()
     QTest::newRow("an empty phrase is a row; a second one is a repeat")
         << block(row("5", "<b></b>") + row("6", "&nbsp;") + cheapCars) << QStringList{"|5", "cheap cars|80"}
         << 1;
+    QTest::newRow("character references are read once")
+        << block(row("1&#160;200", "caf\xc3\xa9 &amp; cr\xc3\xa8me") + row("2", "&lt;script&gt;x") +
+                 row("3", "&amp;lt;b&amp;gt; &#x41;&#66;") + row("4", "tom &amp jerry &bogus; &#0;"))
+        << QStringList{QString::fromUtf8("caf\xc3\xa9 & cr\xc3\xa8me|1200"), "<script>x|2", "&lt;b&gt; AB|3",
+                       QString::fromUtf8("tom &amp jerry &bogus; \xef\xbf\xbd|4")}
+        << 0;
+    QTest::newRow("a reference and its character are one phrase")
+        << block(row("1", "a &amp; b") + row("2", "a & b") + row("3", "a&#32;&amp;&#x20;b"))
+        << QStringList{"a & b|1"} << 2;
     QTest::newRow("a reply without markers gives no rows")
         << QByteArray("<html><body>Service unavailable</body></html>") << QStringList{} << 0;
 }
