@@ -369,10 +369,10 @@ int main(int argc, char** argv)
         const StopSaves stops = measureStopSaves(n, server, engines);
         const double beyond = stops.finished - stops.nothing;
         std::printf(
-            "stop after %d keywords finished, %d keywords: the event %.2f ms, %.2f ms beyond the same stop "
+            "stop after %d keywords finished, %s keywords: the event %.2f ms, %.2f ms beyond the same stop "
             "with none finished (%.2f ms); floor: the same saves of the same list at another time "
             "(results file, keyword list, the page queued) %.2f ms; goal <= 1.3 x the floor: %s\n",
-            StopSaves::kFinished, n, stops.finished, beyond, stops.nothing, stops.saves,
+            StopSaves::kFinished, label, stops.finished, beyond, stops.nothing, stops.saves,
             beyond <= 1.3 * stops.saves ? "PASS" : "FAIL");
     }
     return 0;
