@@ -15,15 +15,23 @@
 // stopped keywords' results put back and the grid refilled), from the start of that event to
 // the run's cancelled signal having reached the window; beside it the same for a list of 10
 // keywords (the stop's fixed cost).
+// A stop after 200 keywords have finished also saves the list as a keyword command does
+// (results file, keyword list file) and queues the engine's page: that event is timed at
+// 10,000 and 50,000 keywords in turn with the same stop that finished nothing and with the
+// same saves of the same list at another time, the floor. What the event takes beyond the
+// stop that finished nothing is judged against that floor (goal: at most 1.3 times it).
 #include "foundation/Project.h"
 #include "foundation/ProjectFiles.h"
+#include "keywordwindow/EngineReports.h"
 #include "keywordwindow/KeywordGrid.h"
 #include "keywordwindow/KeywordWindow.h"
 #include "lookup/EngineTable.h"
 #include "lookup/LookupRun.h"
 #include "platform/PageMemory.h"
 #include "platform/UiServices.h"
+#include "platform/WriteQueue.h"
 #include "support/FakeSearchEngine.h"
+#include "support/ResultPages.h"
 #include "support/TestEngines.h"
 #include "support/TestEnv.h"
 
@@ -33,6 +41,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -65,6 +74,9 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override
     {
+        // The worker threads' events come here too: only the window's thread is timed.
+        if (QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
         if (m_depth++ == 0)
             m_eventStart = m_clock.nsecsElapsed();
         const bool done = QApplication::notify(receiver, event);
@@ -95,6 +107,23 @@ struct Times
     double deleteAll = 0;
     double pasteAll = 0;
 };
+
+// How many keywords of a lookup the engine answers, in list order ("keyword number 0" first);
+// every other request hangs.
+int g_answered = 0;
+
+QByteArray answer(const testsupport::RecordedRequest& request)
+{
+    static const QString stem = QStringLiteral("keyword number ");
+    const QString keyword = testsupport::requestedKeyword(request.target, request.body);
+    if (!keyword.startsWith(stem) || keyword.mid(stem.size()).toInt() >= g_answered)
+        return {};
+    QStringList urls;
+    for (int position = 1; position <= 10; ++position)
+        urls.append(position == 3 ? QStringLiteral("http://www.myshop.com/found")
+                                  : QStringLiteral("http://www.site%1.org/").arg(position));
+    return testsupport::resultPage(QStringLiteral("get"), urls, 1, 4321);
+}
 
 // Answers every question Yes, as a user confirming the delete.
 class YesBox : public platform::MessageBoxService
@@ -220,6 +249,78 @@ Times measure(int n, testsupport::FakeSearchEngine& server, const std::shared_pt
     return t;
 }
 
+// The stop that saves, at n keywords: the event of its end after kFinished keywords have
+// finished, the same event after none has, and the same saves of the same list at another
+// time, taken in turn, the best of each.
+struct StopSaves
+{
+    static constexpr int kFinished = 200;
+    double finished = 1e300;
+    double nothing = 1e300;
+    double saves = 1e300;
+};
+
+StopSaves measureStopSaves(int n, testsupport::FakeSearchEngine& server,
+                           const std::shared_ptr<EngineTable>& engines)
+{
+    const QString name = QStringLiteral("Stops%1").arg(n);
+    const QString engine = testsupport::engines::Get;
+    writeProject(name, engine, n);
+    auto project = std::make_shared<Project>();
+    project->setName(name);
+    TrackedAddress own;
+    own.setUrl(QStringLiteral("www.myshop.com"));
+    project->setAddresses(QList<TrackedAddress>{own});
+    project->setLinksLimit(10);
+    EngineReports reports;
+    KeywordWindow window;
+    window.setEngineTable(engines);
+    window.setProject(project);
+    window.setEngineName(engine);
+    window.setReports(&reports);
+    window.resize(1000, 700);
+    window.load();
+    window.show();
+
+    // The event that takes the end of a run stopped once `answered` keywords have finished.
+    const auto stopAfter = [&](int answered) {
+        g_answered = answered;
+        int progressed = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(&window, &KeywordWindow::lookupProgressed, [&] { ++progressed; });
+        window.lookUpAll();
+        (void)QTest::qWaitFor([&] { return progressed > answered && server.hangingCount() >= 10; }, 60000);
+        QObject::disconnect(counting);
+        const QList<LookupRun*> runs = window.findChildren<LookupRun*>();
+        if (runs.isEmpty())
+            return 1e300;
+        double eventMs = -1;
+        QObject::connect(runs.last(), &LookupRun::cancelled, &window,
+                         [&] { eventMs = static_cast<BenchApplication*>(qApp)->eventMs(); });
+        window.stopLookup();
+        (void)QTest::qWaitFor([&] { return !window.isOnline() && eventMs >= 0; }, 30000);
+        g_answered = 0;
+        // The page queued by the stop is written before anything else is timed.
+        platform::writequeue::waitForDone();
+        return eventMs < 0 ? 1e300 : eventMs;
+    };
+    StopSaves t;
+    for (int r = 0; r < 3; ++r) {
+        t.nothing = std::min(t.nothing, stopAfter(0));
+        t.finished = std::min(t.finished, stopAfter(StopSaves::kFinished));
+        t.saves = std::min(t.saves, timeIt([] {},
+                                           [&] {
+                                               window.keywordList()->saveResults();
+                                               window.keywordList()->save();
+                                               reports.createHtmlReportAfterStop(window);
+                                           },
+                                           1));
+        platform::writequeue::waitForDone();
+    }
+    window.unload();
+    return t;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -230,7 +331,10 @@ int main(int argc, char** argv)
     TestEnv env;
     platform::ui::setMessageBox(std::make_shared<YesBox>());
     testsupport::FakeSearchEngine server;
-    server.route(QStringLiteral("/get/search"), FakeReply::hang());
+    server.route(QStringLiteral("/get/search"), [](const testsupport::RecordedRequest& request) {
+        const QByteArray page = answer(request);
+        return page.isEmpty() ? FakeReply::hang() : FakeReply::page(page);
+    });
     testsupport::writeTestEngineFile(server.port());
     auto engines = std::make_shared<EngineTable>();
     engines->load();
@@ -261,5 +365,15 @@ int main(int argc, char** argv)
     row("select all + delete", small.deleteAll, large.deleteAll, huge.deleteAll);
     row("paste of a full copy into a new project", small.pasteAll, large.pasteAll, huge.pasteAll);
     std::printf("(floor of the stop line: the same event for 10 keywords, %.2f ms)\n", stopFloor);
+    for (const auto& [n, label] : {std::pair{10000, "10,000"}, std::pair{50000, "50,000"}}) {
+        const StopSaves stops = measureStopSaves(n, server, engines);
+        const double beyond = stops.finished - stops.nothing;
+        std::printf(
+            "stop after %d keywords finished, %s keywords: the event %.2f ms, %.2f ms beyond the same stop "
+            "with none finished (%.2f ms); floor: the same saves of the same list at another time "
+            "(results file, keyword list, the page queued) %.2f ms; goal <= 1.3 x the floor: %s\n",
+            StopSaves::kFinished, label, stops.finished, beyond, stops.nothing, stops.saves,
+            beyond <= 1.3 * stops.saves ? "PASS" : "FAIL");
+    }
     return 0;
 }

@@ -65,6 +65,21 @@ void EngineReports::createHtmlReport(KeywordWindow& window)
 void EngineReports::createHtmlReportAfterLookup(KeywordWindow& window,
                                                 std::function<void(QList<platform::FileFailure>)> done)
 {
+    queueHtmlReport(window, m_host, std::move(done));
+}
+
+void EngineReports::createHtmlReportAfterStop(KeywordWindow& window)
+{
+    const QPointer<KeywordWindow> alive(&window);
+    queueHtmlReport(window, nullptr, [alive](const QList<platform::FileFailure>& failed) {
+        if (alive && !failed.isEmpty())
+            alive->tellSaveFailures(failed, 0, QString());
+    });
+}
+
+void EngineReports::queueHtmlReport(KeywordWindow& window, KeywordWindowHost* host,
+                                    std::function<void(QList<platform::FileFailure>)> done)
+{
     // The job owns its copy: the window's keywords may change, or go, while it runs.
     EngineReport::Source copy = source(window);
     for (KeywordList::KeywordPtr& keyword : copy.keywords)
@@ -72,7 +87,7 @@ void EngineReports::createHtmlReportAfterLookup(KeywordWindow& window,
     const QString path = ReportFiles::engineFragmentFile(copy.projectName, copy.engineName);
     const QString projectName = copy.projectName;
     const bool unattended = window.isUnattended();
-    StatusPanel panel(m_host, unattended);
+    StatusPanel panel(host, unattended);
     panel.setStatusText(QStringLiteral("Please wait while generating HTML report ...."));
 
     struct Outcome
@@ -104,7 +119,6 @@ void EngineReports::createHtmlReportAfterLookup(KeywordWindow& window,
             return QString();
         });
     auto* watcher = new QFutureWatcher<QString>(&window);
-    KeywordWindowHost* host = m_host;
     QObject::connect(
         watcher, &QFutureWatcherBase::finished, &window,
         [watcher, outcome, host, unattended, path, done = std::move(done)] {

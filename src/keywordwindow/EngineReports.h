@@ -27,6 +27,8 @@ public:
     // keywords taken now; the status texts and any failure follow on the window's thread.
     void createHtmlReportAfterLookup(KeywordWindow& window,
                                      std::function<void(QList<platform::FileFailure>)> done) override;
+    // The same without a status text.
+    void createHtmlReportAfterStop(KeywordWindow& window) override;
     void openReportIndex(KeywordWindow& window) override;
     void createTextReport(KeywordWindow& window) override;
     void createSpreadsheetReport(KeywordWindow& window) override;
@@ -35,6 +37,10 @@ public:
     static EngineReport::Source source(const KeywordWindow& window);
 
 private:
+    // The fragment built and written on the write queue; its status texts go to host, if any.
+    static void queueHtmlReport(KeywordWindow& window, KeywordWindowHost* host,
+                                std::function<void(QList<platform::FileFailure>)> done);
+
     KeywordWindowHost* m_host;
     std::function<void(KeywordWindow&)> m_spreadsheet;
 };

@@ -643,6 +643,7 @@ void KeywordWindow::updateUi()
         const bool idle = m_lookupState == 0;
         const bool rows = m_grid->rows() > 1;
         const bool selected = m_grid->hasSelectedRows();
+        const bool mayLookUp = idle && !isHeldByScheduledRun();
         m_host->setProjectBoxEnabled(idle);
         const std::initializer_list<std::pair<Command, bool>> states{
             {Command::NewProject, idle},
@@ -662,8 +663,8 @@ void KeywordWindow::updateUi()
             {Command::SpreadsheetReport, rows},
             {Command::SendReport, rows},
             {Command::Optimizer, true},
-            {Command::LookUpSelected, idle},
-            {Command::LookUpAll, idle},
+            {Command::LookUpSelected, mayLookUp},
+            {Command::LookUpAll, mayLookUp},
             {Command::LookUpAllEngines, idle},
             {Command::StopLookup, !idle},
         };

@@ -242,6 +242,8 @@ private:
     // Closes an open add dialog or builder; nothing of it runs afterwards.
     void closeCommandDialogs();
 
+    // A scheduled run has this window's project and engine: no lookup starts here meanwhile.
+    bool isHeldByScheduledRun() const;
     void lookupAllKeywords();
     void lookupSelectedKeywords();
     void startRun(const QStringList& batch);
@@ -256,9 +258,10 @@ private:
     void onRunCancelled();
     // A run that ends early: the keywords it did not finish get back what they showed at
     // its start, and when it finished any keyword, the list is written as a keyword command
-    // writes it (results file, then keyword list file). Once per run: from its cancelled,
-    // or from unload, after which no event of the run reaches the window. With queuedWrites
-    // the files are queued and added there.
+    // writes it (results file, then keyword list file), and the engine's page from it as a
+    // completed run writes that. Once per run: from its cancelled, or from unload, after which
+    // no event of the run reaches the window. With queuedWrites the files are queued and added
+    // there.
     void keepStoppedRun(const QStringList& finished, QList<platform::QueuedWrite>* queuedWrites = nullptr);
     void onStartTimer();
     void runPendingReset();

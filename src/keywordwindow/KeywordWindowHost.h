@@ -31,4 +31,12 @@ public:
 
     // Opens the Keywords menu as a pop-up at a global position.
     virtual void popUpKeywordsMenu(const QPoint& globalPosition) = 0;
+
+    // A scheduled run has this project's engine (its hidden window has read the files and
+    // takes them up until it goes): a lookup of the same project and engine waits for it, so
+    // that neither run writes over what the other has written.
+    virtual bool isScheduledRunOn(const QString& /*project*/, const QString& /*engine*/) const
+    {
+        return false;
+    }
 };

@@ -33,6 +33,12 @@ bool KeywordWindow::isDuplicateKeyword(QString& text)
     return true;
 }
 
+bool KeywordWindow::isHeldByScheduledRun() const
+{
+    // The scheduler starts no engine while a window runs it, so its own window never waits.
+    return !m_unattended && m_host && m_host->isScheduledRunOn(m_projectName, m_engineName);
+}
+
 void KeywordWindow::lookupAllKeywords()
 {
     try {
@@ -107,7 +113,9 @@ void KeywordWindow::lookupSelectedKeywords()
 
 void KeywordWindow::startRun(const QStringList& batch)
 {
-    if (batch.isEmpty() || m_lookupState != 0) {
+    // Two runs of one project and engine never overlap: each writes the results file whole,
+    // and would write over what the other wrote after it started.
+    if (batch.isEmpty() || m_lookupState != 0 || isHeldByScheduledRun()) {
         Q_EMIT completed();
         return;
     }
@@ -313,12 +321,13 @@ void KeywordWindow::keepStoppedRun(const QStringList& finished, QList<platform::
     // Nothing finished: the files stay as they are, byte for byte.
     if (!m_keywords || finished.isEmpty())
         return;
-    // A reload of these very files that waits for the run means another run (a scheduled
-    // one) has just written the results: ours hold older values for the keywords we did
-    // not finish. A reload for another project or engine leaves our files to us.
-    const bool rewrittenMeanwhile =
-        m_resetPending && m_keywords->projectName().compare(m_projectName, Qt::CaseInsensitive) == 0 &&
-        m_keywords->engine().compare(m_engineName, Qt::CaseInsensitive) == 0;
+    // A window retargeted meanwhile has given up the project and engine the list belongs to.
+    const bool ownList = m_keywords->projectName().compare(m_projectName, Qt::CaseInsensitive) == 0 &&
+                         m_keywords->engine().compare(m_engineName, Qt::CaseInsensitive) == 0;
+    // A reload of these very files that waits for the run means another run has just written
+    // the results: ours hold older values for the keywords we did not finish. A reload for
+    // another project or engine leaves our files to us.
+    const bool rewrittenMeanwhile = m_resetPending && ownList;
     if (queuedWrites) {
         // The same files in the same order, written while the window goes on painting.
         platform::QueuedWrite results;
@@ -330,11 +339,15 @@ void KeywordWindow::keepStoppedRun(const QStringList& finished, QList<platform::
             if (write.result.isValid())
                 queuedWrites->append(write);
         }
-        return;
+    } else {
+        if (!rewrittenMeanwhile)
+            noteResultsSave(m_keywords->saveResults());
+        noteListSave(m_keywords->save());
     }
-    if (!rewrittenMeanwhile)
-        noteResultsSave(m_keywords->saveResults());
-    noteListSave(m_keywords->save());
+    // The engine's page, which the project reports and the report mail take in, shows what
+    // the results file holds, as after a completed run; it is queued after the files.
+    if (m_reports && ownList && !rewrittenMeanwhile)
+        m_reports->createHtmlReportAfterStop(*this);
 }
 
 void KeywordWindow::addRunFailures(platform::SaveFailureScope& failures) const
@@ -387,9 +400,9 @@ void KeywordWindow::onStartTimer()
 {
     try {
         m_startTimer->stop();
-        if (m_import) {
-            // The list may be about to be reloaded for another engine once the import ends:
-            // the lookup waits for that.
+        // The list may be about to be reloaded for another engine once the import ends, or
+        // from what a scheduled run of this engine writes: the lookup waits for that.
+        if (m_import || isHeldByScheduledRun()) {
             m_startTimer->start();
             return;
         }

@@ -23,6 +23,10 @@ public:
         createHtmlReport(window);
         done({});
     }
+    // The same after a stopped lookup that has saved what it finished: the window's status
+    // stays as the stop set it, and a page that could not be written is told in the window's
+    // next box.
+    virtual void createHtmlReportAfterStop(KeywordWindow& window) { createHtmlReport(window); }
     // The Report commands: the project's index page, the text report, the spreadsheet.
     virtual void openReportIndex(KeywordWindow& window) = 0;
     virtual void createTextReport(KeywordWindow& window) = 0;

@@ -44,6 +44,8 @@ LookupScheduler::LookupScheduler(QWidget* window, KeywordWindowHost& host, Engin
     connect(&m_nextStepTimer, &QTimer::timeout, this, &LookupScheduler::onNextStep);
     m_watchdog.setSingleShot(true);
     connect(&m_watchdog, &QTimer::timeout, this, &LookupScheduler::onWatchdog);
+    m_engineFreeTimer.setSingleShot(true);
+    connect(&m_engineFreeTimer, &QTimer::timeout, this, &LookupScheduler::lookUpEngineWhenFree);
     setTiming(m_timing);
 }
 
@@ -54,6 +56,7 @@ void LookupScheduler::setTiming(const AutoRunTiming& timing)
     m_timing = timing;
     m_tickTimer.setInterval(timing.tickMs);
     m_nextStepTimer.setInterval(timing.nextStepMs);
+    m_engineFreeTimer.setInterval(timing.nextStepMs);
     m_watchdog.setInterval(timing.watchdogMs);
 }
 
@@ -183,11 +186,27 @@ void LookupScheduler::step()
             return;
         }
         m_busy = true;
-        lookUpEngine(engines->at(m_engineIndex - 1));
+        lookUpEngineWhenFree();
     } catch (const std::exception& e) {
         logError(QStringLiteral("Scheduler_Error: "), e);
         stop(QStringLiteral("a step failed"));
     }
+}
+
+void LookupScheduler::lookUpEngineWhenFree()
+{
+    if (!m_busy || !m_scheduledProject)
+        return;
+    const std::optional<QStringList>& engines = m_scheduledProject->engines();
+    if (!engines || m_engineIndex < 1 || m_engineIndex > engines->size())
+        return;
+    const QString engine = engines->at(m_engineIndex - 1);
+    // No watchdog meanwhile: the other lookup keeps its own time.
+    if (m_lookupElsewhere && m_lookupElsewhere(m_scheduledProject->name(), engine)) {
+        m_engineFreeTimer.start();
+        return;
+    }
+    lookUpEngine(engine);
 }
 
 void LookupScheduler::lookUpEngine(const QString& engine)
@@ -245,6 +264,8 @@ void LookupScheduler::onNextStep()
         if (m_scheduledProject && m_scheduledWindow)
             Q_EMIT engineDone(m_scheduledProject, m_scheduledWindow->engineName());
         unloadScheduledWindow();
+        // The engine is free again, whether the next one starts at once or waits.
+        Q_EMIT stateChanged();
         step();
     } catch (const std::exception& e) {
         logError(QStringLiteral("tmrNext_Timer error: "), e);
@@ -290,6 +311,7 @@ void LookupScheduler::endScheduledProject()
 void LookupScheduler::stop(const QString& reason, QList<platform::QueuedWrite>* queuedWrites)
 {
     m_nextStepTimer.stop();
+    m_engineFreeTimer.stop();
     m_watchdog.stop();
     const QString project = m_scheduledProject ? m_scheduledProject->name() : QString();
     const QString engine = m_scheduledWindow ? m_scheduledWindow->engineName() : QString();
@@ -314,6 +336,7 @@ void LookupScheduler::shutDown(QList<platform::QueuedWrite>* queuedWrites)
 {
     m_tickTimer.stop();
     m_nextStepTimer.stop();
+    m_engineFreeTimer.stop();
     m_watchdog.stop();
     if (m_busy || m_scheduledWindow)
         stop(QStringLiteral("the program closes"), queuedWrites);

@@ -44,6 +44,13 @@ public:
     void setEngineTable(std::shared_ptr<EngineTable> table) { m_engineTable = std::move(table); }
     // The names of the project list, in its order.
     void setProjectSource(std::function<QStringList()> names) { m_projectNames = std::move(names); }
+    // Whether a window of the program runs a lookup of this project and engine: the run takes
+    // that engine up once the other has ended (and written its files), so that neither writes
+    // over what the other has written.
+    void setLookupElsewhere(std::function<bool(const QString& project, const QString& engine)> running)
+    {
+        m_lookupElsewhere = std::move(running);
+    }
 
     // The ticks run while the preferences switch the scheduler on.
     void startTicks() { m_tickTimer.start(); }
@@ -93,6 +100,8 @@ private:
     void startProject();
     void storeNextLookup(Project& project);
     void step();
+    // The current engine, once no other lookup runs it.
+    void lookUpEngineWhenFree();
     void lookUpEngine(const QString& engine);
     void onEngineCompleted(KeywordWindow* window);
     void onNextStep();
@@ -109,10 +118,12 @@ private:
     ReportMailer& m_mailer;
     std::shared_ptr<EngineTable> m_engineTable;
     std::function<QStringList()> m_projectNames;
+    std::function<bool(const QString&, const QString&)> m_lookupElsewhere;
 
     QTimer m_tickTimer;
     QTimer m_nextStepTimer;
     QTimer m_watchdog;
+    QTimer m_engineFreeTimer; // looks again whether the other lookup of the engine has ended
     AutoRunTiming m_timing;
     std::function<void(const QString& step)> m_fault;
 

@@ -338,7 +338,20 @@ void MainWindow::connectAutoRuns()
     connect(m_allEnginesRun.get(), &AllEnginesRun::finishing, this,
             [this](const std::shared_ptr<Project>& project) { m_reportsFreshFor = project; });
     m_scheduler->setProjectSource([this] { return m_leftPanel->projectNames(); });
+    // One run at a time per project and engine: the scheduler waits for the visible window's
+    // run (the list it runs on, which a retarget does not replace while it runs).
+    m_scheduler->setLookupElsewhere([this](const QString& project, const QString& engine) {
+        const KeywordWindow* window = keywordWindow();
+        const std::shared_ptr<KeywordList> list =
+            window && window->isOnline() ? window->keywordList() : nullptr;
+        return list && sameName(list->projectName(), project) && sameName(list->engine(), engine);
+    });
     connect(m_scheduler.get(), &LookupScheduler::stateChanged, this, &MainWindow::showAutoRunState);
+    // The visible window's lookups wait while the scheduler has its project and engine.
+    connect(m_scheduler.get(), &LookupScheduler::stateChanged, this, [this] {
+        if (KeywordWindow* window = keywordWindow())
+            window->updateUi();
+    });
     connect(m_scheduler.get(), &LookupScheduler::engineDone, this, &MainWindow::showScheduledResults);
 }
 
@@ -680,6 +693,11 @@ void MainWindow::updateUi()
 bool MainWindow::scheduledWindowOnline() const
 {
     return m_scheduler->scheduledWindowOnline();
+}
+
+bool MainWindow::isScheduledRunOn(const QString& project, const QString& engine) const
+{
+    return m_scheduler->isLookingUp(project, engine);
 }
 
 void MainWindow::openKeywordWindow()

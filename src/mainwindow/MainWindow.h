@@ -69,6 +69,7 @@ public:
     void setProgressValue(int value) override { progressBar()->setValue(value); }
     void setProgressVisible(bool visible) override { progressBar()->setVisible(visible); }
     void popUpKeywordsMenu(const QPoint& globalPosition) override;
+    bool isScheduledRunOn(const QString& project, const QString& engine) const override;
 
     // TrayHost
     QWidget* trayWindow() override { return this; }

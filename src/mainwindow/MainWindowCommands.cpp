@@ -19,6 +19,7 @@
 #include "platform/AppError.h"
 #include "platform/SaveFailures.h"
 #include "platform/UiServices.h"
+#include "platform/WriteQueue.h"
 #include "reports/SendReportDialog.h"
 #include "tools/EngineDataUpdateDialog.h"
 #include "tools/OptimizerWindow.h"
@@ -276,6 +277,8 @@ void MainWindow::engineReport(void (KeywordWindow::*report)(), bool withIndexPag
     statusBar()->repaint();
     platform::setBusyCursor(true);
     platform::SaveFailureScope failures; // one box for the reports of this command
+    // The project reports read the files a lookup's end or a stop has queued: the engine pages.
+    platform::writequeue::waitForDone();
     if (!reportsFresh() && m_project) {
         m_projectReports.createEngineSummaryReport(*m_project);
         m_projectReports.createKeywordSummaryReport(*m_project);

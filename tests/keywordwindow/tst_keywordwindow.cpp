@@ -1079,7 +1079,8 @@ void TestKeywordWindow::stopRestoresUnfinished()
     QVERIFY(f.waitIdle());
     QCOMPARE(f.host.status.value("Description"), QStringLiteral("stop"));
     QCOMPARE(f.completed, 0);
-    QVERIFY(f.reports.calls.isEmpty());
+    // The engine's page is written from what was saved, as after a completed run.
+    QCOMPARE(f.reports.calls, QStringList{"html"});
     // The finished keyword keeps its new result; the stopped ones show what they had.
     QCOMPARE(f.cell(f.rowOf("k1"), Col::PositionsColumn), QStringLiteral("1"));
     QCOMPARE(f.cell(f.rowOf("k1"), Col::StatusColumn), today());
@@ -1495,7 +1496,10 @@ void TestKeywordWindow::stoppedRunKeepsWhatTheGridShows()
         QVERIFY(!f.host.enabled(Command::StopLookup));
     }
     QCOMPARE(f.completed, 0);
-    QVERIFY(f.reports.calls.isEmpty());
+    // The engine's page follows the results file the stop writes; a window retargeted meanwhile
+    // writes no page for a project it no longer shows, nor does a stop whose results another run
+    // has just written.
+    QCOMPARE(f.reports.calls, answered && reload.isEmpty() ? QStringList{"html"} : QStringList());
     QVERIFY(f.env.messages().shown.isEmpty());
 
     const QString day = today();

@@ -5,6 +5,7 @@
 #include "foundation/ProjectFiles.h"
 #include "foundation/Startup.h"
 #include "keywordwindow/KeywordWindow.h"
+#include "lookup/ListingLine.h"
 #include "lookup/ResultFiles.h"
 #include "mainwindow/AllEnginesRun.h"
 #include "mainwindow/CommandActions.h"
@@ -91,10 +92,10 @@ void writeEngineFile(quint16 port)
     platform::IniFile::clearCache();
 }
 
-// "k3" finds the shop at position 3.
-QByteArray pageFor(const QString& stem, const QString& keyword)
+// "k3" finds the shop at position 3 (3 + shift).
+QByteArray pageFor(const QString& stem, const QString& keyword, int shift = 0)
 {
-    const int wanted = keyword.mid(1).toInt();
+    const int wanted = keyword.mid(1).toInt() + shift;
     QStringList urls;
     for (int position = 1; position <= 10; ++position) {
         urls.append(position == wanted ? QStringLiteral("http://www.myshop.example/%1").arg(keyword)
@@ -195,7 +196,7 @@ public:
                 const QString keyword = testsupport::requestedKeyword(request.target, request.body);
                 if (held.contains(stem) || heldKeywords.contains(keyword))
                     return FakeReply::hang();
-                return FakeReply::page(pageFor(stem, keyword));
+                return FakeReply::page(pageFor(stem, keyword, shift));
             });
         }
     }
@@ -252,6 +253,7 @@ public:
     FakeSearchEngine server;
     QSet<QString> held;
     QSet<QString> heldKeywords;
+    int shift = 0; // added to every position found
 
 private:
     std::unique_ptr<MainWindow> m_window;
@@ -326,6 +328,9 @@ private Q_SLOTS:
     void runEndedEarlyKeepsFinishedKeywords();
     void deletedScheduledProject_data();
     void deletedScheduledProject();
+    void oneRunPerProjectAndEngine_data();
+    void oneRunPerProjectAndEngine();
+    void windowWaitsForScheduledEngine();
 };
 
 // --- ticks ----------------------------------------------------------------------------------
@@ -1260,6 +1265,103 @@ void TestAutoRun::deletedScheduledProject()
     QCOMPARE(p.requests("n2"), 0);
     QVERIFY(!QFileInfo::exists(ProjectFiles::settingsFile("Shop")));
     QVERIFY(!QFileInfo::exists(reportFile("Shop", "menu.html")));
+}
+
+void TestAutoRun::oneRunPerProjectAndEngine_data()
+{
+    QTest::addColumn<bool>("stopped");
+    QTest::newRow("the window's run completes") << false;
+    QTest::newRow("the window's run is stopped") << true;
+}
+
+// The window looks up all four keywords of Shop on N One: k1 and k2 answer, k3 and k4 are
+// held. Meanwhile Shop falls due, and the engine now finds every keyword four places lower.
+// Whether the window's run then completes or is stopped, the scheduled run's results are the
+// newer ones: they stand in the results file and in the grid, and each row agrees with the
+// keyword's listing.
+void TestAutoRun::oneRunPerProjectAndEngine()
+{
+    QFETCH(bool, stopped);
+    Program p;
+    writeProjects({{"Shop", {"N One"}, true, 1}});
+    TestEnv::writeFile(ProjectFiles::keywordListFile("Shop"), "k1;-1\r\nk2;-1\r\nk3;-1\r\nk4;-1\r\n\r\n");
+    const QString results = ProjectFiles::resultsFile("Shop", "N One");
+    TestEnv::writeFile(results, "k1;10;6;1;;6+;http://www.myshop.example/old1;01/02/2024\r\n"
+                                "k2;20;7;1;;7+;http://www.myshop.example/old2;01/02/2024\r\n"
+                                "k3;30;8;1;;8+;http://www.myshop.example/old3;01/02/2024\r\n"
+                                "k4;40;9;1;;9+;http://www.myshop.example/old4;01/02/2024\r\n\r\n");
+    p.heldKeywords = {"k3", "k4"};
+    // A second between a scheduled engine's end and the reload of the window, as in the program.
+    AutoRunTiming timing = fastTiming();
+    timing.nextStepMs = 1000;
+    QCOMPARE(p.start(timing), 0);
+    MainWindow& w = p.window();
+    KeywordWindow* window = w.keywordWindow();
+    QVERIFY(window);
+    QCOMPARE(window->engineName(), QStringLiteral("N One"));
+    w.commands()->action("lookUpAll")->trigger();
+    const QString day = platform::shortDate(kToday);
+    QTRY_VERIFY_WITH_TIMEOUT(window->keywordList()->find("k1")->status() == day &&
+                                 window->keywordList()->find("k2")->status() == day &&
+                                 p.server.hangingCount() == 2,
+                             20000);
+
+    p.shift = 4;
+    p.heldKeywords.clear();
+    setStoredNextLookup("Shop", kToday);
+    // Time for a scheduled run of the engine to write its results, were it started now.
+    (void)QTest::qWaitFor([&] { return TestEnv::readFile(results).startsWith("k1;1234;5;"); }, 3000);
+    if (stopped) {
+        w.commands()->action("stopLookup")->trigger();
+        QTRY_COMPARE(w.panelText("Description"), QStringLiteral("stop"));
+    } else {
+        p.server.release(FakeReply::page(pageFor("n1", "k3")));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(
+        p.autoBids() == QStringList{"N One"} && !w.scheduler()->isBusy() && !window->isOnline(), 20000);
+    QCOMPARE(w.keywordWindow(), window);
+
+    const QList<QByteArray> lines = TestEnv::readFile(results).split('\n');
+    for (int i = 1; i <= 4; ++i) {
+        const QString keyword = QStringLiteral("k%1").arg(i);
+        const QString position = QString::number(i + 4);
+        const QString url = QStringLiteral("http://www.myshop.example/") + keyword;
+        const QStringList fields = QString::fromUtf8(lines.value(i - 1)).trimmed().split(u';');
+        QCOMPARE(fields.size(), 8);
+        QCOMPARE(fields[0], keyword);
+        QCOMPARE(fields[2], position);
+        QCOMPARE(fields[6], url);
+        QCOMPARE(fields[7], day);
+        const KeywordList::KeywordPtr row = window->keywordList()->find(keyword);
+        QCOMPARE(row->position(), position);
+        QCOMPARE(row->url(), url);
+        const QList<ListingLine> listing = ListingLine::readFile(ResultFiles::listingFile("N One", keyword));
+        QCOMPARE(listing.value(row->position().toInt() - 1).address, row->url());
+    }
+}
+
+// While the scheduler looks up the project and engine that the window shows, the window's
+// lookups wait: Lookup All and Lookup Selected are off, and on again once the engine is free.
+void TestAutoRun::windowWaitsForScheduledEngine()
+{
+    Program p;
+    writeProjects({{"Shop", {"N One"}, true, 0}});
+    p.held = {"n1"};
+    QCOMPARE(p.start(), 0);
+    MainWindow& w = p.window();
+    QCOMPARE(w.engineName(), QStringLiteral("N One"));
+    QTRY_VERIFY(p.server.hangingCount() > 0);
+    QCOMPARE(w.panelText("AutoRun"), QStringLiteral("LookUp is running..."));
+    QVERIFY(!w.commands()->action("lookUpAll")->isEnabled());
+    QVERIFY(!w.commands()->action("lookUpSelected")->isEnabled());
+    w.commands()->action("lookUpAll")->trigger();
+    QVERIFY(!w.keywordWindow()->isOnline());
+    p.release("n1");
+    QTRY_VERIFY(!w.scheduler()->isBusy());
+    QVERIFY(w.commands()->action("lookUpAll")->isEnabled());
+    QVERIFY(w.commands()->action("lookUpSelected")->isEnabled());
+    QCOMPARE(p.requests("n1"), 1);
+    QCOMPARE(w.keywordWindow()->keywordList()->find("k3")->position(), QStringLiteral("3"));
 }
 
 QTEST_MAIN(TestAutoRun)
