@@ -25,16 +25,13 @@
 #include "platform/AppError.h"
 #include "platform/AppPaths.h"
 #include "platform/NumberRules.h"
-#include "platform/SaveFailures.h"
 #include "platform/TextRules.h"
 #include "platform/UiServices.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
@@ -446,11 +443,6 @@ void MainWindow::showAbout()
     openAbout();
 }
 
-void MainWindow::requestExit()
-{
-    close();
-}
-
 void MainWindow::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
@@ -476,103 +468,6 @@ void MainWindow::onTrayTimer()
     if (!trayShown())
         return;
     m_tray->hideMainWindow();
-}
-
-void MainWindow::closeEvent(QCloseEvent* event)
-{
-    // While the program waits for its files, it stays; once they are written it goes.
-    if (m_unloaded) {
-        event->setAccepted(m_unloadFinished);
-        return;
-    }
-    event->ignore();
-    // A box's event loop may have let the session's end in meanwhile.
-    if (!exitConfirmed() || m_unloaded)
-        return;
-    // The keyword lists a failed save left unsaved: written again, or the user lets them go.
-    m_keywordArea->saveBeforeClosing();
-    if (m_unloaded)
-        return;
-    unload();
-}
-
-bool MainWindow::exitConfirmed()
-{
-    if (platform::showMessage(QStringLiteral("Are you sure you want to exit?"),
-                              platform::mb::YesNo | platform::mb::Question,
-                              QStringLiteral("Exit Vellicor")) != platform::mb::AnswerYes)
-        return false;
-    // The scheduled run is stopped by the unload.
-    return !scheduledWindowOnline() ||
-           platform::showMessage(
-               QStringLiteral("Auto bidding is currently running, do you want to cancel the "
-                              "AutoBid and close the program?"),
-               platform::mb::YesNo | platform::mb::Information, startup::appTitle) == platform::mb::AnswerYes;
-}
-
-void MainWindow::endSession()
-{
-    if (!m_unloaded)
-        unload();
-}
-
-void MainWindow::unload()
-{
-    m_unloaded = true;
-    m_trayTimer.stop();
-    const bool lookupStopped = m_keywordArea->isOnline();
-    QList<platform::QueuedWrite> queuedWrites;
-    try {
-        // Fetching stops first; what the lookups finished goes to the write queue, so that
-        // the window paints while a slow disk takes it.
-        m_scheduler->shutDown(&queuedWrites);
-        unloadKeywordWindows(&queuedWrites);
-        // A window in the tray stands where it stood before, also when the window system
-        // reported it minimised again once it was hidden.
-        if (!isMinimized() || (m_tray && m_tray->holdsMainWindow())) {
-            Registry::createKey(startup::preferenceKeyPath);
-            const QRect rect(pos(), size());
-            Registry::setValue(startup::preferenceKeyPath, QStringLiteral("MainFormPos"),
-                               SavedWindowPosition::format(rect, twipsPerPixel()));
-            Registry::setValue(startup::preferenceKeyPath, QStringLiteral("URLBoxStatus"),
-                               NumberRules::boolText(m_leftPanel->isCollapsed()));
-        }
-        unloadTrayWindow();
-    } catch (const platform::AppError& e) {
-        ErrorLog::write(QStringLiteral("frmMain_unLoad_error: "), e);
-    }
-    if (queuedWrites.isEmpty() && platform::writequeue::isIdle()) {
-        finishUnload(queuedWrites);
-        return;
-    }
-    // Nothing is left to click while the files are written; the window shows the keyword
-    // window gone and its lookup stopped.
-    keywordWindowClosed();
-    if (lookupStopped)
-        setStatusText(QStringLiteral("Description"), QStringLiteral("stop"));
-    setEnabled(false);
-    // The queue runs its jobs in order: once this one has run, every earlier write has ended.
-    auto* watcher = new QFutureWatcher<QString>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, queuedWrites] {
-        watcher->deleteLater();
-        finishUnload(queuedWrites);
-    });
-    watcher->setFuture(platform::writequeue::run([] { return QString(); }));
-}
-
-void MainWindow::finishUnload(const QList<platform::QueuedWrite>& queuedWrites)
-{
-    {
-        platform::SaveFailureScope failures;
-        for (const platform::QueuedWrite& write : queuedWrites) {
-            const QString error = write.result.result();
-            if (!error.isEmpty())
-                failures.add(write.path, error);
-        }
-    }
-    m_unloadFinished = true;
-    hide();
-    Q_EMIT unloaded();
 }
 
 // --- the keyword window's host -----------------------------------------------------------
@@ -712,13 +607,6 @@ void MainWindow::openKeywordWindow()
     // The user has just chosen what to see: what a load found damaged, here or in a
     // scheduled run meanwhile, is told now.
     DamagedProjectFiles::tellPending();
-}
-
-void MainWindow::unloadKeywordWindows(QList<platform::QueuedWrite>* queuedWrites)
-{
-    m_allEnginesRun->end();
-    m_scheduler->unloadScheduledWindow();
-    m_keywordArea->unload(queuedWrites);
 }
 
 void MainWindow::keywordWindowClosed()

@@ -146,6 +146,7 @@ private:
     void finishLoad();
     void loadTrayWindow();
     void unloadTrayWindow();
+    // Exit and the unload (MainWindowExit.cpp).
     // Exit's questions; false when the program is to go on.
     bool exitConfirmed();
     // Stops every lookup, hands what they finished to the write queue and keeps the
