@@ -3,7 +3,6 @@
 #include "foundation/ErrorLog.h"
 #include "platform/IniFile.h"
 #include "platform/NumberRules.h"
-#include "platform/TextRules.h"
 
 #include <QSet>
 #include <algorithm>
@@ -22,17 +21,8 @@ QString readValue(const std::optional<QString>& value)
 {
     if (!value)
         return {};
-    // Cut at a NUL first, then lose the blanks before it: "Local \0POST" reads "Local",
-    // as it will be saved. Other C0 control characters read as the blanks a save writes for them.
-    QString text = trimNull(*value);
-    if (TextRules::hasC0Control(text)) {
-        for (QChar& c : text) {
-            if (TextRules::hasC0Control(QStringView(&c, 1)))
-                c = u' ';
-        }
-        // Blanks at its start too go, as the next read of the saved value drops them.
-        text = text.trimmed();
-    }
+    // The reader has removed any control characters: what is read is what a save stores.
+    QString text = *value;
     while (!text.isEmpty() && text.back().isSpace())
         text.chop(1);
     return text;

@@ -10,9 +10,8 @@
 // as and for logging a refused write.
 namespace IniValues {
 
-// One value, cut at its first NUL, other C0 control characters but the tab as blanks (as a
-// write stores them) and without trailing blanks; "" for a missing file, section or key and
-// for an empty value.
+// One value without trailing blanks, as platform::IniFile reads it (without control
+// characters); "" for a missing file, section or key and for an empty value.
 QString read(const QString& file, const QString& section, const QString& key);
 // The same from a file's text held in memory.
 QString read(const platform::IniFile::Text& text, const QString& section, const QString& key);
@@ -26,8 +25,8 @@ class Batch
 {
 public:
     explicit Batch(const QString& file) : m_edit(file) {}
-    // The file is written anew: none of its present lines is kept.
-    void clear() { m_edit.clear(); }
+    // The file's lines become those read, as platform::IniFile::Edit::dropUnreadable does.
+    void dropUnreadable() { m_edit.dropUnreadable(); }
     bool write(const QString& section, const QString& key, const QString& value);
     bool commit();
 

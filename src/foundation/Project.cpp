@@ -7,9 +7,8 @@
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
+#include "platform/IniFile.h"
 #include "platform/NumberRules.h"
-#include "platform/TextCodec.h"
-#include "platform/TextRules.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +23,29 @@ const QString kEngine = QStringLiteral("Engine");
 const QString kSaveAddressesLabel = QStringLiteral("clsAccount_SaveURLs error: ");
 const QString kSaveEnginesLabel = QStringLiteral("clsAccount_SaveEngine error: ");
 const QString kGetSettingsLabel = QStringLiteral("clsAccount_GetSettings error: ");
+
+// "line 3" or "lines 3 and 5".
+QString lineNumbers(const QList<int>& lines)
+{
+    return (lines.size() == 1 ? QStringLiteral("line ") : QStringLiteral("lines ")) +
+           DamagedProjectFiles::numberList(lines);
+}
+
+// Adds what became of the lines that hold control characters: a value read without them,
+// another line left out.
+void noteControlLines(QStringList& unread, const platform::IniFile::ControlLines& control)
+{
+    if (!control.cleaned.isEmpty())
+        unread.append(QStringLiteral("the control characters of ") + lineNumbers(control.cleaned) +
+                      (control.cleaned.size() == 1
+                           ? QStringLiteral(" (its value is read without them)")
+                           : QStringLiteral(" (their values are read without them)")));
+    if (!control.leftOut.isEmpty())
+        unread.append(lineNumbers(control.leftOut) +
+                      (control.leftOut.size() == 1
+                           ? QStringLiteral(" (control characters; the line is left out)")
+                           : QStringLiteral(" (control characters; the lines are left out)")));
+}
 
 // Adds "key 2 in [URL]" or "keys 2 and 5 in [URL]" for the keys of a section that could not
 // be read.
@@ -104,9 +126,9 @@ void Project::load()
         setNextLookupFrom(m_lastLookup);
     if (!damaged || m_keepFile)
         return;
-    // The copy holds what was there: the file is written anew from what was read, as the next
-    // save would write it, so that the damage ends with this one copy and one message rather
-    // than coming back, copied again, after each write of its next date.
+    // The copy holds what was there: the file is written as a save writes it over the lines as
+    // read, so that only what could not be read goes and the damage ends with this one copy and
+    // one message rather than coming back, copied again, after each write of its next date.
     try {
         store(true);
     } catch (const platform::AppError& e) {
@@ -117,18 +139,7 @@ void Project::load()
 bool Project::keepIfDamaged(const QString& file, QStringList unread)
 {
     m_keepFile = false;
-    QFile in(file);
-    const QString text = in.open(QIODevice::ReadOnly) ? platform::decodeText(in.readAll()) : QString();
-    QList<int> controlLines;
-    const QStringList lines = platform::splitLines(TextRules::withoutEndOfFileMark(text).toString());
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (TextRules::hasC0Control(lines.at(i)))
-            controlLines.append(int(i + 1));
-    }
-    if (!controlLines.isEmpty())
-        unread.append((controlLines.size() == 1 ? QStringLiteral("line ") : QStringLiteral("lines ")) +
-                      DamagedProjectFiles::numberList(controlLines) +
-                      QStringLiteral(" (control characters)"));
+    noteControlLines(unread, platform::IniFile::controlLines(file));
     if (unread.isEmpty())
         return false;
     DamagedProjectFiles::Finding finding;
@@ -146,7 +157,7 @@ bool Project::save()
     return store(false);
 }
 
-bool Project::store(bool anew)
+bool Project::store(bool asRead)
 {
     const QString file = settingsFile();
     // A damaged file that could not be kept is not written over.
@@ -159,8 +170,8 @@ bool Project::store(bool anew)
     // The whole file is built in memory and replaced once: a crash mid-save leaves the
     // old or the new project, never a mix.
     IniValues::Batch batch(file);
-    if (anew)
-        batch.clear();
+    if (asRead)
+        batch.dropUnreadable();
     bool ok = true;
     const auto write = [&](const char* key, const QString& value) {
         ok = batch.write(kSchedule, QLatin1String(key), value) && ok;

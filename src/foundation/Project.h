@@ -62,8 +62,9 @@ public:
     // Loads the project named name(); does nothing when its file does not exist.
     // Errors other than bad address or engine lines pass to the caller. A file with values
     // or lines that cannot be read is kept first, as DamagedProjectFiles::keep does, then
-    // written anew from what was read; one that could not be kept is not written over by
-    // this object (save and setNextLookupFrom throw AppError 75).
+    // saved over its lines as read (platform::IniFile's rule for control characters): every
+    // line a save keeps stays, only what could not be read goes. One that could not be kept
+    // is not written over by this object (save and setNextLookupFrom throw AppError 75).
     void load();
     // Writes the project file (creating the folders), then addresses and engines. Throws
     // AppError for a name that cannot be a folder; false when a value was not written. A
@@ -86,10 +87,11 @@ private:
     // nextLookup = from plus one frequency step, not written.
     void nextLookupFrom(const QDate& from);
     // Keeps the file as DamagedProjectFiles::keep does when unread names anything or a line
-    // holds a C0 control character; whether it did (or could not).
+    // holds a C0 control character, saying what became of each such line; whether it did (or
+    // could not).
     bool keepIfDamaged(const QString& file, QStringList unread);
-    // save(); anew: none of the file's present lines is kept.
-    bool store(bool anew);
+    // save(); asRead: over the file's lines as read, without what could not be read.
+    bool store(bool asRead);
     // The address and engine sections into a save of the project file; false when a
     // value was refused or there is no list (logged with the section's label).
     bool putAddresses(IniValues::Batch& batch);

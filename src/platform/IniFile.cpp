@@ -18,7 +18,6 @@ namespace {
 struct Section
 {
     QString name;
-    int headerLine = -1;            // -1: lines before the first section header
     QHash<QString, QString> values; // folded key -> value (first wins)
     QStringList keyOrder;
 };
@@ -36,7 +35,8 @@ struct Parsed
     Stamp stamp;
     qint64 parsedAtNs = 0;
     QByteArray bytes;
-    QStringList lines;
+    QStringList lines; // as the file holds them
+    ControlLines control;
     QList<Section> sections;
     QHash<QString, int> sectionIndex; // folded name -> first section
 };
@@ -57,6 +57,12 @@ bool isSectionHeader(const QString& trimmed)
     return trimmed.startsWith(u'[');
 }
 
+// Whether line opens a section as it is read: a header holding a control character is left out.
+bool opensSection(const QString& line)
+{
+    return isSectionHeader(line.trimmed()) && !TextRules::hasC0Control(line);
+}
+
 QString sectionName(const QString& trimmed)
 {
     const qsizetype close = trimmed.indexOf(u']');
@@ -74,10 +80,52 @@ QString cleanValue(QString value)
     return value;
 }
 
-Parsed parse(const QStringList& lines)
+QString withoutC0Controls(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (!TextRules::hasC0Control(QStringView(&c, 1)))
+            out += c;
+    }
+    return out;
+}
+
+// The lines as they are read. A line holding NUL or another C0 control code but the tab (which
+// no INI file the program writes holds) is read one way only: a key's line in a section, its
+// key name free of them, is read with them removed from its value; any other such line (a
+// section header, a key name holding one, a line without "=", a comment, a line before the
+// first section) is left out, as if it were not there. control gets their 1-based numbers.
+QStringList readLines(const QStringList& lines, ControlLines& control)
+{
+    QStringList out;
+    out.reserve(lines.size());
+    bool inSection = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines.at(i);
+        if (!TextRules::hasC0Control(line)) {
+            inSection = inSection || isSectionHeader(line.trimmed());
+            out.append(line);
+            continue;
+        }
+        const QString trimmed = line.trimmed();
+        const qsizetype eq = line.indexOf(u'=');
+        if (inSection && eq >= 0 && !isSectionHeader(trimmed) && !trimmed.startsWith(u';') &&
+            !TextRules::hasC0Control(QStringView(line).left(eq))) {
+            out.append(line.left(eq + 1) + withoutC0Controls(QStringView(line).mid(eq + 1)));
+            control.cleaned.append(int(i + 1));
+        } else {
+            control.leftOut.append(int(i + 1));
+        }
+    }
+    return out;
+}
+
+Parsed parse(const QStringList& fileLines)
 {
     Parsed p;
-    p.lines = lines;
+    p.lines = fileLines;
+    const QStringList lines = readLines(fileLines, p.control);
     Section current;
     bool inSection = false;
     auto finish = [&] {
@@ -94,7 +142,6 @@ Parsed parse(const QStringList& lines)
             finish();
             current = Section();
             current.name = sectionName(trimmed);
-            current.headerLine = i;
             inSection = true;
             continue;
         }
@@ -225,6 +272,12 @@ std::optional<QString> read(const QString& path, const QString& section, const Q
     return valueIn(load(path), section, key);
 }
 
+ControlLines controlLines(const QString& path)
+{
+    const Parsed* p = load(path);
+    return p ? p->control : ControlLines();
+}
+
 QStringList keys(const QString& path, const QString& section)
 {
     const Parsed* p = load(path);
@@ -250,11 +303,10 @@ bool isSafeName(const QString& name)
     const QString t = name.trimmed();
     if (t.isEmpty() || t.startsWith(u'[') || t.startsWith(u';'))
         return false;
-    for (const QChar c : name) {
-        if (c == u'\r' || c == u'\n' || c == QChar(0) || c == u'=' || c == u']')
-            return false;
-    }
-    return true;
+    // A name with a control character would be left out when read.
+    if (TextRules::hasC0Control(name))
+        return false;
+    return !name.contains(u'=') && !name.contains(u']');
 }
 
 struct Edit::Data
@@ -272,6 +324,25 @@ struct Edit::Data
     QStringList prelude; // lines before the first section header
     QList<Block> blocks;
     QHash<QString, int> blockIndex; // folded section name -> first block
+
+    // The file's lines into the prelude and the sections' blocks, split where a read finds
+    // its sections.
+    void split(const QStringList& lines)
+    {
+        prelude.clear();
+        blocks.clear();
+        for (const QString& line : lines) {
+            if (opensSection(line))
+                blocks.append(Block{{line}, {}});
+            else if (blocks.isEmpty())
+                prelude.append(line);
+            else
+                blocks.back().lines.append(line);
+        }
+        for (Block& b : blocks)
+            indexKeys(b);
+        indexBlocks();
+    }
 
     static void indexKeys(Block& b)
     {
@@ -314,17 +385,7 @@ Edit::Edit(const QString& path) : d(std::make_unique<Data>())
         d->readable = false;
         return;
     }
-    for (const QString& line : *current) {
-        if (isSectionHeader(line.trimmed()))
-            d->blocks.append(Data::Block{{line}, {}});
-        else if (d->blocks.isEmpty())
-            d->prelude.append(line);
-        else
-            d->blocks.back().lines.append(line);
-    }
-    for (Data::Block& b : d->blocks)
-        Data::indexKeys(b);
-    d->indexBlocks();
+    d->split(*current);
 }
 
 Edit::~Edit() = default;
@@ -365,12 +426,16 @@ bool Edit::write(const QString& section, const QString& key, const QString& valu
     return true;
 }
 
-void Edit::clear()
+void Edit::dropUnreadable()
 {
-    d->prelude.clear();
-    d->blocks.clear();
-    d->blockIndex.clear();
-    d->readable = true;
+    QStringList lines = d->prelude;
+    for (const Data::Block& b : d->blocks)
+        lines += b.lines;
+    ControlLines control;
+    const QStringList read = readLines(lines, control);
+    if (control.cleaned.isEmpty() && control.leftOut.isEmpty())
+        return;
+    d->split(read);
     d->changed = true;
 }
 

@@ -14,18 +14,34 @@ namespace platform {
 // pair of matching quotes; a write replaces one value in place and keeps every other
 // line; files are replaced atomically. Parsed files are cached and re-read when they
 // change on disk.
+//
+// A line holding NUL or another C0 control code but the tab, which no INI file the program
+// writes holds, is read one way only: a key's line in a section, its key name free of them,
+// is read with them removed from its value; any other such line (a section header, a key
+// name holding one, a line without "=", a comment, a line before the first section) is left
+// out, as if it were not there, so that the lines after a header left out read as lines of
+// the section before it. A file free of them reads as it is.
 namespace IniFile {
 
 // The value, or nullopt when the file, section or key is missing.
 std::optional<QString> read(const QString& path, const QString& section, const QString& key);
+
+// The lines of a file that hold control characters (1-based, as an editor counts them), by
+// what reading made of them.
+struct ControlLines
+{
+    QList<int> cleaned; // read with their control characters removed from the value
+    QList<int> leftOut; // left out
+};
+ControlLines controlLines(const QString& path);
 
 // Key names of a section in file order (first occurrence of each), empty when missing.
 QStringList keys(const QString& path, const QString& section);
 // Section names in file order.
 QStringList sections(const QString& path);
 
-// True when name may be written as a section or key name (no CR, LF, NUL, "=", "]",
-// no leading "[" or ";", not empty after trimming).
+// True when name may be written as a section or key name (no control character but the
+// tab, no "=" or "]", no leading "[" or ";", not empty after trimming).
 bool isSafeName(const QString& name);
 
 // Writes one value (line breaks, NUL and the other C0 control characters but the tab become
@@ -58,9 +74,9 @@ public:
     bool isReadable() const;
     bool write(const QString& section, const QString& key, const QString& value, QString* error = nullptr);
     void removeKey(const QString& section, const QString& key);
-    // Drops every line the file holds: commit writes only what is written after, as a new
-    // file (one whose old lines cannot be trusted is written anew).
-    void clear();
+    // The file's lines become those read: a line left out goes, a value loses its control
+    // characters, every other line stays (a damaged file written anew once it is kept).
+    void dropUnreadable();
     void removeSection(const QString& section);
     // The section's keys become exactly these, in this order; the section keeps its place.
     void replaceSection(const QString& section, const QList<QPair<QString, QString>>& values);

@@ -18,15 +18,20 @@ qsizetype find(const QString& text, const QString& marker, qsizetype from = 0)
     return text.indexOf(marker, from);
 }
 
-// A field as page text: its tags and blanks cleaned, then its character references decoded,
-// once, so that the row (and the keyword it may become) holds what the service meant.
-QString cleaned(const QString& piece)
+// A field as page text: its tags, line breaks and tabs removed, then its character references
+// decoded, once, so that the row (and the keyword it may become) holds what the service meant.
+// A non-breaking space, written as a reference or as the character, becomes nbsp: a blank
+// between the words of a phrase, so that two words stay two; nothing in a count, whose digits
+// it only groups.
+QString cleaned(const QString& piece, const QString& nbsp)
 {
-    QString text = SuggestionParser::cleanField(HtmlText::plainText(piece));
-    if (!text.contains(u'&'))
-        return text;
-    text = HtmlReferences::decodeInLine(text);
-    text.remove(QChar(0x00A0));
+    QString text = HtmlText::plainText(piece);
+    text.remove(u'\r');
+    text.remove(u'\n');
+    text.remove(u'\t');
+    if (text.contains(u'&'))
+        text = HtmlReferences::decodeInLine(text);
+    text.replace(QChar(0x00A0), nbsp);
     return TextRules::trimBlanks(text);
 }
 
@@ -59,15 +64,6 @@ QString suggestUrl(const SuggestionMarkers& markers, const QString& keyword)
     return markers.querySuggest1 +
            EngineTable::encodeKeyword(TextRules::trimBlanks(keyword), QStringLiteral("+")) +
            markers.querySuggest2;
-}
-
-QString cleanField(QString text)
-{
-    text.remove(QStringLiteral("&nbsp;"));
-    text.remove(u'\r');
-    text.remove(u'\n');
-    text.remove(u'\t');
-    return TextRules::trimBlanks(text);
 }
 
 QList<Suggestion> parse(const SuggestionMarkers& m, const QString& reply)
@@ -119,8 +115,8 @@ QList<Suggestion> parse(const SuggestionMarkers& m, const QString& reply)
         const QString phrase = section.mid(phraseFrom, f - phraseFrom);
 
         Suggestion row;
-        row.count = cleaned(count);
-        row.phrase = cleaned(phrase);
+        row.count = cleaned(count, QString());
+        row.phrase = cleaned(phrase, QStringLiteral(" "));
         rows.append(row);
         if (!advanced)
             break;

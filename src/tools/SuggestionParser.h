@@ -36,15 +36,12 @@ namespace SuggestionParser {
 QString suggestUrl(const SuggestionMarkers& markers, const QString& keyword);
 
 // The suggestions of a reply in page order, each count and phrase as plain text (tags
-// removed, character references decoded once) without line breaks, tabs or non-breaking
-// spaces. The block between the start and end strings
-// is read (the whole reply when either is missing); a suggestion gives its count before its
-// phrase, and the first suggestion that lacks either ends the list. Repeated phrases are
-// all returned: the caller decides what a repeat means.
+// removed, character references decoded once) without line breaks or tabs, and without
+// blanks around it; a non-breaking space is a blank in a phrase and is left out of a count.
+// The block between the start and end strings is read (the whole reply when either is
+// missing); a suggestion gives its count before its phrase, and the first suggestion that
+// lacks either ends the list. Repeated phrases are all returned: the caller decides what a
+// repeat means.
 QList<Suggestion> parse(const SuggestionMarkers& markers, const QString& reply);
-
-// One field as a suggestion row shows it: every "&nbsp;", CR, LF and TAB removed, then the
-// surrounding blanks.
-QString cleanField(QString text);
 
 } // namespace SuggestionParser

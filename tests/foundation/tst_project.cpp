@@ -46,6 +46,12 @@ const QByteArray kFullProject = "[Schedler]\r\n"
                                 "2=Yahoo (UK)\r\n"
                                 "NumEngine=2\r\n";
 
+// A literal's bytes, NULs included.
+template <qsizetype N> QByteArray raw(const char (&text)[N])
+{
+    return QByteArray(text, N - 1);
+}
+
 Project fullProject(const QString& name)
 {
     Project a;
@@ -142,6 +148,8 @@ private Q_SLOTS:
     void onlyUnreadableBytesAreDamage_data();
     void onlyUnreadableBytesAreDamage();
     void damagedFileCopiedOnceAcrossNextDates();
+    void damagedFileRewrittenAsRead_data();
+    void damagedFileRewrittenAsRead();
     void roundTripByteForByte();
     void germanSessionFileReadsUnderEnglish();
     void schedulerSteps_data();
@@ -151,10 +159,10 @@ private Q_SLOTS:
     void booleanValues();
     void badAddressAndEngineLinesSkipped();
     void damagedFileNotCopiedIsNotWrittenOver();
-    void controlCharactersReadAsSaved();
+    void controlCharactersRemovedAsSaved();
     void shorterListsLeaveOldKeysUnread();
-    void valuesCutAtNulBeforeBlanks_data();
-    void valuesCutAtNulBeforeBlanks();
+    void valuesLoseControlCharacters_data();
+    void valuesLoseControlCharacters();
     void missingFileAndMissingLists();
     void deleteKeepsFolder();
     void projectNamedKeywords();
@@ -349,19 +357,19 @@ void TestProject::damagedFileNotCopiedIsNotWrittenOver()
     QCOMPARE(QDir(env.path("Projects/Acme")).entryList({"Acme-damaged-*.dat"}, QDir::Files).size(), 1);
 }
 
-// A value holding control characters (a damaged file, kept as it was) loads as the next save
-// writes it, so that saving and loading again changes nothing more.
-void TestProject::controlCharactersReadAsSaved()
+// A value holding control characters (a damaged file, kept as it was) loads without them, as
+// the next save writes it, so that saving and loading again changes nothing more.
+void TestProject::controlCharactersRemovedAsSaved()
 {
     TestEnv env;
     TestEnv::writeFile(projectFile(env, "Acme"),
                        "[Schedler]\r\nSchedlerEnable=True\r\nSubject=\x01Weekly\x1b report\x7f\r\n"
                        "CC=a@b.example\tc@d.example\r\n[URL]\r\n1=a.example|False\r\nNumURL=1\r\n");
     Project a = loaded("Acme");
-    QCOMPARE(a.subject(), QStringLiteral("Weekly  report\x7f"));
+    QCOMPARE(a.subject(), QStringLiteral("Weekly report\x7f"));
     QCOMPARE(a.cc(), QStringLiteral("a@b.example\tc@d.example"));
     QVERIFY(a.save());
-    QVERIFY(TestEnv::readFile(projectFile(env, "Acme")).contains("\r\nSubject=Weekly  report\x7f\r\n"));
+    QVERIFY(TestEnv::readFile(projectFile(env, "Acme")).contains("\r\nSubject=Weekly report\x7f\r\n"));
     QCOMPARE(loaded("Acme").subject(), a.subject());
 }
 
@@ -401,19 +409,23 @@ void TestProject::shorterListsLeaveOldKeysUnread()
              qPrintable(QString("%1 ns, reference %2 ns").arg(timer.nsecsElapsed()).arg(reference)));
 }
 
-void TestProject::valuesCutAtNulBeforeBlanks_data()
+void TestProject::valuesLoseControlCharacters_data()
 {
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<QString>("loaded");
-    QTest::newRow("blank before NUL") << QByteArray("Local \0POST", 11) << "Local";
-    QTest::newRow("blank after NUL") << QByteArray("Local\0 POST", 11) << "Local";
-    QTest::newRow("blanks around") << QByteArray("  padded \0 x ", 14) << "padded";
-    QTest::newRow("NUL first") << QByteArray("\0hidden", 7) << "";
+    QTest::newRow("blank before NUL") << QByteArray("Local \0POST", 11) << "Local POST";
+    QTest::newRow("blank after NUL") << QByteArray("Local\0 POST", 11) << "Local POST";
+    QTest::newRow("blanks around") << QByteArray("  padded \0 x ", 14) << "padded  x";
+    QTest::newRow("NUL first") << QByteArray("\0hidden", 7) << "hidden";
+    QTest::newRow("NUL and another control inside words") << raw("Shoes\x01 re\0port") << "Shoes report";
+    QTest::newRow("a word after a NUL") << raw("\x01\0word\x1f") << "word";
     QTest::newRow("inner blank kept") << QByteArray("a  b") << "a  b";
     QTest::newRow("no NUL") << QByteArray("plain ") << "plain";
 }
 
-void TestProject::valuesCutAtNulBeforeBlanks()
+// A value is read without its control characters, whatever they are (NUL too): what loads is
+// what the project editor shows, a report mail uses and a save stores.
+void TestProject::valuesLoseControlCharacters()
 {
     QFETCH(QByteArray, stored);
     QFETCH(QString, loaded);
@@ -600,9 +612,9 @@ void TestProject::onlyUnreadableBytesAreDamage_data()
                                           << "Weekly ranks" << false;
     QTest::newRow("a NUL block in a value")
         << QByteArray(kFullProject).replace("Weekly ranks", "Weekly" + QByteArray(64, '\0') + " ranks")
-        << "Weekly" << true;
+        << "Weekly ranks" << true;
     QTest::newRow("an escape character in a value")
-        << QByteArray(kFullProject).replace("Weekly ranks", "Weekly\x1b ranks") << "Weekly  ranks" << true;
+        << QByteArray(kFullProject).replace("Weekly ranks", "Weekly\x1b ranks") << "Weekly ranks" << true;
 }
 
 // Only what the program could never read makes a project file damaged: a legacy code page's
@@ -640,7 +652,7 @@ void TestProject::damagedFileCopiedOnceAcrossNextDates()
     for (int run = 0; run < 4; ++run) {
         platform::Clock::setNowForTest(QDateTime(QDate(2026, 12, 14 + run), QTime(9, 30, 5)));
         Project a = loaded("Acme");
-        QCOMPARE(a.subject(), QStringLiteral("Weekly  ranks"));
+        QCOMPARE(a.subject(), QStringLiteral("Weekly ranks"));
         QVERIFY(a.setNextLookupFrom(platform::Clock::today()));
     }
     QCOMPARE(QDir(env.path("Projects/Acme")).entryList({"Acme-damaged-*"}, QDir::Files),
@@ -650,6 +662,83 @@ void TestProject::damagedFileCopiedOnceAcrossNextDates()
     DamagedProjectFiles::tellPending();
     QCOMPARE(env.messages().shown.size(), 1);
     QCOMPARE(env.log().count("could not be read whole"), 1);
+}
+
+void TestProject::damagedFileRewrittenAsRead_data()
+{
+    // The lines a user may add by hand: a key of the project's section, a section of their own.
+    const QByteArray own = "RankingDetail=True\r\nComment=kept by hand\r\n";
+    const QByteArray notes = "[Notes]\r\nOwner=Jo Smith\r\n";
+    const auto project = [&](const QByteArray& subject, const QByteArray& added, const QByteArray& end) {
+        return QByteArray(kFullProject)
+                   .replace("Subject=Weekly ranks", "Subject=" + subject)
+                   .replace("RankingDetail=True\r\n", own + added) +
+               end;
+    };
+    QTest::addColumn<QByteArray>("damaged");
+    QTest::addColumn<QByteArray>("rewritten");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("notRead");
+    QTest::newRow("a value with control characters, a section after it")
+        << project(raw("Shoes\x01 re\0port"), "", notes) << project("Shoes report", "", notes)
+        << "Shoes report"
+        << "the control characters of line 13 (its value is read without them)";
+    QTest::newRow("values in two sections")
+        << project("Weekly ranks", "", "[Notes]\r\nOwner=Jo\x02 Smith\r\nPhone=\x1b\r\n")
+        << project("Weekly ranks", "", "[Notes]\r\nOwner=Jo Smith\r\nPhone=\r\n") << "Weekly ranks"
+        << "the control characters of lines 27 and 28 (their values are read without them)";
+    // A section header left out does not start a section: its lines read, and stay, as lines of
+    // the section before it.
+    QTest::newRow("a key name, a line without =, a section name")
+        << project("Weekly ranks", raw("Sub\0ject=Hidden\r\n\0\0\0\0\r\n[Notes\x01]\r\nOwner=Jo Smith\r\n"),
+                   "")
+        << project("Weekly ranks", "Owner=Jo Smith\r\n", "") << "Weekly ranks"
+        << "lines 18, 19 and 20 (control characters; the lines are left out)";
+    QTest::newRow("both kinds")
+        << project(raw("Shoes\x01 re\0port"), "\x01\r\n", notes) << project("Shoes report", "", notes)
+        << "Shoes report"
+        << "the control characters of line 13 (its value is read without them), line 18 (control "
+           "characters; the line is left out)";
+}
+
+// A damaged project file is copied, and then written as a save writes it over what was read:
+// every line of it that a save keeps stays, the user's own keys and sections too; only what
+// could not be read goes. The message says what became of each damaged line, and the project
+// holds the values it says.
+void TestProject::damagedFileRewrittenAsRead()
+{
+    QFETCH(QByteArray, damaged);
+    QFETCH(QByteArray, rewritten);
+    QFETCH(QString, subject);
+    QFETCH(QString, notRead);
+    TestEnv env;
+    platform::Clock::setNowForTest(QDateTime(QDate(2026, 12, 14), QTime(9, 30, 5)));
+    const QString file = projectFile(env, "Acme");
+    const QString copy = env.path("Projects/Acme/Acme-damaged-2026-12-14-093005.dat");
+    TestEnv::writeFile(file, damaged);
+    Project a = loaded("Acme");
+    QCOMPARE(a.subject(), subject);
+    QCOMPARE(urlTexts(a), QStringList({"www.mine.example", "rival.example|c"}));
+    QCOMPARE(TestEnv::readFile(copy), damaged);
+    QCOMPARE(TestEnv::readFile(file), rewritten);
+    DamagedProjectFiles::tellPending();
+    QCOMPARE(env.messages().shown.size(), 1);
+    QCOMPARE(env.messages().shown[0].text, "The project file " + file +
+                                               " could not be read whole. Not read: " + notRead +
+                                               "; the rest is loaded. The file was copied to " + copy +
+                                               " before anything is written over it.");
+    QVERIFY(env.log().contains("clsAccount_GetSettings error: the project file " + file +
+                               " could not be read whole, not read: " + notRead + "; copied to " + copy +
+                               "\r\n"));
+
+    // Read again and saved, the file stays as it is: the damage has ended.
+    const Project again = loaded("Acme");
+    QCOMPARE(again.subject(), subject);
+    QVERIFY(Project(again).save());
+    QCOMPARE(TestEnv::readFile(file), rewritten);
+    DamagedProjectFiles::tellPending();
+    QCOMPARE(env.messages().shown.size(), 1);
+    QCOMPARE(QDir(env.path("Projects/Acme")).entryList({"Acme-damaged-*"}, QDir::Files).size(), 1);
 }
 
 int main(int argc, char** argv)

@@ -913,33 +913,42 @@ void TestMainWindow::unopenedKeywordListTold()
 
 void TestMainWindow::damagedProjectFileKept_data()
 {
-    // The project file as the program writes it, with its last line (engines) left out.
+    // The project file as the program writes it, with a key of the user's own and its last
+    // lines (addresses, engines, a section of the user's own) left out.
     const QByteArray head =
         "[Schedler]\r\nSchedlerEnable=False\r\nFrequency=0\r\nLastLookup=December,01 2026\r\n"
         "StartDate=December,01 2026\r\nNextLookup=December,08 2026\r\nSentReport=False\r\n"
         "ExcludeUnRanking=False\r\nKeywordSummary=False\r\nEngineSummary=False\r\n"
         "Reportformat=0\r\nReportTo=\r\nSubject=Weekly\r\nCC=\r\nNumLink=10\r\n"
-        "RankingDetail=False\r\n[URL]\r\n";
-    const QByteArray engines = "[Engine]\r\n1=E2\r\nNumEngine=1\r\n";
+        "RankingDetail=False\r\nComment=kept by hand\r\n[URL]\r\n";
+    const QByteArray shop = "1=www.shop.example|False\r\nNumURL=1\r\n";
+    const QByteArray tail = "[Engine]\r\n1=E2\r\nNumEngine=1\r\n[Notes]\r\nOwner=Jo Smith\r\n";
     QTest::addColumn<QByteArray>("settings");
     QTest::addColumn<QString>("notRead"); // a pattern
     QTest::addColumn<QStringList>("addresses");
+    QTest::addColumn<QString>("subject"); // as the project editor shows it
+    // The file once written anew: as a save writes it over what was read (empty: not compared).
+    QTest::addColumn<QByteArray>("rewritten");
     QTest::newRow("an address line without |")
-        << head + "1=www.shop.example\r\n2=rival.example|True\r\nNumURL=2\r\n" + engines
-        << QRegularExpression::escape("key 1 in [URL]") << QStringList{"rival.example"};
+        << head + "1=www.shop.example\r\n2=rival.example|True\r\nNumURL=2\r\n" + tail
+        << QRegularExpression::escape("key 1 in [URL]") << QStringList{"rival.example"} << "Weekly"
+        << head + "1=rival.example|True\r\n2=rival.example|True\r\nNumURL=1\r\n" + tail;
     QTest::newRow("SchedlerEnable no Boolean text")
-        << QByteArray(head).replace("SchedlerEnable=False", "SchedlerEnable=Yes") +
-               "1=www.shop.example|False\r\nNumURL=1\r\n" + engines
-        << QRegularExpression::escape("SchedlerEnable in [Schedler]") << QStringList{"www.shop.example"};
-    QTest::newRow("a NUL in a value")
-        << QByteArray(head).replace("Subject=Weekly", QByteArray("Subject=Weekly\0 report", 21)) +
-               "1=www.shop.example|False\r\nNumURL=1\r\n" + engines
-        << QRegularExpression::escape("line 13 (control characters)") << QStringList{"www.shop.example"};
+        << QByteArray(head).replace("SchedlerEnable=False", "SchedlerEnable=Yes") + shop + tail
+        << QRegularExpression::escape("SchedlerEnable in [Schedler]") << QStringList{"www.shop.example"}
+        << "Weekly" << head + shop + tail;
+    QTest::newRow("control characters in a value")
+        << QByteArray(head).replace("Subject=Weekly", QByteArray("Subject=Shoes\x01 re\0port", 22)) + shop +
+               tail
+        << QRegularExpression::escape("the control characters of line 13 (its value is read without them)")
+        << QStringList{"www.shop.example"} << "Shoes report"
+        << QByteArray(head).replace("Subject=Weekly", "Subject=Shoes report") + shop + tail;
     QTest::newRow("4 KB of random bytes")
         << randomBytes(4096)
         << QStringLiteral(
-               "SchedlerEnable in \\[Schedler\\], lines [0-9, ]+ and \\d+ more \\(control characters\\)")
-        << QStringList();
+               "SchedlerEnable in \\[Schedler\\], lines [0-9, ]+ and \\d+ more \\(control characters; "
+               "the lines are left out\\)")
+        << QStringList() << QString() << QByteArray();
 }
 
 // A project file holding what cannot be read is copied before anything writes over it (the
@@ -949,6 +958,8 @@ void TestMainWindow::damagedProjectFileKept()
     QFETCH(QByteArray, settings);
     QFETCH(QString, notRead);
     QFETCH(QStringList, addresses);
+    QFETCH(QString, subject);
+    QFETCH(QByteArray, rewritten);
     Program p;
     useEngineFile(kEngineFile);
     writeProjects({{"Shop", {"E2"}, {{"www.shop.example", false}}}});
@@ -976,9 +987,12 @@ void TestMainWindow::damagedProjectFileKept()
         return;
     QCOMPARE(TestEnv::readFile(copy), settings);
 
-    // Once copied, the file is written anew from what was read: chosen again, it reads whole,
-    // and nothing is copied or told again.
-    QVERIFY(TestEnv::readFile(file) != settings);
+    // Once copied, the file is written anew from what was read, with every line a save keeps:
+    // chosen again, it reads whole, and nothing is copied or told again.
+    if (rewritten.isEmpty())
+        QVERIFY(TestEnv::readFile(file) != settings);
+    else
+        QCOMPARE(TestEnv::readFile(file), rewritten);
     Q_EMIT p.box()->activated(0);
     const QStringList kept = projectFolderFiles("Shop");
     QCOMPARE(kept.size(), 2);
@@ -987,9 +1001,16 @@ void TestMainWindow::damagedProjectFileKept()
     QCOMPARE(projectFolderFiles("Shop"), kept);
     QCOMPARE(p.env().messages().shown.size(), 1);
 
-    // OK in the project editor writes the project file whole; the copy keeps what was there.
-    ModalDialogs::setAnswerer([](QDialog* d) { fillProjectEditor(d, QString(), "added.example", {"E1"}); });
+    // The project editor shows the values the message says were read; OK writes the project
+    // file whole, and the copy keeps what was there.
+    QCOMPARE(w.displayedProject()->subject(), subject);
+    QString shownSubject;
+    ModalDialogs::setAnswerer([&](QDialog* d) {
+        shownSubject = child<QLineEdit>(d, "subjectEdit")->text();
+        fillProjectEditor(d, QString(), "added.example", {"E1"});
+    });
     p.commands()->action("editProject")->trigger();
+    QCOMPARE(shownSubject, subject);
     QVERIFY(TestEnv::readFile(file).contains("added.example|False"));
     QCOMPARE(TestEnv::readFile(copy), settings);
     QCOMPARE(p.env().messages().shown.size(), 1);

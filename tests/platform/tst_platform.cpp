@@ -47,6 +47,8 @@ private Q_SLOTS:
     void iniWriteInPlace();
     void iniWriteWholeSection();
     void iniRefusesInjection();
+    void iniControlCharacterLines_data();
+    void iniControlCharacterLines();
     void iniNoValueCut();
     void iniQuotedValuesReadBack_data();
     void iniQuotedValuesReadBack();
@@ -375,6 +377,80 @@ void TestPlatform::iniRefusesInjection()
         QVERIFY2(!platform::IniFile::write(file, "S", bad, "v"), qPrintable(bad));
     }
     QCOMPARE(platform::IniFile::sections(file), QStringList{"S"});
+}
+
+// A literal's bytes, NULs included.
+template <qsizetype N> static QByteArray raw(const char (&text)[N])
+{
+    return QByteArray(text, N - 1);
+}
+
+// Reads of one file as "section|key|value", every key of every section in file order.
+static QStringList iniReads(const QString& file)
+{
+    QStringList reads;
+    for (const QString& section : platform::IniFile::sections(file)) {
+        for (const QString& key : platform::IniFile::keys(file, section))
+            reads.append(section + u'|' + key + u'|' + platform::IniFile::read(file, section, key).value());
+    }
+    return reads;
+}
+
+void TestPlatform::iniControlCharacterLines_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("reads");
+    QTest::addColumn<QList<int>>("cleaned"); // lines read with their control characters removed
+    QTest::addColumn<QList<int>>("leftOut");
+    QTest::newRow("no control characters") << QByteArray(";note\r\n[S]\r\na= x \r\nno equals\r\n")
+                                           << QStringList{"S|a|x"} << QList<int>() << QList<int>();
+    QTest::newRow("in values") << raw("[S]\r\na=x\x01y\0z\r\nb=\x1f 1\r\nc=\"q\0\"\r\n")
+                               << QStringList{"S|a|xyz", "S|b|1", "S|c|q"} << QList<int>{2, 3, 4}
+                               << QList<int>();
+    QTest::newRow("in a key name") << raw("[S]\r\na\0=1\r\n\vb=2\r\nc=3\r\n") << QStringList{"S|c|3"}
+                                   << QList<int>() << QList<int>{2, 3};
+    QTest::newRow("in a section header: its lines join the section before")
+        << QByteArray("[S]\r\na=1\r\n[T\x01]\r\nb=2\r\n[U]\x01\r\nc=3\r\n[V]\r\nd=4\r\n")
+        << QStringList{"S|a|1", "S|b|2", "S|c|3", "V|d|4"} << QList<int>() << QList<int>{3, 5};
+    QTest::newRow("before any section, in a comment, without =")
+        << QByteArray("x=\x01\r\n[S]\r\n;c=\x01\r\n\x02\x03\r\na=1\r\n") << QStringList{"S|a|1"}
+        << QList<int>() << QList<int>{1, 3, 4};
+}
+
+// A line holding control characters is read one way: a key's value without them, any other
+// line not at all, as if it were not there. A write goes where a read finds it, and a file
+// written anew from what was read reads the same and holds no control character.
+void TestPlatform::iniControlCharacterLines()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, reads);
+    QFETCH(QList<int>, cleaned);
+    QFETCH(QList<int>, leftOut);
+    TestEnv env;
+    const QString path = env.path("control.ini");
+    TestEnv::writeFile(path, file);
+    platform::IniFile::clearCache();
+    QCOMPARE(iniReads(path), reads);
+    const platform::IniFile::ControlLines control = platform::IniFile::controlLines(path);
+    QCOMPARE(control.cleaned, cleaned);
+    QCOMPARE(control.leftOut, leftOut);
+
+    // A save of one value keeps every other line as it is.
+    QVERIFY(platform::IniFile::write(path, "U", "new", "value"));
+    reads.append("U|new|value");
+    QCOMPARE(iniReads(path), reads);
+    const QByteArray saved = TestEnv::readFile(path);
+    QCOMPARE(saved, file + "[U]\r\nnew=value\r\n");
+
+    platform::IniFile::Edit anew(path);
+    anew.dropUnreadable();
+    QVERIFY(anew.commit());
+    QCOMPARE(iniReads(path), reads);
+    QVERIFY(!TextRules::hasC0Control(QString::fromUtf8(TestEnv::readFile(path)).remove("\r\n")));
+    const platform::IniFile::ControlLines none = platform::IniFile::controlLines(path);
+    QVERIFY(none.cleaned.isEmpty() && none.leftOut.isEmpty());
+    if (cleaned.isEmpty() && leftOut.isEmpty())
+        QCOMPARE(TestEnv::readFile(path), saved);
 }
 
 void TestPlatform::iniNoValueCut()

@@ -613,8 +613,9 @@ void TestKeywordBuilder::suggestionsReadAsText()
         {"&lt;script&gt;x", "<script>x", true},
         {"caf&#233; &#x26; more", "caf\u00e9 & more", true},
         {"tom &amp jerry", "tom &amp jerry", true}, // a name without its ";" is no reference
-        {"&quot;red&quot;&nbsp;shoes", "\"red\"shoes", true},
-        {"x&#160;&#9;y", "x y", true},
+        {"&quot;red&quot;&nbsp;shoes", "\"red\" shoes", true},
+        {"a&nbsp;b", "a b", true},
+        {"x&#160;&#9;y", "x  y", true},
         {"plain shoes", "plain shoes", true},
         // Still not a keyword once read: left out, and the log names it.
         {"one&#59;two", "one;two", false},

@@ -172,6 +172,11 @@ void TestSuggestions::parsesReplies_data()
         << QStringList{QString::fromUtf8("caf\xc3\xa9 & cr\xc3\xa8me|1200"), "<script>x|2", "&lt;b&gt; AB|3",
                        QString::fromUtf8("tom &amp jerry &bogus; \xef\xbf\xbd|4")}
         << 0;
+    // Two words stay two: the keyword the row becomes is the one its page shows.
+    QTest::newRow("a non-breaking space between words is a blank")
+        << block(row("1&nbsp;200", "a&nbsp;b") + row("2", "used&#160;&#xA0;cars&nbsp;") +
+                 row("3\xc2\xa0", "red\xc2\xa0shoes") + row("4", "&nbsp;\xc2\xa0x &amp;&nbsp;y\xc2\xa0"))
+        << QStringList{"a b|1200", "used  cars|2", "red shoes|3", "x & y|4"} << 0;
     QTest::newRow("a reference and its character are one phrase")
         << block(row("1", "a &amp; b") + row("2", "a & b") + row("3", "a&#32;&amp;&#x20;b"))
         << QStringList{"a & b|1"} << 2;
