@@ -23,8 +23,8 @@
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
-#include "platform/SingleInstance.h"
 #include "platform/SaveFailures.h"
+#include "platform/SingleInstance.h"
 #include "platform/UiServices.h"
 #include "platform/WriteQueue.h"
 #include "reports/ReportFiles.h"
@@ -68,10 +68,10 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWindow>
-#include <optional>
 #include <atomic>
-#include <thread>
 #include <cerrno>
+#include <optional>
+#include <thread>
 #include <unistd.h>
 
 using testsupport::TestEnv;
@@ -703,6 +703,15 @@ void TestMainWindow::readOnlyDataFolderInside()
     QCOMPARE(p.box()->itemText(1), QStringLiteral("Beta"));
     QCOMPARE(p.box()->currentText(), QStringLiteral("Alpha"));
     QCOMPARE(treeText(p.tree()), QStringList({"Alpha[E1]"}));
+
+    // A keyword added: one box names both keyword files that could not be written.
+    addKeywordThroughDialog(p.window(), "pink shoes");
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[1].title, QStringLiteral("Save File"));
+    const QString reason = platform::systemErrorText(EROFS);
+    QCOMPARE(shown[1].text, "These files could not be written:\n" + ProjectFiles::resultsFile("Alpha", "E1") +
+                                ": " + reason + "\n" + ProjectFiles::keywordListFile("Alpha") + ": " +
+                                reason);
 }
 
 void TestMainWindow::damagedKeywordListKept_data()
@@ -891,15 +900,14 @@ void TestMainWindow::unopenedKeywordListTold()
         QCOMPARE(TestEnv::readFile(target), QByteArray("pink shoes;-1\r\n\r\n"));
         return;
     }
-    // Every save refused is told as a failed save, naming the list and why.
-    QStringList saveBoxes;
-    for (qsizetype i = 1; i < p.env().messages().shown.size(); ++i) {
-        QCOMPARE(p.env().messages().shown[i].title, QStringLiteral("Save File"));
-        saveBoxes.append(p.env().messages().shown[i].text);
-    }
-    QVERIFY2(saveBoxes.join(u'\n').contains(file + ": not written while the keyword list cannot be opened (" +
-                                            reason + ")"),
-             qPrintable(saveBoxes.join(u'\n')));
+    // Every save refused is told as a failed save, naming the files and why: one box for the
+    // command.
+    QCOMPARE(p.env().messages().shown.size(), 2);
+    QCOMPARE(p.env().messages().shown[1].title, QStringLiteral("Save File"));
+    const QString refusal = ": not written while the keyword list cannot be opened (" + reason + ")";
+    QCOMPARE(p.env().messages().shown[1].text, "These files could not be written:\n" +
+                                                   ProjectFiles::resultsFile("Shop", "E2") + refusal + "\n" +
+                                                   file + refusal);
     QVERIFY(!QFileInfo::exists(ProjectFiles::resultsFile("Shop", "E2")));
     if (place == "loop")
         QCOMPARE(QFileInfo(file).symLinkTarget(), ProjectFiles::folder("Shop") + "/Loop.dat");
@@ -1808,8 +1816,11 @@ void TestMainWindow::exitWithUnsavedKeywordsAsks()
     limit.emplace(8);
     window->copyBuffer() = QStringList{QStringLiteral("boot")};
     window->pasteKeywordsCommand();
-    QCOMPARE(p.env().messages().shown.size(), 2);
-    QCOMPARE(p.env().messages().shown[1].text, keywordFile + QStringLiteral(": File too large"));
+    // One box for the engine's results and the keyword list.
+    QCOMPARE(p.env().messages().shown.size(), 1);
+    QCOMPARE(p.env().messages().shown[0].text, "These files could not be written:\n" +
+                                                   ProjectFiles::resultsFile("Shop", "E1") +
+                                                   ": File too large\n" + keywordFile + ": File too large");
 
     QSignalSpy unloaded(&p.window(), &MainWindow::unloaded);
     const QString question = QStringLiteral("The keyword lists of project \"Shop\" could not be saved:\n");
@@ -1820,9 +1831,9 @@ void TestMainWindow::exitWithUnsavedKeywordsAsks()
     };
     p.env().messages().answers.enqueue(platform::mb::AnswerYes);
     p.closeWithYes();
-    QCOMPARE(p.env().messages().shown.size(), 4);
-    QCOMPARE(p.env().messages().shown[2].text, QStringLiteral("Are you sure you want to exit?"));
-    const testsupport::ShownMessage& box = p.env().messages().shown[3];
+    QCOMPARE(p.env().messages().shown.size(), 3);
+    QCOMPARE(p.env().messages().shown[1].text, QStringLiteral("Are you sure you want to exit?"));
+    const testsupport::ShownMessage& box = p.env().messages().shown[2];
     QVERIFY2(box.text.startsWith(question) &&
                  box.text.contains(keywordFile + QStringLiteral(": File too large")),
              qPrintable(box.text));
