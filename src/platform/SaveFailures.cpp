@@ -116,6 +116,19 @@ void SaveFailureScope::finish()
     if (m_outer || (m_failures.isEmpty() && m_unlisted == 0))
         return;
     const QList<FileFailure> failures = std::exchange(m_failures, {});
+    if (ui::interactionEnded()) {
+        // Nobody reads a box now: the log names each file. Files a run only counted are
+        // named there already.
+        QSet<QPair<QString, QString>> told;
+        for (const FileFailure& f : failures) {
+            if (!told.contains(qMakePair(f.path, f.reason))) {
+                told.insert(qMakePair(f.path, f.reason));
+                ui::tellUnshown(kTitle, fileErrorText(f.path, f.reason));
+            }
+        }
+        m_unlisted = 0;
+        return;
+    }
     showMessage(messageText(failures, m_note, std::exchange(m_unlisted, 0)), mb::Exclamation, kTitle);
 }
 

@@ -446,6 +446,8 @@ private Q_SLOTS:
 
     void closeNoKeeps();
     void exitWithUnsavedKeywordsAsks();
+    void sessionEndWhileABoxIsOpen_data();
+    void sessionEndWhileABoxIsOpen();
     void trayHidesAndOpens();
     void openAfterLateStateChange_data();
     void openAfterLateStateChange();
@@ -1841,6 +1843,66 @@ void TestMainWindow::exitWithUnsavedKeywordsAsks()
     QCOMPARE(unloaded.size(), 1);
     QCOMPARE(TestEnv::readFile(keywordFile), QByteArray("shoe;-1\r\nboot;-1\r\n\r\n"));
     QVERIFY(TestEnv::readFile(ProjectFiles::resultsFile("Shop", "E1")).startsWith("shoe;"));
+}
+
+void TestMainWindow::sessionEndWhileABoxIsOpen_data()
+{
+    QTest::addColumn<QString>("box");    // how the box open at the session's end starts
+    QTest::addColumn<int>("occurrence"); // which showing of it
+    QTest::newRow("the exit question") << "Are you sure you want to exit?" << 1;
+    QTest::newRow("the question to try again, answered Yes once")
+        << "The keyword lists of project \"Shop\" could not be saved" << 2;
+    QTest::newRow("a Save File box") << "These files could not be written:" << 1;
+}
+
+// On a full disk, the session's end (log-out, shut-down) while a box is open: the box closes
+// with its default answer, no further box opens, the log names what could not be written, and
+// the program ends.
+void TestMainWindow::sessionEndWhileABoxIsOpen()
+{
+    QFETCH(QString, box);
+    QFETCH(int, occurrence);
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Shop", {"E1"}, {}}});
+    const QString keywordFile = ProjectFiles::keywordListFile("Shop");
+    const QString resultsFile = ProjectFiles::resultsFile("Shop", "E1");
+    // Files larger than the disk takes; the log stays smaller.
+    QByteArray list;
+    for (int i = 1; i <= 4000; ++i)
+        list += "k" + QByteArray::number(i) + ";-1\r\n";
+    TestEnv::writeFile(keywordFile, list);
+    QCOMPARE(p.start(), 0);
+    KeywordWindow* window = p.window().keywordWindow();
+    QVERIFY(window);
+    QSignalSpy unloaded(&p.window(), &MainWindow::unloaded);
+    qsizetype openAt = -1;
+    int seen = 0;
+    p.env().messages().whileOpen = [&](const testsupport::ShownMessage& shown) {
+        // What the box's event loop delivers: the session-end signal's slot.
+        if (openAt < 0 && shown.text.startsWith(box) && ++seen == occurrence) {
+            openAt = p.env().messages().shown.size() - 1;
+            p.window().endSession();
+        }
+    };
+    testsupport::FileSizeLimit limit(16 * 1024);
+    window->copyBuffer() = QStringList{QStringLiteral("boot")};
+    window->pasteKeywordsCommand();
+    if (openAt < 0) {
+        // File > Exit, "Yes"; the question to try again, "Yes".
+        p.env().messages().answers.enqueue(platform::mb::AnswerYes);
+        p.closeWithYes();
+    }
+    QCOMPARE(unloaded.size(), 1);
+    QVERIFY(!p.window().isVisible());
+    QVERIFY(openAt >= 0);
+    QCOMPARE(p.env().messages().shown.size(), openAt + 1);
+    QCOMPARE(p.env().messages().closed.size(), 1);
+    QVERIFY(p.env().messages().closed[0].text.startsWith(box));
+    for (const QString& file : {resultsFile, keywordFile})
+        QVERIFY2(p.env().log().contains("\r\nSave File: " + file + ": File too large\r\n"),
+                 qPrintable(p.env().log().right(1000)));
+    QCOMPARE(TestEnv::readFile(keywordFile), list);
 }
 
 void TestMainWindow::trayHidesAndOpens()
