@@ -238,7 +238,6 @@ void TestSessionEnd::openBoxesCloseAtTheEnd()
     QTest::qWait(50);
     QCOMPARE(opened.size(), 2);
     QCOMPARE(unshown, QStringList{"Save File: /d/E1.dat: File too large"});
-    platform::ui::resetAll();
 }
 
 QTEST_MAIN(TestSessionEnd)

@@ -55,7 +55,8 @@ public:
     void closeOpen() override
     {
         // Clicked as the user would; each exec returns once the event loop has come back to it.
-        for (const QPointer<QMessageBox>& box : std::as_const(m_open)) {
+        const QList<QPointer<QMessageBox>> open = m_open;
+        for (const QPointer<QMessageBox>& box : open) {
             QAbstractButton* answer = box ? box->button(QMessageBox::No) : nullptr;
             if (box && !answer)
                 answer = box->button(QMessageBox::Ok);
