@@ -223,13 +223,15 @@ void KeywordWindow::reloadKeywords()
         return;
     }
     const bool waited = std::exchange(m_resetPending, false);
+    // One box for the files this fails to write: those written again below, and a damaged
+    // list's rewrite by its load.
+    platform::SaveFailureScope failures;
     if (m_keywords && !m_unsaved.isEmpty()) {
         // The list is about to be replaced by what its files hold: what a failed save left
-        // unsaved is written first, told in one box when it fails again. Results that a
-        // waiting reload reads were written by another run meanwhile, and are newer.
-        platform::SaveFailureScope failures;
+        // unsaved is written first. Results that a waiting reload reads were written by
+        // another run meanwhile, and are newer.
         m_unsaved.saveAgain(*m_keywords, !waited);
-        // Whatever the box lets run meanwhile finds nothing left to write again.
+        // The list they belong to goes: nothing of it is left to write again.
         m_unsaved.clear();
     }
     setCursorBusy(true);
@@ -295,6 +297,7 @@ void KeywordWindow::saveKeywordFiles()
 {
     if (!m_keywords)
         return;
+    platform::SaveFailureScope failures; // one box for both files
     noteResultsSave(m_keywords->saveResults());
     noteListSave(m_keywords->save());
 }
@@ -450,6 +453,8 @@ void KeywordWindow::onShowBoxToggled(int tableRow)
         if (!keyword)
             throw platform::AppError(platform::err::InvalidCall);
         keyword->setOptimized(m_table->isTicked(tableRow));
+        // The list, and what a failed save left unsaved: one box for what fails of them.
+        platform::SaveFailureScope failures;
         noteListSave(m_keywords->save());
         saveUnsavedFiles(true);
     } catch (const std::exception& e) {

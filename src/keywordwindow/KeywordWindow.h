@@ -215,7 +215,10 @@ private:
     void pasteKeywords();
     bool buildKeyword();
     void onBuilderFinished(bool addToList);
-    void exportKeywords();
+    // The export's file, chosen by the user; "" when there is nothing to export or the user
+    // cancelled.
+    QString exportFileName();
+    void exportKeywords(const QString& fileName);
     void saveAfterCommand();
     // What a save of the list file or the results file wrote: a failed one is written again
     // by the next save. The window of a scheduled run keeps nothing: it goes with its run.

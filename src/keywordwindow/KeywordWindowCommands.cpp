@@ -11,6 +11,7 @@
 #include "keywordwindow/KeywordWindow.h"
 #include "keywordwindow/KeywordWindowHost.h"
 #include "lookup/ErrorText.h"
+#include "platform/SaveFailures.h"
 #include "platform/UiServices.h"
 
 #include <QSet>
@@ -73,15 +74,22 @@ void KeywordWindow::keywordBuilderCommand()
 void KeywordWindow::exportKeywordsCommand()
 {
     const QPointer<KeywordWindow> alive(this);
-    exportKeywords();
-    if (alive && m_loaded)
-        saveUnsavedFiles(true);
+    const QString fileName = exportFileName();
+    if (!alive || !m_loaded)
+        return;
+    // The export's file and the list files written again: one box for what fails of them.
+    platform::SaveFailureScope failures;
+    if (!fileName.isEmpty())
+        exportKeywords(fileName);
+    saveUnsavedFiles(true);
 }
 
 void KeywordWindow::saveAfterCommand()
 {
     if (!m_keywords)
         return;
+    // One box for both files when they fail (a full disk).
+    platform::SaveFailureScope failures;
     // A running lookup writes the results when it ends; a save now would store its
     // half-finished keywords. A reload that waits (for an import's end) reads results that
     // another run (a scheduled one) has just written: ours, older, would go over them.
@@ -106,6 +114,7 @@ bool KeywordWindow::saveUnsavedFiles(bool results)
 {
     if (!m_keywords || m_unsaved.isEmpty())
         return true;
+    platform::SaveFailureScope failures;
     // A run's results are half-finished until it ends; results another run has just written
     // are newer than ours.
     return m_unsaved.saveAgain(*m_keywords, results && m_lookupState == 0 && !m_resetPending);
@@ -362,15 +371,21 @@ void KeywordWindow::onBuilderFinished(bool addToList)
 
 // --- export ----------------------------------------------------------------------------
 
-void KeywordWindow::exportKeywords()
+QString KeywordWindow::exportFileName()
 {
     try {
         if (m_grid->rows() <= 1 || m_grid->selectedRowNumbers().isEmpty())
-            return;
-        const QPointer<KeywordWindow> alive(this);
-        const QString fileName = TextFiles::chooseFile(1, KeywordImport::fileFilter(), QString());
-        if (fileName.isEmpty() || !alive || !m_loaded)
-            return;
+            return {};
+        return TextFiles::chooseFile(1, KeywordImport::fileFilter(), QString());
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("frmAutoBid_Exportkeywords error:  "), e);
+        return {};
+    }
+}
+
+void KeywordWindow::exportKeywords(const QString& fileName)
+{
+    try {
         QStringList texts;
         texts.reserve(m_grid->rows() - 1);
         for (int row = 1; row < m_grid->rows(); ++row) {

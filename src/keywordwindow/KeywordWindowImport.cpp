@@ -11,6 +11,7 @@
 #include "keywordwindow/KeywordImport.h"
 #include "keywordwindow/KeywordImportJob.h"
 #include "keywordwindow/KeywordWindow.h"
+#include "platform/SaveFailures.h"
 #include "platform/UiServices.h"
 
 #include <QElapsedTimer>
@@ -164,6 +165,8 @@ void KeywordWindow::cancelImport()
 
 void KeywordWindow::endImportCommand()
 {
+    // One box for what the save and a reload that waited fail to write.
+    platform::SaveFailureScope failures;
     saveAfterCommand();
     // A reload asked for during the import (a scheduled run's end) shows the list files now
     // that they hold the import; while a lookup runs it waits for the lookup's end.

@@ -77,7 +77,9 @@ public:
     void requestExit() override;
 
     // The desktop session ends (log-out, shut-down, a termination signal): the program
-    // closes as Exit does after "Yes", without asking.
+    // closes as Exit does after "Yes", without asking, also while a box is open (it closes
+    // with its default answer). No box opens from then on: Error.log names what could not
+    // be written.
     void endSession();
 
     // Parts, for the keyword window and for tests.

@@ -58,6 +58,9 @@ bool MainWindow::exitConfirmed()
 
 void MainWindow::endSession()
 {
+    // Nobody is left to answer: the boxes open now close with their default answer, none
+    // opens from here on, and what one would have told (a file not written) goes to the log.
+    platform::ui::endInteraction([](const QString& line) { ErrorLog::write(line); });
     if (!m_unloaded)
         unload();
 }

@@ -19,6 +19,8 @@ SaveFailureScope* s_current = nullptr;
 
 // More lines would make a box taller than the screen; the log has every file.
 constexpr int kMostLines = 10;
+// Files of one folder that failed for one reason and are named each, not counted on one line.
+constexpr int kMostNamedInFolder = 2;
 
 const QString kTitle = QStringLiteral("Save File");
 
@@ -114,6 +116,19 @@ void SaveFailureScope::finish()
     if (m_outer || (m_failures.isEmpty() && m_unlisted == 0))
         return;
     const QList<FileFailure> failures = std::exchange(m_failures, {});
+    if (ui::interactionEnded()) {
+        // Nobody reads a box now: the log names each file. Files a run only counted are
+        // named there already.
+        QSet<QPair<QString, QString>> told;
+        for (const FileFailure& f : failures) {
+            if (!told.contains(qMakePair(f.path, f.reason))) {
+                told.insert(qMakePair(f.path, f.reason));
+                ui::tellUnshown(kTitle, fileErrorText(f.path, f.reason));
+            }
+        }
+        m_unlisted = 0;
+        return;
+    }
     showMessage(messageText(failures, m_note, std::exchange(m_unlisted, 0)), mb::Exclamation, kTitle);
 }
 
@@ -131,8 +146,7 @@ QList<FileFailure> SaveFailureScope::take(int* unlisted, QString* note)
     return std::exchange(m_failures, {});
 }
 
-QString SaveFailureScope::messageText(const QList<FileFailure>& failures, const QString& note,
-                                     int unlisted)
+QString SaveFailureScope::messageText(const QList<FileFailure>& failures, const QString& note, int unlisted)
 {
     struct Group
     {
@@ -160,15 +174,24 @@ QString SaveFailureScope::messageText(const QList<FileFailure>& failures, const 
         }
     }
     QStringList lines;
+    qsizetype told = 0; // groups with their lines
     for (const Group& g : std::as_const(groups)) {
-        if (lines.size() == kMostLines) {
-            lines.append(QStringLiteral("... and %1 more").arg(groups.size() - kMostLines));
+        // A keyword list and its engine's results, the files of one keyword command, are each
+        // named; more files of one folder failing for one reason share a line.
+        QStringList groupLines;
+        if (g.paths.size() <= kMostNamedInFolder) {
+            for (const QString& path : g.paths)
+                groupLines.append(fileErrorText(path, g.reason));
+        } else {
+            groupLines.append(
+                fileErrorText(g.folder + QStringLiteral(" (%1 files)").arg(g.paths.size()), g.reason));
+        }
+        if (lines.size() + groupLines.size() > kMostLines) {
+            lines.append(QStringLiteral("... and %1 more").arg(groups.size() - told));
             break;
         }
-        lines.append(
-            g.paths.size() == 1
-                ? fileErrorText(g.paths.first(), g.reason)
-                : fileErrorText(g.folder + QStringLiteral(" (%1 files)").arg(g.paths.size()), g.reason));
+        lines += groupLines;
+        ++told;
     }
     if (unlisted > 0)
         lines.append(QStringLiteral("... and %1 more files").arg(unlisted));

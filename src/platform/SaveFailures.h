@@ -48,8 +48,8 @@ public:
     // Closes the scope without a box: what it gathered is handed over, for a box elsewhere.
     QList<FileFailure> take(int* unlisted = nullptr, QString* note = nullptr);
 
-    // The box's text for these failures: "path: reason" for one file; files of one folder
-    // that failed for one reason share a line.
+    // The box's text for these failures: "path: reason" for each file; more than two files of
+    // one folder that failed for one reason share a line.
     static QString messageText(const QList<FileFailure>& failures, const QString& note = QString(),
                                int unlisted = 0);
 

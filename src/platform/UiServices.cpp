@@ -53,6 +53,8 @@ struct Services
     std::shared_ptr<CursorService> cursor = std::make_shared<HeadlessCursor>();
     std::shared_ptr<SplashService> splash = std::make_shared<HeadlessSplash>();
     std::shared_ptr<BellService> bell = std::make_shared<HeadlessBell>();
+    bool interactionEnded = false;
+    std::function<void(const QString&)> unshown;
 };
 
 Services& services()
@@ -122,11 +124,40 @@ BellService& bell()
 {
     return *services().bell;
 }
+
+void endInteraction(std::function<void(const QString& line)> unshown)
+{
+    Services& s = services();
+    s.unshown = std::move(unshown);
+    if (s.interactionEnded)
+        return;
+    s.interactionEnded = true;
+    s.messageBox->closeOpen();
+}
+
+bool interactionEnded()
+{
+    return services().interactionEnded;
+}
+
+void tellUnshown(const QString& title, const QString& text)
+{
+    if (services().unshown)
+        services().unshown(title + QStringLiteral(": ") +
+                           QString(text).replace(u'\r', u'\n').split(u'\n', Qt::SkipEmptyParts).join(u' '));
+}
 } // namespace ui
 
 int showMessage(const QString& text, int style, const QString& title)
 {
-    return ui::messageBox().show(text, style, title.isEmpty() ? QStringLiteral("Zenthal Orvanta") : title);
+    const QString shownTitle = title.isEmpty() ? QStringLiteral("Zenthal Orvanta") : title;
+    if (ui::interactionEnded()) {
+        if ((style & 7) == mb::YesNo)
+            return mb::AnswerNo;
+        ui::tellUnshown(shownTitle, text);
+        return mb::AnswerOk;
+    }
+    return ui::messageBox().show(text, style, shownTitle);
 }
 
 void setBusyCursor(bool busy)

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -28,6 +29,8 @@ class MessageBoxService
 public:
     virtual ~MessageBoxService() = default;
     virtual int show(const QString& text, int style, const QString& title) = 0;
+    // Closes the boxes open now, each as if answered with its default (OK, No).
+    virtual void closeOpen() {}
 };
 
 struct FileDialogRequest
@@ -96,6 +99,14 @@ DesktopService& desktop();
 CursorService& cursor();
 SplashService& splash();
 BellService& bell();
+
+// Nobody is left to answer (the session is ending): the boxes open now close as if answered
+// with their default, and from now on none is shown. A question takes its default unasked;
+// what a box would have told goes to unshown instead, one line a box ("title: text").
+void endInteraction(std::function<void(const QString& line)> unshown);
+bool interactionEnded();
+// Hands unshown one line of what a box would have told, once interaction has ended.
+void tellUnshown(const QString& title, const QString& text);
 } // namespace ui
 
 // Shows a message box through the installed service; the answer is one of mb::Answer*.

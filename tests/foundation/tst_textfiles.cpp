@@ -101,6 +101,11 @@ void TestTextFiles::saveFailureText_data()
                               << "/d/a.txt: No space left on device";
     QTest::newRow("one file failing twice") << QStringList{"/d/a.txt|" + full, "/d/a.txt|" + full} << "" << 0
                                             << "/d/a.txt: No space left on device";
+    // A keyword command's two files: the engine's results and the keyword list.
+    QTest::newRow("two files of one folder are each named")
+        << QStringList{"/p/Bing US.dat|" + full, "/p/Keywords.dat|" + full} << "" << 0
+        << "These files could not be written:\n/p/Bing US.dat: No space left on device\n"
+           "/p/Keywords.dat: No space left on device";
     QTest::newRow("files of one folder share a line")
         << QStringList{"/d/a.txt|" + full, "/d/b.txt|" + full, "/d/c.txt|" + full} << "" << 0
         << "/d (3 files): No space left on device";
@@ -109,7 +114,7 @@ void TestTextFiles::saveFailureText_data()
                        "/d/b.txt|Is a directory"}
         << "" << 0
         << "These files could not be written:\n/d/a.txt: No space left on device\n"
-           "/e (2 files): Not a directory\n/d/b.txt: Is a directory";
+           "/e/x.html: Not a directory\n/e/y.html: Not a directory\n/d/b.txt: Is a directory";
     QTest::newRow("note under the files") << QStringList{"/d/a.txt|" + full} << "See the log." << 0
                                           << "/d/a.txt: No space left on device\n\nSee the log.";
     QStringList twelve;
@@ -119,8 +124,8 @@ void TestTextFiles::saveFailureText_data()
         if (i <= 10)
             lines += QStringLiteral("\n/f%1/a: x").arg(i);
     }
-    QTest::newRow("a long list is cut") << twelve << "" << 0
-                                        << "These files could not be written:" + lines + "\n... and 2 more";
+    QTest::newRow("a long list is cut")
+        << twelve << "" << 0 << "These files could not be written:" + lines + "\n... and 2 more";
     // A full disk fails every page of a long run: one line, every file counted once.
     QStringList many;
     for (int i = 0; i < 30000; ++i)
@@ -132,8 +137,8 @@ void TestTextFiles::saveFailureText_data()
         << many.mid(0, 1000) << "See the log." << 29000
         << "These files could not be written:\n/r (1000 files): " + full +
                "\n... and 29000 more files\n\nSee the log.";
-    QTest::newRow("only counted files") << QStringList{} << "" << 3
-                                        << "These files could not be written:\n... and 3 more files";
+    QTest::newRow("only counted files")
+        << QStringList{} << "" << 3 << "These files could not be written:\n... and 3 more files";
 }
 
 void TestTextFiles::saveFailureText()

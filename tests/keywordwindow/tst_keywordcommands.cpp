@@ -6,6 +6,7 @@
 #include "keywordwindow/KeywordGrid.h"
 #include "keywordwindow/KeywordImport.h"
 #include "keywordwindow/KeywordWindow.h"
+#include "platform/SaveFailures.h"
 #include "platform/UiServices.h"
 #include "support/FakeSearchEngine.h"
 #include "support/TestEnv.h"
@@ -18,6 +19,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <cerrno>
+#include <optional>
 #include <unistd.h>
 
 using namespace windowtest;
@@ -156,6 +159,8 @@ private Q_SLOTS:
     void savesAfterCommand();
     void saveDuringLookupWritesListOnly();
     void unreadableListIsNotSaved();
+    void oneBoxPerCommand_data();
+    void oneBoxPerCommand();
     void addDialogOutcomes_data();
     void addDialogOutcomes();
     void addFromWebSite();
@@ -258,6 +263,121 @@ void TestKeywordCommands::unreadableListIsNotSaved()
         QVERIFY(QFile::setPermissions(f.keywordFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         QCOMPARE(TestEnv::readFile(f.keywordFile()), before);
     }
+}
+
+void TestKeywordCommands::oneBoxPerCommand_data()
+{
+    QTest::addColumn<QString>("cause");     // why the keyword files cannot be written
+    QTest::addColumn<QString>("command");   // what the user does
+    QTest::addColumn<bool>("again");        // after a save that failed: the files are written again
+    QTest::addColumn<QStringList>("files"); // the one box's files, in its order
+    const QString full = QStringLiteral("full disk");
+    const QString unopened = QStringLiteral("list that cannot be opened");
+    const QStringList both{"results", "list"};
+    for (const QString& cause : {full, unopened}) {
+        for (const char* command : {"add", "import", "delete", "paste", "builder", "rename"})
+            QTest::addRow("%s: %s", qPrintable(cause), command) << cause << QString(command) << false << both;
+    }
+    QTest::newRow("full disk: copy") << full << "copy" << true << both;
+    QTest::newRow("full disk: a Show box") << full << "show box" << true << QStringList{"list", "results"};
+    QTest::newRow("full disk: export")
+        << full << "export" << true << QStringList{"export", "results", "list"};
+    QTest::newRow("full disk: another engine") << full << "engine" << true << both;
+}
+
+// One keyword command gives one "Save File" box, naming every file it could not write.
+void TestKeywordCommands::oneBoxPerCommand()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, command);
+    QFETCH(bool, again);
+    QFETCH(QStringList, files);
+    BuilderInstalled installed;
+    Fixture f;
+    writeLfList(f, {"shoe;-1", "boot;-1"});
+    const QString importFile = f.env.path("import.txt");
+    TestEnv::writeFile(importFile, "red\r\nblue\r\n");
+    const QString exportFile = f.env.path("export/keywords.txt");
+    QVERIFY(QDir().mkpath(QFileInfo(exportFile).path()));
+    const bool full = cause == u"full disk";
+    if (!full) {
+        // A folder where the list must be: it cannot be opened, also by root.
+        QVERIFY(QFile::remove(f.keywordFile()));
+        QVERIFY(QDir().mkpath(f.keywordFile()));
+    }
+    KeywordWindow& w = f.open();
+    if (!full) {
+        // Rows to work on; their refused saves are told here.
+        w.copyBuffer() = QStringList{"shoe", "boot"};
+        w.pasteKeywordsCommand();
+    }
+    std::optional<testsupport::FileSizeLimit> limit;
+    if (full)
+        limit.emplace(8);
+    if (again) {
+        w.copyBuffer() = QStringList{"sock"};
+        w.pasteKeywordsCommand();
+        QVERIFY(w.hasUnsavedFiles());
+    }
+    f.env.messages().shown.clear();
+
+    if (command == u"add" || command == u"import") {
+        w.addKeywordsCommand();
+        AddKeywordsDialog* d = openDialog(w);
+        QVERIFY(d);
+        if (command == u"add") {
+            control<QPlainTextEdit>(d, "keywordsEdit")->setPlainText("red");
+            control<QPushButton>(d, "okButton")->click();
+        } else {
+            f.env.fileDialog().answers.enqueue(importFile);
+            control<QPushButton>(d, "importButton")->click();
+            QTRY_VERIFY(!w.isImporting());
+        }
+    } else if (command == u"delete") {
+        f.grid().selectRow(1);
+        f.env.messages().answers.enqueue(platform::mb::AnswerYes);
+        w.deleteKeywordsCommand();
+    } else if (command == u"paste") {
+        w.copyBuffer() = QStringList{"red"};
+        w.pasteKeywordsCommand();
+    } else if (command == u"builder") {
+        w.keywordBuilderCommand();
+        installed.builder->adds = QStringList{"red"};
+        installed.builder->finish(true);
+    } else if (command == u"rename") {
+        QVERIFY(f.typeKeyword(1, "shoes"));
+    } else if (command == u"copy") {
+        f.grid().selectRow(1);
+        w.copyKeywordsCommand();
+    } else if (command == u"show box") {
+        QVERIFY(f.setShowBox(1, false));
+    } else if (command == u"export") {
+        f.grid().selectRow(1);
+        f.env.fileDialog().answers.enqueue(exportFile);
+        w.exportKeywordsCommand();
+    } else {
+        w.setEngineName(testsupport::engines::Post);
+        w.reloadKeywords();
+    }
+    limit.reset();
+
+    QList<testsupport::ShownMessage> boxes;
+    for (const testsupport::ShownMessage& box : std::as_const(f.env.messages().shown)) {
+        if (box.title == u"Save File")
+            boxes.append(box);
+    }
+    QCOMPARE(boxes.size(), 1);
+    const QString reason = full ? QStringLiteral("File too large")
+                                : "not written while the keyword list cannot be opened (" +
+                                      platform::systemErrorText(EISDIR) + ")";
+    const QHash<QString, QString> paths{
+        {"results", f.resultsFile()}, {"list", f.keywordFile()}, {"export", exportFile}};
+    QString text = QStringLiteral("These files could not be written:");
+    for (const QString& file : files)
+        text += u'\n' + paths.value(file) + ": " +
+                (file == u"export" ? QStringLiteral("File too large") : reason);
+    QCOMPARE(boxes.first().text, text);
+    QCOMPARE(boxes.first().style, platform::mb::Exclamation);
 }
 
 void TestKeywordCommands::addDialogOutcomes_data()

@@ -1177,7 +1177,7 @@ void TestKeywordWindow::stoppedLookupTellsFailuresAfterItsEnd()
     QCOMPARE(statusWhileOpen, QStringLiteral("stop"));
     const testsupport::ShownMessage box = f.env.messages().shown.first();
     QCOMPARE(box.title, QStringLiteral("Save File"));
-    QVERIFY2(box.text.startsWith(reports) && box.text.contains(QStringLiteral(": Not a directory")),
+    QVERIFY2(box.text.contains(reports + u'/') && box.text.contains(QStringLiteral(": Not a directory")),
              qPrintable(box.text));
     QTest::qWait(50);
     QCOMPARE(f.env.messages().shown.size(), 1);
@@ -1663,21 +1663,24 @@ void TestKeywordWindow::closeAsksAboutUnsavedFiles()
     limit.emplace(8);
     w.copyBuffer() = QStringList{QStringLiteral("boot")};
     w.pasteKeywordsCommand();
-    QCOMPARE(f.env.messages().shown.size(), 2); // the results file and the list file
+    // One box for the results file and the list file.
+    QCOMPARE(f.env.messages().shown.size(), 1);
+    QCOMPARE(f.env.messages().shown[0].text, "These files could not be written:\n" + f.resultsFile() +
+                                                 ": File too large\n" + f.keywordFile() + ": File too large");
     QVERIFY(w.hasUnsavedFiles());
     f.env.messages().answers.enqueue(answer);
     // Space is freed while the question waits.
     f.env.messages().whileOpen = [&](const testsupport::ShownMessage&) { limit.reset(); };
     w.saveBeforeClosing();
-    QCOMPARE(f.env.messages().shown.size(), 3);
-    const testsupport::ShownMessage& box = f.env.messages().shown[2];
+    QCOMPARE(f.env.messages().shown.size(), 2);
+    const testsupport::ShownMessage& box = f.env.messages().shown[1];
     QCOMPARE(box.text, "The keyword lists of project \"Shop\" could not be saved:\n" + f.resultsFile() +
                            ": File too large\n" + f.keywordFile() +
                            ": File too large\n\nTry again? No closes without saving them.");
     QCOMPARE(box.style, platform::mb::YesNo | platform::mb::Exclamation);
     QCOMPARE(box.title, startup::appTitle);
     w.unload();
-    QCOMPARE(f.env.messages().shown.size(), 3);
+    QCOMPARE(f.env.messages().shown.size(), 2);
     if (answer == platform::mb::AnswerYes) {
         QCOMPARE(TestEnv::readFile(f.keywordFile()), fileText({"k1;-1", "boot;-1"}));
         QCOMPARE(resultsFileKeywords(TestEnv::readFile(f.resultsFile())), (QStringList{"k1", "boot"}));
@@ -2001,12 +2004,12 @@ void TestKeywordWindow::unreadableKeywordList()
     w.saveKeywordFiles();
     QVERIFY(f.env.log().contains("clsKeywords_SaveKeywordsPath/File access error"));
     QVERIFY(f.env.log().contains("clsKeywords_SaveKeywordResultsPath/File access error"));
-    // Each refused save is told as a failed save is.
+    // Each refused save is told as a failed save is, in one box.
     const QString refusal = ": not written while the keyword list cannot be opened (" + reason + ")";
-    QCOMPARE(f.env.messages().shown.size(), 2);
+    QCOMPARE(f.env.messages().shown.size(), 1);
     QCOMPARE(f.env.messages().shown[0].title, QStringLiteral("Save File"));
-    QCOMPARE(f.env.messages().shown[0].text, f.resultsFile() + refusal);
-    QCOMPARE(f.env.messages().shown[1].text, f.keywordFile() + refusal);
+    QCOMPARE(f.env.messages().shown[0].text, "These files could not be written:\n" + f.resultsFile() +
+                                                 refusal + "\n" + f.keywordFile() + refusal);
     // A run's end gets the refusal as its results write's error, for its own box.
     QString queued;
     QCOMPARE(w.keywordList()->queueResultsSave(&queued).result(), refusal.mid(2));
@@ -2050,12 +2053,12 @@ void TestKeywordWindow::damagedListNotCopiedIsNotWrittenOver()
     QVERIFY(f.env.log().contains("clsKeywords_SaveKeywordResultsPath/File access error\r\n"));
     QCOMPARE(TestEnv::readFile(f.keywordFile()), list);
     QCOMPARE(TestEnv::readFile(f.resultsFile()), results);
-    // Each refused save is told as a failed save is.
+    // Each refused save is told as a failed save is, in one box.
     const QString refusal = ": not written while the damaged keyword list cannot be copied to keep it";
-    QCOMPARE(f.env.messages().shown.size(), 2);
+    QCOMPARE(f.env.messages().shown.size(), 1);
     QCOMPARE(f.env.messages().shown[0].title, QStringLiteral("Save File"));
-    QCOMPARE(f.env.messages().shown[0].text, f.resultsFile() + refusal);
-    QCOMPARE(f.env.messages().shown[1].text, f.keywordFile() + refusal);
+    QCOMPARE(f.env.messages().shown[0].text, "These files could not be written:\n" + f.resultsFile() +
+                                                 refusal + "\n" + f.keywordFile() + refusal);
     f.env.messages().shown.clear();
     QVERIFY(
         f.env.log().contains("frmAutoBidetting_LoadKeywords error : the keyword list " + f.keywordFile() +

@@ -992,7 +992,7 @@ void TestAutoRun::allEnginesUnwritableGiveOneBox()
     QVERIFY2(box.text.startsWith(QStringLiteral("These files could not be written:\n")),
              qPrintable(box.text));
     // The first engine's pages and results file.
-    QVERIFY2(box.text.contains(reports + QStringLiteral(" (")), qPrintable(box.text));
+    QVERIFY2(box.text.contains(reports), qPrintable(box.text));
     QVERIFY2(box.text.contains(results + QStringLiteral("/")), qPrintable(box.text));
     QCOMPARE(box.text.contains(QStringLiteral("N Two")), !stopped);
     QVERIFY(!w.allEnginesRun()->isRunning());

@@ -23,8 +23,8 @@
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
-#include "platform/SingleInstance.h"
 #include "platform/SaveFailures.h"
+#include "platform/SingleInstance.h"
 #include "platform/UiServices.h"
 #include "platform/WriteQueue.h"
 #include "reports/ReportFiles.h"
@@ -68,10 +68,10 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWindow>
-#include <optional>
 #include <atomic>
-#include <thread>
 #include <cerrno>
+#include <optional>
+#include <thread>
 #include <unistd.h>
 
 using testsupport::TestEnv;
@@ -446,6 +446,8 @@ private Q_SLOTS:
 
     void closeNoKeeps();
     void exitWithUnsavedKeywordsAsks();
+    void sessionEndWhileABoxIsOpen_data();
+    void sessionEndWhileABoxIsOpen();
     void trayHidesAndOpens();
     void openAfterLateStateChange_data();
     void openAfterLateStateChange();
@@ -703,6 +705,15 @@ void TestMainWindow::readOnlyDataFolderInside()
     QCOMPARE(p.box()->itemText(1), QStringLiteral("Beta"));
     QCOMPARE(p.box()->currentText(), QStringLiteral("Alpha"));
     QCOMPARE(treeText(p.tree()), QStringList({"Alpha[E1]"}));
+
+    // A keyword added: one box names both keyword files that could not be written.
+    addKeywordThroughDialog(p.window(), "pink shoes");
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[1].title, QStringLiteral("Save File"));
+    const QString reason = platform::systemErrorText(EROFS);
+    QCOMPARE(shown[1].text, "These files could not be written:\n" + ProjectFiles::resultsFile("Alpha", "E1") +
+                                ": " + reason + "\n" + ProjectFiles::keywordListFile("Alpha") + ": " +
+                                reason);
 }
 
 void TestMainWindow::damagedKeywordListKept_data()
@@ -891,15 +902,14 @@ void TestMainWindow::unopenedKeywordListTold()
         QCOMPARE(TestEnv::readFile(target), QByteArray("pink shoes;-1\r\n\r\n"));
         return;
     }
-    // Every save refused is told as a failed save, naming the list and why.
-    QStringList saveBoxes;
-    for (qsizetype i = 1; i < p.env().messages().shown.size(); ++i) {
-        QCOMPARE(p.env().messages().shown[i].title, QStringLiteral("Save File"));
-        saveBoxes.append(p.env().messages().shown[i].text);
-    }
-    QVERIFY2(saveBoxes.join(u'\n').contains(file + ": not written while the keyword list cannot be opened (" +
-                                            reason + ")"),
-             qPrintable(saveBoxes.join(u'\n')));
+    // Every save refused is told as a failed save, naming the files and why: one box for the
+    // command.
+    QCOMPARE(p.env().messages().shown.size(), 2);
+    QCOMPARE(p.env().messages().shown[1].title, QStringLiteral("Save File"));
+    const QString refusal = ": not written while the keyword list cannot be opened (" + reason + ")";
+    QCOMPARE(p.env().messages().shown[1].text, "These files could not be written:\n" +
+                                                   ProjectFiles::resultsFile("Shop", "E2") + refusal + "\n" +
+                                                   file + refusal);
     QVERIFY(!QFileInfo::exists(ProjectFiles::resultsFile("Shop", "E2")));
     if (place == "loop")
         QCOMPARE(QFileInfo(file).symLinkTarget(), ProjectFiles::folder("Shop") + "/Loop.dat");
@@ -1829,8 +1839,11 @@ void TestMainWindow::exitWithUnsavedKeywordsAsks()
     limit.emplace(8);
     window->copyBuffer() = QStringList{QStringLiteral("boot")};
     window->pasteKeywordsCommand();
-    QCOMPARE(p.env().messages().shown.size(), 2);
-    QCOMPARE(p.env().messages().shown[1].text, keywordFile + QStringLiteral(": File too large"));
+    // One box for the engine's results and the keyword list.
+    QCOMPARE(p.env().messages().shown.size(), 1);
+    QCOMPARE(p.env().messages().shown[0].text, "These files could not be written:\n" +
+                                                   ProjectFiles::resultsFile("Shop", "E1") +
+                                                   ": File too large\n" + keywordFile + ": File too large");
 
     QSignalSpy unloaded(&p.window(), &MainWindow::unloaded);
     const QString question = QStringLiteral("The keyword lists of project \"Shop\" could not be saved:\n");
@@ -1841,9 +1854,9 @@ void TestMainWindow::exitWithUnsavedKeywordsAsks()
     };
     p.env().messages().answers.enqueue(platform::mb::AnswerYes);
     p.closeWithYes();
-    QCOMPARE(p.env().messages().shown.size(), 4);
-    QCOMPARE(p.env().messages().shown[2].text, QStringLiteral("Are you sure you want to exit?"));
-    const testsupport::ShownMessage& box = p.env().messages().shown[3];
+    QCOMPARE(p.env().messages().shown.size(), 3);
+    QCOMPARE(p.env().messages().shown[1].text, QStringLiteral("Are you sure you want to exit?"));
+    const testsupport::ShownMessage& box = p.env().messages().shown[2];
     QVERIFY2(box.text.startsWith(question) &&
                  box.text.contains(keywordFile + QStringLiteral(": File too large")),
              qPrintable(box.text));
@@ -1851,6 +1864,66 @@ void TestMainWindow::exitWithUnsavedKeywordsAsks()
     QCOMPARE(unloaded.size(), 1);
     QCOMPARE(TestEnv::readFile(keywordFile), QByteArray("shoe;-1\r\nboot;-1\r\n\r\n"));
     QVERIFY(TestEnv::readFile(ProjectFiles::resultsFile("Shop", "E1")).startsWith("shoe;"));
+}
+
+void TestMainWindow::sessionEndWhileABoxIsOpen_data()
+{
+    QTest::addColumn<QString>("box");    // how the box open at the session's end starts
+    QTest::addColumn<int>("occurrence"); // which showing of it
+    QTest::newRow("the exit question") << "Are you sure you want to exit?" << 1;
+    QTest::newRow("the question to try again, answered Yes once")
+        << "The keyword lists of project \"Shop\" could not be saved" << 2;
+    QTest::newRow("a Save File box") << "These files could not be written:" << 1;
+}
+
+// On a full disk, the session's end (log-out, shut-down) while a box is open: the box closes
+// with its default answer, no further box opens, the log names what could not be written, and
+// the program ends.
+void TestMainWindow::sessionEndWhileABoxIsOpen()
+{
+    QFETCH(QString, box);
+    QFETCH(int, occurrence);
+    Program p;
+    useEngineFile(kEngineFile);
+    writeProjects({{"Shop", {"E1"}, {}}});
+    const QString keywordFile = ProjectFiles::keywordListFile("Shop");
+    const QString resultsFile = ProjectFiles::resultsFile("Shop", "E1");
+    // Files larger than the disk takes; the log stays smaller.
+    QByteArray list;
+    for (int i = 1; i <= 4000; ++i)
+        list += "k" + QByteArray::number(i) + ";-1\r\n";
+    TestEnv::writeFile(keywordFile, list);
+    QCOMPARE(p.start(), 0);
+    KeywordWindow* window = p.window().keywordWindow();
+    QVERIFY(window);
+    QSignalSpy unloaded(&p.window(), &MainWindow::unloaded);
+    qsizetype openAt = -1;
+    int seen = 0;
+    p.env().messages().whileOpen = [&](const testsupport::ShownMessage& shown) {
+        // What the box's event loop delivers: the session-end signal's slot.
+        if (openAt < 0 && shown.text.startsWith(box) && ++seen == occurrence) {
+            openAt = p.env().messages().shown.size() - 1;
+            p.window().endSession();
+        }
+    };
+    testsupport::FileSizeLimit limit(16 * 1024);
+    window->copyBuffer() = QStringList{QStringLiteral("boot")};
+    window->pasteKeywordsCommand();
+    if (openAt < 0) {
+        // File > Exit, "Yes"; the question to try again, "Yes".
+        p.env().messages().answers.enqueue(platform::mb::AnswerYes);
+        p.closeWithYes();
+    }
+    QCOMPARE(unloaded.size(), 1);
+    QVERIFY(!p.window().isVisible());
+    QVERIFY(openAt >= 0);
+    QCOMPARE(p.env().messages().shown.size(), openAt + 1);
+    QCOMPARE(p.env().messages().closed.size(), 1);
+    QVERIFY(p.env().messages().closed[0].text.startsWith(box));
+    for (const QString& file : {resultsFile, keywordFile})
+        QVERIFY2(p.env().log().contains("\r\nSave File: " + file + ": File too large\r\n"),
+                 qPrintable(p.env().log().right(1000)));
+    QCOMPARE(TestEnv::readFile(keywordFile), list);
 }
 
 void TestMainWindow::trayHidesAndOpens()

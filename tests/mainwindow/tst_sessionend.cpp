@@ -9,15 +9,21 @@
 #include "mainwindow/TrayIcon.h"
 #include "platform/SessionEndSignals.h"
 #include "platform/UiServices.h"
+#include "platform/ui/QtServices.h"
 #include "support/HalfAnsweredLookup.h"
 #include "support/StoredSettings.h"
 #include "support/TestEnv.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 
@@ -76,6 +82,7 @@ private Q_SLOTS:
     void programEndsAsExitDoes();
     void secondSignalEndsAtOnce();
     void signalDuringLookupKeepsWhatItFinished();
+    void openBoxesCloseAtTheEnd();
 };
 
 void TestSessionEnd::programEndsAsExitDoes_data()
@@ -163,6 +170,74 @@ void TestSessionEnd::signalDuringLookupKeepsWhatItFinished()
     lookup.server.release();
     TrayIcon::setSystemTrayProbe(nullptr);
     platform::ui::setSplash(nullptr);
+}
+
+// The program's own message boxes: at the session's end the boxes open (here a "Save File"
+// box opened from the event loop of a question) close with their default answer, and no box
+// opens afterwards; what it would have told is handed on as a line.
+void TestSessionEnd::openBoxesCloseAtTheEnd()
+{
+    TestEnv env;
+    platform::ui::installQtServices();
+    QStringList opened; // every box that came up, in order
+    QList<QPointer<QMessageBox>> seen;
+    QStringList unshown;
+    int innerAnswer = 0;
+    bool clickedByTest = false;
+    QTimer watcher;
+    watcher.setInterval(10);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (!box || !box->isVisible() || seen.contains(box))
+                continue;
+            seen.append(box);
+            opened.append(box->text());
+            if (opened.size() == 1) {
+                // What the question's event loop delivers: a box of a failed save.
+                QTimer::singleShot(0, [&] {
+                    innerAnswer =
+                        platform::showMessage(QStringLiteral("/d/Keywords.dat: File too large"),
+                                              platform::mb::Exclamation, QStringLiteral("Save File"));
+                });
+            } else if (opened.size() == 2) {
+                platform::ui::endInteraction([&](const QString& line) { unshown.append(line); });
+            }
+        }
+    });
+    // A guard against a box that never closes: the test clicks it and fails.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box && box->isVisible()) {
+                clickedByTest = true;
+                box->buttons().first()->click();
+            }
+        }
+    });
+    guard.start(120000);
+    watcher.start();
+    const int answer = platform::showMessage(QStringLiteral("Try again? No closes without saving them."),
+                                             platform::mb::YesNo | platform::mb::Exclamation,
+                                             QStringLiteral("Zenthal Orvanta"));
+    QVERIFY(!clickedByTest);
+    QCOMPARE(answer, platform::mb::AnswerNo);
+    QCOMPARE(innerAnswer, platform::mb::AnswerOk);
+    QCOMPARE(opened,
+             (QStringList{"Try again? No closes without saving them.", "/d/Keywords.dat: File too large"}));
+    // From now on nothing opens: a question takes its default, a box's text is handed on.
+    QCOMPARE(platform::showMessage(QStringLiteral("Are you sure you want to exit?"),
+                                   platform::mb::YesNo | platform::mb::Question,
+                                   QStringLiteral("Exit Vellicor")),
+             platform::mb::AnswerNo);
+    QCOMPARE(platform::showMessage(QStringLiteral("/d/E1.dat: File too large"), platform::mb::Exclamation,
+                                   QStringLiteral("Save File")),
+             platform::mb::AnswerOk);
+    QTest::qWait(50);
+    QCOMPARE(opened.size(), 2);
+    QCOMPARE(unshown, QStringList{"Save File: /d/E1.dat: File too large"});
 }
 
 QTEST_MAIN(TestSessionEnd)

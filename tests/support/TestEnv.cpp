@@ -20,13 +20,27 @@ namespace testsupport {
 int ScriptedMessageBox::show(const QString& text, int style, const QString& title)
 {
     shown.append({text, style, title});
+    const qsizetype index = shown.size() - 1;
+    m_open.append(index);
     if (whileOpen) {
         const ShownMessage open = shown.last();
         whileOpen(open);
     }
+    m_open.removeOne(index);
+    const int byDefault =
+        (style & 7) == platform::mb::YesNo ? platform::mb::AnswerNo : platform::mb::AnswerOk;
+    if (m_closed.removeOne(index)) {
+        closed.append(shown.at(index));
+        return byDefault;
+    }
     if (!answers.isEmpty())
         return answers.dequeue();
-    return (style & 7) == platform::mb::YesNo ? platform::mb::AnswerNo : platform::mb::AnswerOk;
+    return byDefault;
+}
+
+void ScriptedMessageBox::closeOpen()
+{
+    m_closed += m_open;
 }
 
 QString ScriptedFileDialog::getFileName(platform::FileDialogRequest& request)

@@ -24,11 +24,19 @@ class ScriptedMessageBox : public platform::MessageBoxService
 {
 public:
     int show(const QString& text, int style, const QString& title) override;
+    // The boxes open now answer OK / No, whatever the queue holds.
+    void closeOpen() override;
     QList<ShownMessage> shown;
     QQueue<int> answers;
     // Runs while a box is open, before it is answered: what the event loop may deliver
     // while a real box waits for the user (a lookup's end, a reload).
     std::function<void(const ShownMessage&)> whileOpen;
+    // The boxes that closeOpen closed.
+    QList<ShownMessage> closed;
+
+private:
+    QList<qsizetype> m_open;   // indexes in shown of the boxes open now
+    QList<qsizetype> m_closed; // those of them closeOpen closed
 };
 
 // Answers file dialogs from a queue of paths ("" means cancel) and records the requests.

@@ -3,10 +3,12 @@
 #include "platform/FileFilters.h"
 #include "platform/UiServices.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QUrl>
 
 namespace platform::ui {
@@ -40,14 +42,31 @@ public:
             box.setIcon(QMessageBox::NoIcon);
             break;
         }
-        if ((style & 7) == mb::YesNo) {
-            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-            return box.exec() == QMessageBox::Yes ? mb::AnswerYes : mb::AnswerNo;
-        }
-        box.setStandardButtons(QMessageBox::Ok);
-        box.exec();
+        const bool question = (style & 7) == mb::YesNo;
+        box.setStandardButtons(question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
+        m_open.append(&box);
+        const int answer = box.exec();
+        m_open.removeAll(&box);
+        if (question)
+            return answer == QMessageBox::Yes ? mb::AnswerYes : mb::AnswerNo;
         return mb::AnswerOk;
     }
+
+    void closeOpen() override
+    {
+        // Clicked as the user would; each exec returns once the event loop has come back to it.
+        const QList<QPointer<QMessageBox>> open = m_open;
+        for (const QPointer<QMessageBox>& box : open) {
+            QAbstractButton* answer = box ? box->button(QMessageBox::No) : nullptr;
+            if (box && !answer)
+                answer = box->button(QMessageBox::Ok);
+            if (answer)
+                answer->click();
+        }
+    }
+
+private:
+    QList<QPointer<QMessageBox>> m_open;
 };
 
 class QtFileDialog : public FileDialogService
