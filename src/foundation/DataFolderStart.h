@@ -12,7 +12,8 @@ namespace startup {
 
 // Claims the program folder for this copy. Returns the claim to keep for the whole run, or
 // none when this start ends; endStatus is then what the program returns: 0 when the copy
-// that holds the folder came forward, 1 when it did not answer (the user is told).
+// that holds the folder came forward, 1 when the folder could not be claimed (the user is
+// told why).
 std::unique_ptr<platform::SingleInstance> claimDataFolder(int& endStatus);
 
 // Whether the program folder can be written. When it cannot, the user is told (the folder

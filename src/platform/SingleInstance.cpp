@@ -23,8 +23,6 @@ SingleInstance::SingleInstance(const QString& folder, QObject* parent)
     : QObject(parent), m_folder(folder),
       m_lock(QDir(folder).filePath(QStringLiteral(".zenthal-orvanta.lock")))
 {
-    // Held for the whole run: only a lock whose process has gone is stale, never an old one.
-    m_lock.setStaleLockTime(0);
 }
 
 SingleInstance::~SingleInstance()
@@ -47,12 +45,19 @@ QString SingleInstance::serverName(const QString& folder)
 
 SingleInstance::Outcome SingleInstance::start()
 {
-    if (m_lock.tryLock(0)) {
+    switch (m_lock.tryLock()) {
+    case FolderLock::State::Held:
         listen();
         return Outcome::First;
-    }
-    if (m_lock.error() != QLockFile::LockFailedError)
+    case FolderLock::State::NotWritable:
         return Outcome::Unlocked;
+    case FolderLock::State::OtherMachine:
+        return Outcome::OtherMachine;
+    case FolderLock::State::Undecided:
+        return Outcome::Undecided;
+    case FolderLock::State::Running:
+        break;
+    }
     return askHolder() ? Outcome::Activated : Outcome::Unreachable;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLockFile>
+#include "platform/FolderLock.h"
+
 #include <QObject>
 #include <QString>
 
@@ -20,10 +21,12 @@ class SingleInstance : public QObject
 
 public:
     enum class Outcome {
-        First,       // this copy holds the folder and answers later starts
-        Unlocked,    // the lock file cannot be made (a folder that cannot be written): goes on
-        Activated,   // another copy holds the folder and has come forward: this start ends
-        Unreachable, // another copy holds the folder but did not answer: this start ends
+        First,        // this copy holds the folder and answers later starts
+        Unlocked,     // the lock file cannot be made (a folder that cannot be written): goes on
+        Activated,    // another copy holds the folder and has come forward: this start ends
+        Unreachable,  // another copy holds the folder but did not answer: this start ends
+        OtherMachine, // the lock was written on another machine (holderHost()): this start ends
+        Undecided,    // the lock cannot be read, or a gone copy's removed (lockError()): ends
     };
 
     // How long a later start waits: for the holder's socket to be there (it listens right
@@ -42,6 +45,8 @@ public:
     void setWaits(const Waits& waits) { m_waits = waits; }
 
     QString lockFileName() const { return m_lock.fileName(); }
+    QString holderHost() const { return m_lock.holderHost(); }
+    QString lockError() const { return m_lock.error(); }
     // The socket the holder of folder listens on: in the user's runtime folder, named after
     // the folder's canonical path.
     static QString serverName(const QString& folder);
@@ -57,7 +62,7 @@ private:
     void onRequest(QLocalSocket* socket);
 
     QString m_folder;
-    QLockFile m_lock;
+    FolderLock m_lock;
     QLocalServer* m_server = nullptr;
     Waits m_waits;
 };
