@@ -11,10 +11,12 @@ namespace {
 bool writable = true;
 }
 
-std::unique_ptr<platform::SingleInstance> claimDataFolder(int& endStatus)
+std::unique_ptr<platform::SingleInstance> claimDataFolder(int& endStatus,
+                                                          const platform::SingleInstance::Waits& waits)
 {
     const QString folder = platform::dataRoot();
     auto instance = std::make_unique<platform::SingleInstance>(folder);
+    instance->setWaits(waits);
     QString text;
     switch (instance->start()) {
     case platform::SingleInstance::Outcome::First:
@@ -39,6 +41,11 @@ std::unique_ptr<platform::SingleInstance> claimDataFolder(int& endStatus)
                               "over: %3. If %4 is not running with this folder, delete %2 and start "
                               "the program again.")
                    .arg(folder, instance->lockFileName(), instance->lockError(), appTitle);
+        break;
+    case platform::SingleInstance::Outcome::StillClosing:
+        text = QStringLiteral("%1 is closing with the program folder %2 and has not ended yet. Start the "
+                              "program again once it has ended.")
+                   .arg(appTitle, folder);
         break;
     }
     platform::showMessage(text, platform::mb::Exclamation | platform::mb::OkOnly, appTitle);

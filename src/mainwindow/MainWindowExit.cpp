@@ -35,6 +35,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // A box's event loop may have let the session's end in meanwhile.
     if (!exitConfirmed() || m_unloaded)
         return;
+    Q_EMIT closing();
     // The keyword lists a failed save left unsaved: written again, or the user lets them go.
     m_keywordArea->saveBeforeClosing();
     if (m_unloaded)
@@ -58,8 +59,10 @@ bool MainWindow::exitConfirmed()
 
 void MainWindow::endSession()
 {
-    if (!m_unloaded)
+    if (!m_unloaded) {
+        Q_EMIT closing();
         unload();
+    }
 }
 
 void MainWindow::unload()

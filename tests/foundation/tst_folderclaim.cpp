@@ -26,6 +26,7 @@ using testsupport::TestEnv;
 namespace {
 
 const char kHoldVariable[] = "ZO_HOLD_FOLDER";
+const char kClosingVariable[] = "ZO_HOLD_CLOSING";
 
 int refuseNativeLocks(int, int)
 {
@@ -34,13 +35,15 @@ int refuseNativeLocks(int, int)
 }
 
 // The child process: a copy that holds the folder where native locks are refused. Says
-// "held", then "forward" whenever a later start brings it forward.
-int holdFolder(const QString& folder)
+// "held", then "forward" whenever a later start brings it forward; a closing one never ends.
+int holdFolder(const QString& folder, bool closing)
 {
     platform::FolderLock::setNativeLockForTest(refuseNativeLocks);
     SingleInstance instance(folder);
     if (instance.start() != SingleInstance::Outcome::First)
         return 2;
+    if (closing)
+        instance.setClosing();
     QObject::connect(&instance, &SingleInstance::activationRequested, [] {
         std::puts("forward");
         std::fflush(stdout);
@@ -53,10 +56,12 @@ int holdFolder(const QString& folder)
 class HoldingCopy
 {
 public:
-    explicit HoldingCopy(const QString& folder)
+    HoldingCopy(const QString& folder, bool closing)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(kHoldVariable), folder);
+        if (closing)
+            environment.insert(QString::fromLatin1(kClosingVariable), QStringLiteral("1"));
         m_process.setProcessEnvironment(environment);
         m_process.start(QCoreApplication::applicationFilePath(), {});
     }
@@ -128,6 +133,7 @@ private:
 enum Left {
     KilledCopy,
     LiveCopy,
+    ClosingCopy,
     ReusedNumber,
     EarlierBoot,
     EarlierVersion,
@@ -156,6 +162,10 @@ void TestFolderClaim::leftLock_data()
     const QString none;
     QTest::newRow("a killed copy's") << int(KilledCopy) << true << none;
     QTest::newRow("a running copy's: it comes forward") << int(LiveCopy) << false << none;
+    QTest::newRow("a closing copy's that does not end")
+        << int(ClosingCopy) << false
+        << "Zenthal Orvanta is closing with the program folder {folder} and has not ended yet. Start the "
+           "program again once it has ended.";
     QTest::newRow("its process number now another process's") << int(ReusedNumber) << true << none;
     QTest::newRow("written in an earlier boot") << int(EarlierBoot) << true << none;
     QTest::newRow("an earlier version's, its copy gone") << int(EarlierVersion) << true << none;
@@ -194,7 +204,8 @@ void TestFolderClaim::leftLock()
     switch (Left(left)) {
     case KilledCopy:
     case LiveCopy:
-        copy = std::make_unique<HoldingCopy>(folder);
+    case ClosingCopy:
+        copy = std::make_unique<HoldingCopy>(folder, left == ClosingCopy);
         QVERIFY(copy->held());
         if (left == KilledCopy)
             copy->kill();
@@ -234,7 +245,9 @@ void TestFolderClaim::leftLock()
             user = std::make_unique<AsOtherUser>(folder);
             QVERIFY(user->switched());
         }
-        claim = startup::claimDataFolder(status);
+        SingleInstance::Waits waits;
+        waits.closingMs = 300;
+        claim = startup::claimDataFolder(status, waits);
     }
     platform::FolderLock::setNativeLockForTest(nullptr);
 
@@ -273,7 +286,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     if (qEnvironmentVariableIsSet(kHoldVariable))
-        return holdFolder(qEnvironmentVariable(kHoldVariable));
+        return holdFolder(qEnvironmentVariable(kHoldVariable), qEnvironmentVariableIsSet(kClosingVariable));
     TestFolderClaim test;
     return QTest::qExec(&test, argc, argv);
 }
