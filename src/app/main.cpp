@@ -55,6 +55,8 @@ int main(int argc, char* argv[])
     MainWindow window;
     QObject::connect(claim.get(), &platform::SingleInstance::activationRequested, &window,
                      &MainWindow::bringForward);
+    // From Exit on, a later start waits for this copy's end rather than bringing it forward.
+    QObject::connect(&window, &MainWindow::closing, claim.get(), &platform::SingleInstance::setClosing);
     QObject::connect(&window, &MainWindow::unloaded, &app, &QApplication::quit, Qt::QueuedConnection);
     const int status = startup::run(window);
     if (status != 0)

@@ -123,6 +123,8 @@ public:
     SmtpSender* reportMailSender() const;
 
 Q_SIGNALS:
+    // Exit was confirmed, or the session ends: the program ends once its files are written.
+    void closing();
     // The window has unloaded and what it queued is written: the program ends.
     void unloaded();
 

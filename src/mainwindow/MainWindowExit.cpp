@@ -35,6 +35,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // A box's event loop may have let the session's end in meanwhile.
     if (!exitConfirmed() || m_unloaded)
         return;
+    Q_EMIT closing();
     // The keyword lists a failed save left unsaved: written again, or the user lets them go.
     m_keywordArea->saveBeforeClosing();
     if (m_unloaded)
@@ -61,8 +62,10 @@ void MainWindow::endSession()
     // Nobody is left to answer: the boxes open now close with their default answer, none
     // opens from here on, and what one would have told (a file not written) goes to the log.
     platform::ui::endInteraction([](const QString& line) { ErrorLog::write(line); });
-    if (!m_unloaded)
+    if (!m_unloaded) {
+        Q_EMIT closing();
         unload();
+    }
 }
 
 void MainWindow::unload()

@@ -23,7 +23,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -185,10 +184,10 @@ void TestCore::copyThatDoesNotAnswerIsTold()
     const QString folder = platform::dataRoot();
     platform::SingleInstance holder(folder);
     QCOMPARE(holder.start(), platform::SingleInstance::Outcome::First);
-    QLocalServer::removeServer(platform::SingleInstance::serverName(folder));
 
+    // The holder's thread is this one, busy with the claim: the question waits unanswered.
     int status = -1;
-    QVERIFY(!startup::claimDataFolder(status));
+    QVERIFY(!startup::claimDataFolder(status, {200, 200}));
     QCOMPARE(status, 1);
     QCOMPARE(env.messages().shown.size(), 1);
     QCOMPARE(env.messages().shown[0].title, QStringLiteral("Zenthal Orvanta"));

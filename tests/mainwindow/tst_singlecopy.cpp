@@ -1,18 +1,23 @@
 // Two starts of the built program with one program folder: the second ends and leaves the
-// first's files alone; a copy killed while it held the folder leaves a lock that the next
-// start takes over.
+// first's files alone, whatever session it was started from; a copy killed while it held the
+// folder leaves a lock that the next start takes over; a start while a copy closes waits for
+// its end and then runs.
 #include "foundation/IniValues.h"
 #include "foundation/Project.h"
 #include "foundation/Startup.h"
 #include "platform/AppPaths.h"
-#include "platform/SingleInstance.h"
+#include "support/CopySocket.h"
 #include "support/StoredSettings.h"
 #include "support/TestEnv.h"
 
-#include <QLocalSocket>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
+using testsupport::copyAnswers;
 using testsupport::TestEnv;
 
 class TestSingleCopy : public QObject
@@ -21,16 +26,19 @@ class TestSingleCopy : public QObject
 
 private Q_SLOTS:
     void secondStartEnds();
+    void startWhileClosingRunsOnceItHasEnded();
 };
 
 namespace {
 
-// A copy of the program on the test's folders, started as the desktop starts it.
+// A copy of the program on the test's folders, started as the desktop starts it, or with
+// the environment given.
 class ProgramCopy
 {
 public:
-    ProgramCopy()
+    explicit ProgramCopy(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
     {
+        m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
         m_process.start(QStringLiteral(ZO_PROGRAM), {});
     }
@@ -54,24 +62,14 @@ private:
     QProcess m_process;
 };
 
-// Whether a copy answers on the folder's socket (a bare connection asks it nothing).
-bool answering(const QString& folder)
-{
-    QLocalSocket socket;
-    socket.connectToServer(platform::SingleInstance::serverName(folder));
-    return socket.waitForConnected(1000);
-}
-
 int runHeaders(const QByteArray& log)
 {
     return int(log.count("Zenthal Orvanta - Version: "));
 }
 
-} // namespace
-
-void TestSingleCopy::secondStartEnds()
+// The project "Shop" in the project list of a program that has run before.
+void writeShop()
 {
-    TestEnv env;
     testsupport::setPreference(QStringLiteral("Version"), startup::versionText());
     Project shop;
     shop.setName(QStringLiteral("Shop"));
@@ -83,15 +81,41 @@ void TestSingleCopy::secondStartEnds()
     const QString list = platform::dataFile(QStringLiteral("project.dat"));
     IniValues::write(list, QStringLiteral("Accounts"), QStringLiteral("1"), QStringLiteral("Shop"));
     IniValues::write(list, QStringLiteral("Accounts"), QStringLiteral("Last"), QStringLiteral("1"));
+}
+
+// Whether the process catches the signal (its handler is installed).
+bool catches(qint64 pid, int signal)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+    }
+    return false;
+}
+
+} // namespace
+
+void TestSingleCopy::secondStartEnds()
+{
+    TestEnv env;
+    writeShop();
+    const QString list = platform::dataFile(QStringLiteral("project.dat"));
 
     auto first = std::make_unique<ProgramCopy>();
-    QTRY_VERIFY_WITH_TIMEOUT(answering(env.dataRoot()), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(copyAnswers(env.dataRoot()), 60000);
     QVERIFY(first->running());
     QTRY_COMPARE_WITH_TIMEOUT(runHeaders(TestEnv::readFile(platform::dataFile("Error.log"))), 1, 60000);
     const QByteArray listBefore = TestEnv::readFile(list);
     const QByteArray logBefore = TestEnv::readFile(platform::dataFile("Error.log"));
 
-    ProgramCopy second;
+    // Started from another session: a runtime folder of its own.
+    QTemporaryDir runtime;
+    QProcessEnvironment elsewhere = QProcessEnvironment::systemEnvironment();
+    elsewhere.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    ProgramCopy second(elsewhere);
     QVERIFY(second.process().waitForFinished(120000));
     QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.process().exitCode(), 0);
@@ -104,14 +128,58 @@ void TestSingleCopy::secondStartEnds()
     first->kill();
     QVERIFY(QFileInfo::exists(env.path(QStringLiteral(".zenthal-orvanta.lock"))));
     ProgramCopy third;
-    QTRY_VERIFY_WITH_TIMEOUT(answering(env.dataRoot()), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(copyAnswers(env.dataRoot()), 60000);
     QVERIFY(third.running());
     QTRY_COMPARE_WITH_TIMEOUT(runHeaders(TestEnv::readFile(platform::dataFile("Error.log"))), 2, 60000);
-    ProgramCopy fourth;
+    // Started where no runtime folder is set (a shell over ssh).
+    QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
+    bare.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    ProgramCopy fourth(bare);
     QVERIFY(fourth.process().waitForFinished(120000));
     QCOMPARE(fourth.process().exitCode(), 0);
     QVERIFY(third.running());
     QCOMPARE(runHeaders(TestEnv::readFile(platform::dataFile("Error.log"))), 2);
+}
+
+// The first copy ends on its session's end while its disk is slow: its unload waits on a
+// write the test holds. A start meanwhile is not brought forward by the copy that closes: it
+// waits, and runs as the folder's copy once the first has ended.
+void TestSingleCopy::startWhileClosingRunsOnceItHasEnded()
+{
+    TestEnv env;
+    writeShop();
+    QTemporaryDir gateFolder;
+    const QString gate = gateFolder.filePath(QStringLiteral("gate"));
+    QProcessEnvironment slowDisk = QProcessEnvironment::systemEnvironment();
+    slowDisk.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ZO_HELD_WRITES));
+    slowDisk.insert(QStringLiteral("ZO_HELD_WRITES_GATE"), gate);
+    // A sanitizer build's runtime would rather come first.
+    slowDisk.insert(QStringLiteral("ASAN_OPTIONS"), slowDisk.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                        QStringLiteral(":verify_asan_link_order=0"));
+    ProgramCopy first(slowDisk);
+    QTRY_VERIFY_WITH_TIMEOUT(copyAnswers(env.dataRoot()), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(runHeaders(TestEnv::readFile(platform::dataFile("Error.log"))), 1, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(catches(first.process().processId(), SIGTERM), 60000);
+
+    TestEnv::writeFile(gate, QByteArray());
+    ::kill(pid_t(first.process().processId()), SIGTERM);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(gate + QStringLiteral(".held")), 60000);
+
+    ProgramCopy second;
+    // The second start waits on its connection to the copy that closes.
+    QTRY_COMPARE_WITH_TIMEOUT(testsupport::connectionsToCopy(env.dataRoot()), 1, 60000);
+    QVERIFY(second.running());
+    QVERIFY(first.running());
+    QCOMPARE(runHeaders(TestEnv::readFile(platform::dataFile("Error.log"))), 1);
+
+    QVERIFY(QFile::remove(gate));
+    QVERIFY(first.process().waitForFinished(120000));
+    QCOMPARE(first.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first.process().exitCode(), 0);
+    // The second runs as the folder's copy: its own run in the log, and it answers.
+    QTRY_COMPARE_WITH_TIMEOUT(runHeaders(TestEnv::readFile(platform::dataFile("Error.log"))), 2, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(copyAnswers(env.dataRoot()), 60000);
+    QVERIFY(second.running());
 }
 
 QTEST_MAIN(TestSingleCopy)

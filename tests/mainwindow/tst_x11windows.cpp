@@ -10,19 +10,19 @@
 #include "mainwindow/ModalDialogs.h"
 #include "mainwindow/TrayIcon.h"
 #include "platform/AppPaths.h"
-#include "platform/SingleInstance.h"
 #include "platform/UiServices.h"
 #include "platform/ui/QtServices.h"
+#include "support/CopySocket.h"
 #include "support/StoredSettings.h"
 #include "support/TestEnv.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QLocalSocket>
 #include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -139,14 +139,6 @@ int stackingPlace(xcb_window_t window)
     return place;
 }
 
-// Whether a copy of the program answers on the folder's socket (a bare connection asks nothing).
-bool answering(const QString& folder)
-{
-    QLocalSocket socket;
-    socket.connectToServer(platform::SingleInstance::serverName(folder));
-    return socket.waitForConnected(1000);
-}
-
 const QByteArray kEngineFile = "[Markets]\r\n1=Alpha\r\n[Alpha]\r\n1=E1\r\n"
                                "[E1]\r\nEngineURL=http://www.e1.example\r\n";
 
@@ -258,8 +250,8 @@ void TestX11Windows::minimisedToTrayIsHidden()
     QCOMPARE(p.window().geometry(), before);
 }
 
-// Two copies of the built program over one program folder: the second start ends and the
-// first's window comes to the front, over a window that covered it.
+// Two copies of the built program over one program folder, started from two sessions: the
+// second start ends and the first's window comes to the front, over a window that covered it.
 void TestX11Windows::laterStartRaisesRunningCopy()
 {
     TestEnv env;
@@ -278,7 +270,7 @@ void TestX11Windows::laterStartRaisesRunningCopy()
     first.setProcessChannelMode(QProcess::ForwardedChannels);
     first.start(QStringLiteral(ZO_PROGRAM), {});
     QVERIFY(first.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(answering(env.dataRoot()), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::copyAnswers(env.dataRoot()), 60000);
     const QString caption = QStringLiteral("Zenthal Orvanta - [Acme - E1]");
     QTRY_VERIFY_WITH_TIMEOUT(windowsOf(first.processId(), caption).size() == 1, 60000);
     const xcb_window_t firstWindow = windowsOf(first.processId(), caption).first();
@@ -290,7 +282,12 @@ void TestX11Windows::laterStartRaisesRunningCopy()
     const xcb_window_t coverWindow = xcb_window_t(cover.winId());
     QTRY_VERIFY(stackingPlace(coverWindow) > stackingPlace(firstWindow));
 
+    // The second start comes from another session: a runtime folder of its own.
+    QTemporaryDir runtime;
+    QProcessEnvironment elsewhere = QProcessEnvironment::systemEnvironment();
+    elsewhere.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     QProcess second;
+    second.setProcessEnvironment(elsewhere);
     second.setProcessChannelMode(QProcess::ForwardedChannels);
     second.start(QStringLiteral(ZO_PROGRAM), {});
     QVERIFY(second.waitForFinished(120000));
