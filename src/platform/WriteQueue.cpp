@@ -28,26 +28,49 @@ QThreadPool& pool()
     return *instance;
 }
 
-} // namespace
-
-QFuture<QString> run(std::function<QString()> job)
+// Queues job; a job that throws gives failed(what it threw) as its result.
+template <typename Result>
+QFuture<Result> start(std::function<Result()> job, Result (*failed)(const QString&))
 {
-    auto promise = std::make_shared<QPromise<QString>>();
-    QFuture<QString> future = promise->future();
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
     promise->start();
     ++g_pending;
-    pool().start([promise, job = std::move(job)] {
-        QString error;
+    pool().start([promise, job = std::move(job), failed] {
+        Result result;
         try {
-            error = job();
+            result = job();
         } catch (const std::exception& e) {
-            error = QString::fromLocal8Bit(e.what());
+            result = failed(QString::fromLocal8Bit(e.what()));
         }
-        promise->addResult(error);
+        promise->addResult(std::move(result));
         --g_pending;
         promise->finish();
     });
     return future;
+}
+
+QString errorText(const QString& what)
+{
+    return what;
+}
+
+// A job of several files that failed as a whole names no file of its own.
+QList<FileFailure> unnamedFailure(const QString& what)
+{
+    return {FileFailure{QString(), what}};
+}
+
+} // namespace
+
+QFuture<QString> run(std::function<QString()> job)
+{
+    return start(std::move(job), &errorText);
+}
+
+QFuture<QList<FileFailure>> runWrites(std::function<QList<FileFailure>()> job)
+{
+    return start(std::move(job), &unnamedFailure);
 }
 
 void waitForDone()

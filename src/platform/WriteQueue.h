@@ -1,10 +1,15 @@
 #pragma once
 
+#include "platform/SaveFailures.h"
+
 #include <QFuture>
+#include <QList>
 #include <QString>
 #include <functional>
 
 namespace platform {
+
+class SaveFailureScope;
 
 // Work on files that the window's thread hands off, so that a big write and its sync to
 // disk never stop the window: the jobs run on one thread of their own, one at a time, in
@@ -15,6 +20,8 @@ namespace platform {
 namespace writequeue {
 
 QFuture<QString> run(std::function<QString()> job);
+// The same for a job that writes several files: its result names those it could not write.
+QFuture<QList<FileFailure>> runWrites(std::function<QList<FileFailure>()> job);
 // Blocks until every job queued so far has ended.
 void waitForDone();
 // No job is queued or running.
@@ -23,10 +30,14 @@ bool isIdle();
 } // namespace writequeue
 
 // A file write handed to the queue: the file, and the job's error text once it has ended.
+// Writes that keep their own failures give tell instead, which adds them to the box of
+// whoever waits; it is called on the window's thread once every job queued before it has
+// ended.
 struct QueuedWrite
 {
     QString path;
     QFuture<QString> result;
+    std::function<void(SaveFailureScope&)> tell;
 };
 
 } // namespace platform
