@@ -1602,6 +1602,7 @@ void TestKeywordWindow::stopOnASlowDisk()
     QSignalSpy progressed(&w, &KeywordWindow::lookupProgressed);
     w.lookUpAll();
     QVERIFY(QTest::qWaitFor([&] { return progressed.count() == 2 && f.server.hangingCount() == 2; }, 20000));
+    QCOMPARE(disk.windowThreadWrites(), QStringList());
     QTRY_VERIFY(disk.held() > 0);
     const int requests = f.server.requestCount();
     w.stopLookup();

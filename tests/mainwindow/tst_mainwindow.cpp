@@ -2709,8 +2709,8 @@ void TestMainWindow::lookupEndsOnASlowDisk()
     p.commands()->action("lookUpAll")->trigger();
     // The answered keywords are done and every connection waits on a held second page.
     QTRY_COMPARE_WITH_TIMEOUT(lookup.server.hangingCount(), 10, 20000);
-    QTRY_VERIFY(disk.held() > 0);
     QCOMPARE(disk.windowThreadWrites(), QStringList());
+    QTRY_VERIFY(disk.held() > 0);
     const int requests = lookup.server.requestCount();
 
     QSignalSpy unloaded(&p.window(), &MainWindow::unloaded);
