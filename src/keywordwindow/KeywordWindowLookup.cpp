@@ -365,7 +365,7 @@ void KeywordWindow::awaitStopWrites()
     // The queue runs its jobs in order: once a job queued after them has run, every write of
     // the run and of the stop has ended.
     const QPointer<KeywordWindow> alive(this);
-    auto* watcher = new QFutureWatcher<QString>(this);
+    auto* watcher = new QFutureWatcher<void>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [watcher, alive, serial] {
         watcher->deleteLater();
         // What follows may reload the window or show a box: not from inside its own watcher.
@@ -377,7 +377,7 @@ void KeywordWindow::awaitStopWrites()
             },
             Qt::QueuedConnection);
     });
-    watcher->setFuture(platform::writequeue::run([] { return QString(); }));
+    watcher->setFuture(platform::writequeue::post([] {}));
 }
 
 void KeywordWindow::finishStop(int serial)

@@ -14,7 +14,6 @@
 #include "platform/AppError.h"
 #include "platform/NumberRules.h"
 #include "platform/SaveFailures.h"
-#include "platform/WriteQueue.h"
 
 #include <utility>
 
@@ -108,12 +107,14 @@ void KeywordSearch::parsePage(const FoldedText& text, const QByteArray& rawPage)
 void KeywordSearch::queuePageFile(int page, const FoldedText& text, const QByteArray& rawPage)
 {
     const QString path = ResultFiles::pageFile(m_folders, m_projectName, m_engineName, m_keyword, page);
-    // The job owns what it writes: copies that nothing changes once they are taken.
-    writes()->add(platform::writequeue::runWrites([path, folder = m_folders.reports, rawPage,
-                                                   text = rawPage.isEmpty() ? text.text() : QString()] {
-        const std::optional<platform::FileFailure> failure = RawPageFile::write(path, folder, rawPage, text);
+    // The job owns what it writes. The bytes are a copy of its own rather than a share of the
+    // connection's buffer, so that they are let go of on the queue's thread alone.
+    QByteArray bytes(rawPage.constData(), rawPage.size());
+    writes()->queue([path, folder = m_folders.reports, bytes = std::move(bytes),
+                     text = rawPage.isEmpty() ? text.text() : QString()] {
+        const std::optional<platform::FileFailure> failure = RawPageFile::write(path, folder, bytes, text);
         return failure ? QList<platform::FileFailure>{*failure} : QList<platform::FileFailure>();
-    }));
+    });
 }
 
 void KeywordSearch::writeResultFiles()
@@ -123,16 +124,15 @@ void KeywordSearch::writeResultFiles()
     const QString listingPath = ResultFiles::listingFile(m_folders, m_engineName, m_keyword);
     const QString fragmentPath = ResultFiles::fragmentFile(m_folders, m_projectName, m_engineName, m_keyword);
     // One job: the listing and the fragment of a keyword land together, after its pages.
-    writes()->add(platform::writequeue::runWrites([listingPath, fragmentPath, folders = m_folders,
-                                                   listing = std::exchange(m_listing, {}),
-                                                   fragment = std::exchange(m_fragment, {})] {
+    writes()->queue([listingPath, fragmentPath, folders = m_folders, listing = std::exchange(m_listing, {}),
+                     fragment = std::exchange(m_fragment, {})] {
         QList<platform::FileFailure> failed;
         if (const auto failure = ResultFile::write(listingPath, folders.results, listing))
             failed.append(*failure);
         if (const auto failure = ResultFile::write(fragmentPath, folders.reports, fragment))
             failed.append(*failure);
         return failed;
-    }));
+    });
 }
 
 void KeywordSearch::logError(const QString& description) const

@@ -3,28 +3,42 @@
 #include "foundation/ErrorLog.h"
 #include "platform/WriteQueue.h"
 
+#include <utility>
+
 ResultWrites::ResultWrites(const QString& engineName) : m_engineName(engineName)
 {
     QObject::connect(&m_watcher, &QFutureWatcherBase::finished, &m_watcher, [this] { collect(); });
 }
 
-void ResultWrites::add(const Write& write)
+void ResultWrites::queue(Job job)
 {
-    m_pending.push_back(write);
-    if (m_pending.size() == 1)
-        m_watcher.setFuture(write);
+    ++m_queued;
+    m_running.push_back(platform::writequeue::post([ended = m_ended, job = std::move(job)] {
+        QList<platform::FileFailure> failures = job();
+        const std::lock_guard lock(ended->mutex);
+        ended->outcomes.push_back(std::move(failures));
+    }));
+    if (m_running.size() == 1)
+        m_watcher.setFuture(m_running.front());
 }
 
 void ResultWrites::collect()
 {
-    const bool any = !m_pending.empty() && m_pending.front().isFinished();
-    while (!m_pending.empty() && m_pending.front().isFinished()) {
-        const Write write = std::move(m_pending.front());
-        m_pending.pop_front();
-        keep(write.result());
+    std::vector<QList<platform::FileFailure>> outcomes;
+    {
+        const std::lock_guard lock(m_ended->mutex);
+        outcomes = std::exchange(m_ended->outcomes, {});
     }
-    if (any && !m_pending.empty())
-        m_watcher.setFuture(m_pending.front());
+    for (const QList<platform::FileFailure>& failures : outcomes)
+        keep(failures);
+    m_taken += qint64(outcomes.size());
+    // A job hands over its outcome before its future ends: one whose future has not ended
+    // yet is watched again, and found with nothing more to take.
+    const bool watchedEnded = !m_running.empty() && m_running.front().isFinished();
+    while (!m_running.empty() && m_running.front().isFinished())
+        m_running.pop_front();
+    if (watchedEnded && !m_running.empty())
+        m_watcher.setFuture(m_running.front());
 }
 
 void ResultWrites::keep(const QList<platform::FileFailure>& failures)
@@ -49,11 +63,11 @@ void ResultWrites::keepUntilEnded(std::shared_ptr<ResultWrites> writes)
     writes->collect();
     if (!writes->isPending())
         return;
-    // A job queued after them has run once they have.
-    auto* watcher = new QFutureWatcher<QString>;
+    // A job queued after them ends once they have.
+    auto* watcher = new QFutureWatcher<void>;
     QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, writes] {
         writes->collect();
         watcher->deleteLater();
     });
-    watcher->setFuture(platform::writequeue::run([] { return QString(); }));
+    watcher->setFuture(platform::writequeue::post([] {}));
 }

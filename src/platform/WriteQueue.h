@@ -1,9 +1,6 @@
 #pragma once
 
-#include "platform/SaveFailures.h"
-
 #include <QFuture>
-#include <QList>
 #include <QString>
 #include <functional>
 
@@ -20,8 +17,9 @@ class SaveFailureScope;
 namespace writequeue {
 
 QFuture<QString> run(std::function<QString()> job);
-// The same for a job that writes several files: its result names those it could not write.
-QFuture<QList<FileFailure>> runWrites(std::function<QList<FileFailure>()> job);
+// The same for a job that hands on its outcome by itself (under a lock of its own), or has
+// none, as a job that marks a point of the queue: the future tells only when it has ended.
+QFuture<void> post(std::function<void()> job);
 // Blocks until every job queued so far has ended.
 void waitForDone();
 // No job is queued or running.
