@@ -3,6 +3,7 @@
 #include "foundation/ErrorLog.h"
 #include "platform/WriteQueue.h"
 
+#include <QCoreApplication>
 #include <utility>
 
 ResultWrites::ResultWrites(const QString& engineName) : m_engineName(engineName)
@@ -63,8 +64,9 @@ void ResultWrites::keepUntilEnded(std::shared_ptr<ResultWrites> writes)
     writes->collect();
     if (!writes->isPending())
         return;
-    // A job queued after them ends once they have.
-    auto* watcher = new QFutureWatcher<void>;
+    // A job queued after them ends once they have. The watcher goes with the application
+    // object at the latest.
+    auto* watcher = new QFutureWatcher<void>(QCoreApplication::instance());
     QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, writes] {
         writes->collect();
         watcher->deleteLater();

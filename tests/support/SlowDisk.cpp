@@ -21,45 +21,44 @@ SlowDisk::~SlowDisk()
 
 void SlowDisk::close()
 {
-    const QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     m_closed = true;
 }
 
 void SlowDisk::open()
 {
-    const QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     m_closed = false;
-    m_opened.wakeAll();
+    m_opened.notify_all();
 }
 
 int SlowDisk::held() const
 {
-    const QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     return m_held;
 }
 
 QStringList SlowDisk::windowThreadWrites() const
 {
-    const QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     return m_windowThreadWrites;
 }
 
 void SlowDisk::clear()
 {
-    const QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     m_windowThreadWrites.clear();
 }
 
 void SlowDisk::beforeWrite(Step, const QString& path)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
         m_windowThreadWrites.append(path);
         return;
     }
     ++m_held;
-    while (m_closed)
-        m_opened.wait(&m_mutex);
+    m_opened.wait(lock, [this] { return !m_closed; });
     --m_held;
 }
 

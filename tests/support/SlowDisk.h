@@ -2,10 +2,10 @@
 
 #include "platform/WriteHook.h"
 
-#include <QMutex>
 #include <QString>
 #include <QStringList>
-#include <QWaitCondition>
+#include <condition_variable>
+#include <mutex>
 
 namespace testsupport {
 
@@ -34,8 +34,8 @@ public:
 private:
     void beforeWrite(Step step, const QString& path) override;
 
-    mutable QMutex m_mutex;
-    QWaitCondition m_opened;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_opened;
     bool m_closed = false;
     int m_held = 0;
     QStringList m_windowThreadWrites;
