@@ -5,8 +5,10 @@
 # reading of an import file on its own thread, a program folder's lock taken over by starts at
 # once) with
 # ThreadSanitizer into build-tsan/ and runs them; any report fails the run. Qt's own internals
-# are left out (scripts/tsan.supp). The write queue hands its jobs over through Qt's thread
-# pool, whose locking the checker cannot see, so the keyword window's tests are not run here.
+# are left out (scripts/tsan.supp). The write queue hands its jobs over under a standard
+# mutex, and a lookup's result files hand their outcomes back the same way (the lookup's tests
+# run here); other jobs give theirs through Qt's futures, whose locking the checker cannot
+# see, so the keyword window's tests are not run here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh

@@ -859,14 +859,17 @@ bool KeywordList::save()
 {
     QString refusal;
     const auto fileText = listFile(&refusal);
-    return writeNow(fileText, refusal);
+    return writeNow(fileText, refusal, m_queuedListSave);
 }
 
 bool KeywordList::writeNow(const std::optional<std::pair<QString, QByteArray>>& fileText,
-                           const QString& refusal)
+                           const QString& refusal, QFuture<QString> queued)
 {
     if (!fileText)
         return false;
+    // A queued write of the file would otherwise land after this one, with the older text.
+    if (queued.isValid() && !queued.isFinished())
+        queued.waitForFinished();
     if (!refusal.isEmpty()) {
         platform::reportSaveFailure(fileText->first, refusal);
         return false;
@@ -881,7 +884,8 @@ QFuture<QString> KeywordList::queueSave(QString* path)
 {
     QString refusal;
     auto fileText = listFile(&refusal);
-    return queueWrite(std::move(fileText), refusal, path);
+    m_queuedListSave = queueWrite(std::move(fileText), refusal, path);
+    return m_queuedListSave;
 }
 
 std::optional<std::pair<QString, QByteArray>> KeywordList::resultsFileText(QString* refusal)
@@ -924,14 +928,15 @@ bool KeywordList::saveResults()
 {
     QString refusal;
     const auto fileText = resultsFileText(&refusal);
-    return writeNow(fileText, refusal);
+    return writeNow(fileText, refusal, m_queuedResultsSave);
 }
 
 QFuture<QString> KeywordList::queueResultsSave(QString* path)
 {
     QString refusal;
     auto fileText = resultsFileText(&refusal);
-    return queueWrite(std::move(fileText), refusal, path);
+    m_queuedResultsSave = queueWrite(std::move(fileText), refusal, path);
+    return m_queuedResultsSave;
 }
 
 QFuture<QString> KeywordList::queueWrite(std::optional<std::pair<QString, QByteArray>> fileText,

@@ -91,11 +91,14 @@ public:
     bool isListUnreadable() const { return !m_refusal.isEmpty(); }
     // Copies the engine's last results into the list and re-creates the extra-hit rows.
     void loadResults();
-    // Writes the keyword list file (extra-hit rows left out). Returns whether it worked.
+    // Writes the keyword list file (extra-hit rows left out). Returns whether it worked. A
+    // queued save of the file that has not ended yet is waited for, so that the later text
+    // lands last.
     bool save();
     // The same file written on the write queue, as queueResultsSave writes the results.
     QFuture<QString> queueSave(QString* path = nullptr);
-    // Writes the engine's results file, extra-hit rows included. Returns whether it worked.
+    // Writes the engine's results file, extra-hit rows included, after a queued save of it,
+    // as save() does. Returns whether it worked.
     bool saveResults();
     // The same file written on the write queue: the text is taken now, the future gives the
     // write's error text (empty when written), path the file written. An invalid future when
@@ -219,10 +222,10 @@ private:
     std::optional<std::pair<QString, QByteArray>> listFile(QString* refusal);
     // The keyword list file's text (encoded, without the final CR LF).
     QByteArray listFileText();
-    // Writes a file and its text, as save() and saveResults() do; a refused one is told as a
-    // failed save.
+    // Writes a file and its text, as save() and saveResults() do, once its queued save has
+    // ended; a refused one is told as a failed save.
     static bool writeNow(const std::optional<std::pair<QString, QByteArray>>& fileText,
-                         const QString& refusal);
+                         const QString& refusal, QFuture<QString> queued);
     // Queues the write of a file and its text, as the results' and the list's queued saves do;
     // a refused one gives its refusal as the write's error.
     static QFuture<QString> queueWrite(std::optional<std::pair<QString, QByteArray>> fileText,
@@ -231,6 +234,9 @@ private:
     // Why saves are refused while the last load could not read the list file; "" when they
     // are not.
     QString m_refusal;
+    // The last queued saves of the list file and of the results file.
+    QFuture<QString> m_queuedListSave;
+    QFuture<QString> m_queuedResultsSave;
     // Read on first use after beginRun (or ever).
     QString m_today;
     std::optional<QLocale> m_locale;

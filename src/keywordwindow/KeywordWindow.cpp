@@ -185,15 +185,28 @@ void KeywordWindow::unload(QList<platform::QueuedWrite>* queuedWrites)
         const QStringList finished = stopping && m_run ? m_run->finishedKeywords() : QStringList();
         if (m_lookupState != 0)
             stopLookup();
-        if (stopping)
+        // What the run's writes, and its end's, could not write is told by whoever waits for
+        // them; without one, what is known now.
+        QList<platform::QueuedWrite> runWrites;
+        if (queuedWrites && m_lookupState != 0)
+            handOverRunWrites(runWrites, failures);
+        else if (stopping)
             addRunFailures(failures);
         // Nothing of the run may reach the window from here on.
         m_loaded = false;
         releaseRun();
         m_lookupState = 0;
         m_finishing = false;
-        if (stopping)
-            keepStoppedRun(finished, queuedWrites);
+        if (stopping) {
+            StoppedRunWrites writes;
+            keepStoppedRun(finished, queuedWrites ? &writes : nullptr);
+            if (queuedWrites)
+                *queuedWrites += writes.queued();
+        }
+        if (queuedWrites)
+            *queuedWrites += runWrites;
+        m_endWrites.clear();
+        m_stopWrites = {};
         saveUnsavedFiles(true);
         m_resetPending = false;
         Registry::createKey(startup::preferenceKeyPath);
@@ -671,7 +684,8 @@ void KeywordWindow::updateUi()
             {Command::LookUpSelected, mayLookUp},
             {Command::LookUpAll, mayLookUp},
             {Command::LookUpAllEngines, idle},
-            {Command::StopLookup, !idle},
+            // A run whose files are being written has nothing left to stop.
+            {Command::StopLookup, !idle && !m_finishing},
         };
         for (const auto& [command, enabled] : states)
             m_host->setCommandEnabled(command, enabled);

@@ -259,17 +259,34 @@ private:
     // The end of a run once its files are written: online no more, completed, status.
     void finishRun(int serial);
     void onRunCancelled();
+    // The files a stopped run queues: the results file (unless another run has just written
+    // it) and the keyword list file; a file not queued has no future.
+    struct StoppedRunWrites
+    {
+        platform::QueuedWrite results;
+        platform::QueuedWrite list;
+        QList<platform::QueuedWrite> queued() const;
+    };
     // A run that ends early: the keywords it did not finish get back what they showed at
     // its start, and when it finished any keyword, the list is written as a keyword command
     // writes it (results file, then keyword list file), and the engine's page from it as a
     // completed run writes that. Once per run: from its cancelled, or from unload, after which
-    // no event of the run reaches the window. With queuedWrites the files are queued and added
-    // there.
-    void keepStoppedRun(const QStringList& finished, QList<platform::QueuedWrite>* queuedWrites = nullptr);
+    // no event of the run reaches the window. With queued the files go to the write queue
+    // (the page after them) and are kept there; without, they are written at once.
+    void keepStoppedRun(const QStringList& finished, StoppedRunWrites* queued = nullptr);
+    // The stopped run stays online until its writes and the stop's have ended; then its one
+    // box, its status and a reload that waited.
+    void awaitStopWrites();
+    void finishStop(int serial);
     void onStartTimer();
     void runPendingReset();
-    // Adds the run's result files that could not be written to the lookup's one box.
+    // Adds the run's result files that could not be written, of its writes that have ended,
+    // to the lookup's one box.
     void addRunFailures(platform::SaveFailureScope& failures) const;
+    // For whoever waits for the queue at the unload: the run's writes and its end's, told once
+    // they have ended; what the run's writes could not write is added to failures at once when
+    // they all have.
+    void handOverRunWrites(QList<platform::QueuedWrite>& queuedWrites, platform::SaveFailureScope& failures);
 
     KeywordWindowHost* m_host = nullptr;
     KeywordWindowReports* m_reports = nullptr;
@@ -279,7 +296,7 @@ private:
     QString m_engineName;
     bool m_unattended = false;
     int m_lookupState = 0;
-    bool m_finishing = false; // the finished run's files are being written
+    bool m_finishing = false; // the finished or stopped run's files are being written
     int m_runSerial = 0;      // which run's end a late report belongs to
     LookupMode m_lookupMode = LookupMode::None;
     QPointer<LookupRun> m_run;
@@ -298,6 +315,8 @@ private:
     bool m_resetPending = false;
     LookupSnapshot m_snapshot;
     QList<platform::FileFailure> m_endFailures; // what the run's end could not write, for its box
+    QList<platform::QueuedWrite> m_endWrites;   // the writes of the run's end, while they are queued
+    StoppedRunWrites m_stopWrites;              // the stop's, until they have ended
     // Failures held for, or handed from, the command's other runs.
     PendingSaveFailures m_pendingFailures;
     // The list files whose last save failed.

@@ -9,18 +9,42 @@
 #include "keywordwindow/KeywordWindowHost.h"
 #include "keywordwindow/KeywordWindowReports.h"
 #include "lookup/LookupRun.h"
+#include "lookup/ResultWrites.h"
 #include "platform/AppError.h"
 #include "platform/SaveFailures.h"
 #include "platform/UiServices.h"
+#include "platform/WriteQueue.h"
 
 #include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QTimer>
 #include <exception>
+#include <utility>
 
 namespace {
 
 const QString kDescription = QStringLiteral("Description");
+
+// Adds what a run's result files could not write, of the writes that have ended, to its box.
+void addWriteFailures(platform::SaveFailureScope& failures, ResultWrites& writes)
+{
+    writes.collect();
+    if (writes.failures().isEmpty() && writes.moreFailures() == 0)
+        return;
+    failures.add(writes.failures());
+    failures.addUnlisted(writes.moreFailures());
+    failures.setNote(QStringLiteral("The positions found are kept. Error.log names every result file "
+                                    "that could not be written."));
+}
+
+// Adds a queued write's failure, once it has ended, to the box; whether it was written.
+bool tellQueuedWrite(const platform::QueuedWrite& write, platform::SaveFailureScope& failures)
+{
+    const QString error = write.result.result();
+    if (!error.isEmpty())
+        failures.add(write.path, error);
+    return error.isEmpty();
+}
 
 } // namespace
 
@@ -208,6 +232,9 @@ void KeywordWindow::onRunCompleted()
         QString resultsFile;
         const QFuture<QString> saved =
             m_keywords ? m_keywords->queueResultsSave(&resultsFile) : QFuture<QString>();
+        m_endWrites.clear();
+        if (saved.isValid())
+            m_endWrites.append({resultsFile, saved, {}});
         reloadRows();
         const QPointer<KeywordWindow> alive(this);
         const auto report = [alive, serial] {
@@ -222,10 +249,15 @@ void KeywordWindow::onRunCompleted()
         auto* watcher = new QFutureWatcher<QString>(this);
         connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, report, resultsFile] {
             watcher->deleteLater();
+            m_endWrites.clear();
             const QString error = watcher->result();
             noteResultsSave(error.isEmpty());
             if (!error.isEmpty())
                 m_endFailures.append({resultsFile, error});
+            // Every listing of the run is written by now: the one shown may have come since
+            // the rows were filled.
+            if (m_loaded)
+                showRanking();
             // What follows may close or delete the window: not from inside its own watcher.
             QMetaObject::invokeMethod(QCoreApplication::instance(), report, Qt::QueuedConnection);
         });
@@ -293,15 +325,81 @@ void KeywordWindow::finishRun(int serial)
 
 void KeywordWindow::onRunCancelled()
 {
+    // The files go to the write queue, so that the stop answers at once on any disk. The run
+    // stays online until they, and the run's own, have been written: no other lookup, reload
+    // or stop comes in between, and the box of what could not be written comes then.
+    StoppedRunWrites writes;
     try {
-        m_lookupState = 0;
-        // The box comes once the run's cancel has returned: whatever its event loop does
-        // then cannot pull the window or the run away under this handler.
-        platform::SaveFailureScope failures;
-        keepStoppedRun(m_run ? m_run->finishedKeywords() : QStringList());
+        keepStoppedRun(m_run ? m_run->finishedKeywords() : QStringList(), &writes);
         reloadRows();
+        setStatus(kDescription, QStringLiteral("stop"));
+    } catch (const std::exception& e) {
+        ErrorLog::write(QStringLiteral("frmAutoBid_m_oRanking_Cancelled error: "), e);
+    }
+    m_stopWrites = writes;
+    m_endWrites = writes.queued();
+    awaitStopWrites();
+}
+
+QList<platform::QueuedWrite> KeywordWindow::StoppedRunWrites::queued() const
+{
+    QList<platform::QueuedWrite> out;
+    for (const platform::QueuedWrite& write : {results, list}) {
+        if (write.result.isValid())
+            out.append(write);
+    }
+    return out;
+}
+
+void KeywordWindow::awaitStopWrites()
+{
+    m_finishing = true;
+    const int serial = ++m_runSerial;
+    if (m_endWrites.isEmpty() && m_run) {
+        m_run->writes()->collect();
+        if (!m_run->writes()->isPending()) {
+            finishStop(serial);
+            return;
+        }
+    }
+    // The queue runs its jobs in order: once a job queued after them has run, every write of
+    // the run and of the stop has ended.
+    const QPointer<KeywordWindow> alive(this);
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, alive, serial] {
+        watcher->deleteLater();
+        // What follows may reload the window or show a box: not from inside its own watcher.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [alive, serial] {
+                if (alive)
+                    alive->finishStop(serial);
+            },
+            Qt::QueuedConnection);
+    });
+    watcher->setFuture(platform::writequeue::post([] {}));
+}
+
+void KeywordWindow::finishStop(int serial)
+{
+    if (!m_loaded || !m_finishing || serial != m_runSerial)
+        return;
+    m_finishing = false;
+    m_lookupState = 0;
+    m_endWrites.clear();
+    try {
+        // The box comes once this has returned: whatever its event loop does then cannot pull
+        // the window or the run away under this handler.
+        platform::SaveFailureScope failures;
+        const StoppedRunWrites writes = std::exchange(m_stopWrites, {});
+        if (writes.results.result.isValid())
+            noteResultsSave(tellQueuedWrite(writes.results, failures));
+        if (writes.list.result.isValid())
+            noteListSave(tellQueuedWrite(writes.list, failures));
         addRunFailures(failures);
         m_pendingFailures.finish(failures, true);
+        // The listing shown may have been written since the rows were filled.
+        showRanking();
         if (!m_unattended) {
             setStatus(kDescription, QStringLiteral("stop"));
             updateUi();
@@ -312,7 +410,7 @@ void KeywordWindow::onRunCancelled()
     runPendingReset();
 }
 
-void KeywordWindow::keepStoppedRun(const QStringList& finished, QList<platform::QueuedWrite>* queuedWrites)
+void KeywordWindow::keepStoppedRun(const QStringList& finished, StoppedRunWrites* queued)
 {
     // The run worked on m_keywords: no reload replaces the list while a run is online.
     if (m_keywords && !m_snapshot.isEmpty())
@@ -328,17 +426,11 @@ void KeywordWindow::keepStoppedRun(const QStringList& finished, QList<platform::
     // the results: ours hold older values for the keywords we did not finish. A reload for
     // another project or engine leaves our files to us.
     const bool rewrittenMeanwhile = m_resetPending && ownList;
-    if (queuedWrites) {
-        // The same files in the same order, written while the window goes on painting.
-        platform::QueuedWrite results;
+    if (queued) {
+        // The same files in the same order, written while the window goes on.
         if (!rewrittenMeanwhile)
-            results.result = m_keywords->queueResultsSave(&results.path);
-        platform::QueuedWrite list;
-        list.result = m_keywords->queueSave(&list.path);
-        for (const platform::QueuedWrite& write : {results, list}) {
-            if (write.result.isValid())
-                queuedWrites->append(write);
-        }
+            queued->results.result = m_keywords->queueResultsSave(&queued->results.path);
+        queued->list.result = m_keywords->queueSave(&queued->list.path);
     } else {
         if (!rewrittenMeanwhile)
             noteResultsSave(m_keywords->saveResults());
@@ -352,13 +444,35 @@ void KeywordWindow::keepStoppedRun(const QStringList& finished, QList<platform::
 
 void KeywordWindow::addRunFailures(platform::SaveFailureScope& failures) const
 {
-    // A scheduled run has nobody to answer a box; the error log names every file.
-    if (!m_run || (m_run->fileFailures().isEmpty() && m_run->moreFileFailures() == 0) || m_unattended)
+    if (!m_run)
         return;
-    failures.add(m_run->fileFailures());
-    failures.addUnlisted(m_run->moreFileFailures());
-    failures.setNote(QStringLiteral("The positions found are kept. Error.log names every result file "
-                                    "that could not be written."));
+    const std::shared_ptr<ResultWrites> writes = m_run->writes();
+    // Taken in also where no box tells them: the error log names every file.
+    writes->collect();
+    // A scheduled run has nobody to answer a box.
+    if (!m_unattended)
+        addWriteFailures(failures, *writes);
+}
+
+void KeywordWindow::handOverRunWrites(QList<platform::QueuedWrite>& queuedWrites,
+                                      platform::SaveFailureScope& failures)
+{
+    queuedWrites += std::exchange(m_endWrites, {});
+    m_stopWrites = {};
+    if (!m_run)
+        return;
+    m_run->writes()->collect();
+    if (!m_run->writes()->isPending()) {
+        addRunFailures(failures);
+        return;
+    }
+    platform::QueuedWrite run;
+    run.tell = [writes = m_run->writes(), unattended = m_unattended](platform::SaveFailureScope& failures) {
+        writes->collect();
+        if (!unattended)
+            addWriteFailures(failures, *writes);
+    };
+    queuedWrites.append(run);
 }
 
 QList<platform::FileFailure> KeywordWindow::takeHeldSaveFailures(int* unlisted, QString* note)

@@ -6,9 +6,11 @@
 #include "lookup/FoldedText.h"
 #include "lookup/ListingLine.h"
 #include "lookup/RawPageFile.h"
+#include "lookup/ResultFile.h"
 #include "lookup/ResultFiles.h"
 #include "lookup/ResultFragment.h"
 #include "lookup/ResultPageReader.h"
+#include "lookup/ResultWrites.h"
 #include "platform/AppError.h"
 #include "platform/NumberRules.h"
 #include "platform/SaveFailures.h"
@@ -31,8 +33,6 @@ int increment(int value)
 
 void KeywordSearch::setKeywordList(std::shared_ptr<KeywordList> list)
 {
-    // The engine names the files: those open belong to the old one.
-    closeFiles();
     m_keywords = std::move(list);
     m_engineName = m_keywords ? m_keywords->engine() : QString();
     m_quirks = EngineQuirks::of(m_engineName);
@@ -40,7 +40,6 @@ void KeywordSearch::setKeywordList(std::shared_ptr<KeywordList> list)
 
 void KeywordSearch::setKeyword(const QString& v)
 {
-    closeFiles();
     m_keyword = v;
 }
 
@@ -51,20 +50,24 @@ void KeywordSearch::setTrackedAddresses(const AddressList& v)
 
 void KeywordSearch::setProjectName(const QString& v)
 {
-    closeFiles();
     m_projectName = v;
 }
 
 void KeywordSearch::setFolders(const ResultFiles::Folders& folders)
 {
-    closeFiles();
     m_folders = folders;
 }
 
-void KeywordSearch::closeFiles()
+void KeywordSearch::setWrites(std::shared_ptr<ResultWrites> writes)
 {
-    m_listingFile.close();
-    m_fragmentFile.close();
+    m_writes = std::move(writes);
+}
+
+const std::shared_ptr<ResultWrites>& KeywordSearch::writes()
+{
+    if (!m_writes)
+        m_writes = std::make_shared<ResultWrites>(m_engineName);
+    return m_writes;
 }
 
 void KeywordSearch::parsePage(const QString& html, const QByteArray& rawPage)
@@ -81,58 +84,61 @@ void KeywordSearch::parsePage(const FoldedText& text, const QByteArray& rawPage)
         logError(lookup::errorText(e));
         return;
     }
-    // A new lookup of the keyword starts both files afresh.
-    const bool firstPage = page == 1;
-    if (firstPage) {
-        m_listingFile.restart();
-        m_fragmentFile.restart();
+    // A new lookup of the keyword starts its listing and fragment afresh.
+    if (page == 1) {
+        m_listing.clear();
+        m_fragment.clear();
     }
+    m_filesStarted = true;
     if (m_folders.isEmpty())
         m_folders = ResultFiles::Folders::current();
 
-    // The files are records of the page: the page is parsed and counted whatever becomes of
-    // them, and each one that cannot be written is logged and kept for the run's message.
-    keepFailure(
-        RawPageFile::write(ResultFiles::pageFile(m_folders, m_projectName, m_engineName, m_keyword, page),
-                           m_folders.reports, rawPage, text.text()));
-    keepFailure(m_listingFile.open(ResultFiles::listingFile(m_folders, m_engineName, m_keyword),
-                                   m_folders.results, firstPage));
-    keepFailure(
-        m_fragmentFile.open(ResultFiles::fragmentFile(m_folders, m_projectName, m_engineName, m_keyword),
-                            m_folders.reports, firstPage));
-
-    QString listing;
-    QString fragment;
-    QString error;
+    // The page file is a record of the page: it is written whatever becomes of the parse, in
+    // the order the pages arrive, and the page is parsed and counted whatever becomes of it.
+    queuePageFile(page, text, rawPage);
     try {
-        parsePageText(text, listing, fragment);
+        // What was parsed before an error is kept, as lines written so far always were.
+        parsePageText(text, m_listing, m_fragment);
     } catch (const std::exception& e) {
-        error = lookup::errorText(e);
+        logError(lookup::errorText(e));
     }
-    // What was parsed before an error is kept, as lines written so far always were.
-    keepFailure(m_listingFile.append(listing));
-    keepFailure(m_fragmentFile.append(fragment));
-    if (!error.isEmpty())
-        logError(error);
 }
 
-void KeywordSearch::keepFailure(const std::optional<platform::FileFailure>& failure)
+void KeywordSearch::queuePageFile(int page, const FoldedText& text, const QByteArray& rawPage)
 {
-    if (!failure)
+    const QString path = ResultFiles::pageFile(m_folders, m_projectName, m_engineName, m_keyword, page);
+    // The job owns what it writes. The bytes are a copy of its own rather than a share of the
+    // connection's buffer, so that they are let go of on the queue's thread alone.
+    QByteArray bytes(rawPage.constData(), rawPage.size());
+    writes()->queue([path, folder = m_folders.reports, bytes = std::move(bytes),
+                     text = rawPage.isEmpty() ? text.text() : QString()] {
+        const std::optional<platform::FileFailure> failure = RawPageFile::write(path, folder, bytes, text);
+        return failure ? QList<platform::FileFailure>{*failure} : QList<platform::FileFailure>();
+    });
+}
+
+void KeywordSearch::writeResultFiles()
+{
+    if (!std::exchange(m_filesStarted, false))
         return;
-    m_fileFailures.append(*failure);
-    logError(platform::fileErrorText(failure->path, failure->reason));
+    const QString listingPath = ResultFiles::listingFile(m_folders, m_engineName, m_keyword);
+    const QString fragmentPath = ResultFiles::fragmentFile(m_folders, m_projectName, m_engineName, m_keyword);
+    // One job: the listing and the fragment of a keyword land together, after its pages.
+    writes()->queue([listingPath, fragmentPath, folders = m_folders, listing = std::exchange(m_listing, {}),
+                     fragment = std::exchange(m_fragment, {})] {
+        QList<platform::FileFailure> failed;
+        if (const auto failure = ResultFile::write(listingPath, folders.results, listing))
+            failed.append(*failure);
+        if (const auto failure = ResultFile::write(fragmentPath, folders.reports, fragment))
+            failed.append(*failure);
+        return failed;
+    });
 }
 
 void KeywordSearch::logError(const QString& description) const
 {
     ErrorLog::write(QStringLiteral("clsRanking_GetResult: Engine Name = ") + m_engineName +
                     QStringLiteral("Error= ") + description);
-}
-
-QList<platform::FileFailure> KeywordSearch::takeFileFailures()
-{
-    return std::exchange(m_fileFailures, {});
 }
 
 void KeywordSearch::parsePageText(const QString& html, QString& listing, QString& fragment)

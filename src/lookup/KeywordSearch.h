@@ -3,25 +3,25 @@
 #include "foundation/TrackedAddress.h"
 #include "lookup/Engine.h"
 #include "lookup/EngineQuirks.h"
-#include "lookup/ResultFile.h"
 #include "lookup/ResultFiles.h"
 #include "lookup/ResultMatcher.h"
-#include "platform/SaveFailures.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <memory>
-#include <optional>
 
 class FoldedText;
 class KeywordList;
+class ResultWrites;
 
 // The lookup of one keyword on one engine within a run: its request, the engine's markers, its
 // page and link counters and the project's tracked addresses. parsePage has each result page
-// read (ResultPageReader), its items matched (ResultMatcher), written to the keyword's result
-// files (RawPageFile, ListingLine, ResultFragment) and its results filed in the project's
-// keyword list; nextPageUrl finds the address of the next result page.
+// read (ResultPageReader), its items matched (ResultMatcher) and its results filed in the
+// project's keyword list; the page is kept as its file (RawPageFile) and its items go to the
+// keyword's listing and fragment (ListingLine, ResultFragment), which writeResultFiles writes
+// whole once the keyword's lookup has ended. Every file is written on the write queue.
+// nextPageUrl finds the address of the next result page.
 class KeywordSearch
 {
 public:
@@ -66,16 +66,16 @@ public:
 
     // The folders of the result files; when none are set, they are read at the first page.
     void setFolders(const ResultFiles::Folders& folders);
-    // The listing and the fragment stay open from the keyword's first page on, for its next
-    // pages; this closes them when its lookup ends. A page parsed later opens them again.
-    void closeFiles();
+    // Where the keyword's file writes go (the run's); without one, the keyword has its own.
+    void setWrites(std::shared_ptr<ResultWrites> writes);
+    const std::shared_ptr<ResultWrites>& writes();
 
-    // Parses one result page: keeps it as the page file, appends its items to the keyword's
-    // result listing and HTML fragment (both started afresh on its first page), and records
-    // the result count and the positions of tracked addresses in the keyword list. rawPage,
-    // when given, is what the page file keeps (the bytes as received); otherwise the text is
-    // stored as UTF-8. Errors are logged. A file that cannot be written does not stop the
-    // parse: it is logged with its path and kept for takeFileFailures.
+    // Parses one result page: queues its page file, adds its items to the keyword's result
+    // listing and HTML fragment (both started afresh on its first page), and records the
+    // result count and the positions of tracked addresses in the keyword list. rawPage, when
+    // given, is what the page file keeps (the bytes as received); otherwise the text is stored
+    // as UTF-8. Errors are logged. A file that cannot be written does not stop the parse: the
+    // writes tell it once they have ended.
     void parsePage(const QString& html, const QByteArray& rawPage = {});
     // The same for a page folded once, which nextPageUrl can then search again.
     void parsePage(const FoldedText& page, const QByteArray& rawPage = {});
@@ -91,12 +91,14 @@ public:
     void parsePageText(const QString& html, QString& listing, QString& fragment);
     void parsePageText(const FoldedText& page, QString& listing, QString& fragment);
 
-    // The result files that could not be written since the last call.
-    QList<platform::FileFailure> takeFileFailures();
+    // The keyword's lookup has ended (found, not found, or failed after a page): its listing
+    // and fragment are queued, in one job, each to replace its earlier file whole. A lookup
+    // that parsed no page writes nothing; one cut short never comes here, so the files of the
+    // keyword's earlier lookup stay beside the results its row keeps.
+    void writeResultFiles();
 
 private:
-    // Keeps a failure (if any) for takeFileFailures and logs it with its path.
-    void keepFailure(const std::optional<platform::FileFailure>& failure);
+    void queuePageFile(int page, const FoldedText& text, const QByteArray& rawPage);
     void logError(const QString& description) const;
     // Reports one item's matches to the keyword list; the fragment's notes on them.
     QString reportMatches(const QStringList& matches, int page);
@@ -116,7 +118,9 @@ private:
     int m_matchCount = 0;
     QString m_projectName;
     ResultFiles::Folders m_folders;
-    ResultFile m_listingFile;
-    ResultFile m_fragmentFile;
-    QList<platform::FileFailure> m_fileFailures;
+    std::shared_ptr<ResultWrites> m_writes;
+    // The listing and fragment of this lookup so far; m_filesStarted once a page has begun them.
+    QString m_listing;
+    QString m_fragment;
+    bool m_filesStarted = false;
 };

@@ -9,6 +9,7 @@
 #include "lookup/FoldedText.h"
 #include "lookup/KeywordSearch.h"
 #include "lookup/ResultFiles.h"
+#include "lookup/ResultWrites.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
@@ -30,7 +31,8 @@ bool holds(const QString& a, const QString& b)
 
 // The pool has no parent: it is released through release(), from the event loop, so that a
 // run released inside one of its own events never deletes the pool under its feet.
-LookupRun::LookupRun(QObject* parent) : QObject(parent), m_pool(new ConnectionPool)
+LookupRun::LookupRun(QObject* parent)
+    : QObject(parent), m_pool(new ConnectionPool), m_writes(std::make_shared<ResultWrites>())
 {
     connect(m_pool, &ConnectionPool::completed, this, &LookupRun::onPoolCompleted);
     connect(m_pool, &ConnectionPool::cancelled, this, &LookupRun::onPoolCancelled);
@@ -39,12 +41,15 @@ LookupRun::LookupRun(QObject* parent) : QObject(parent), m_pool(new ConnectionPo
 LookupRun::~LookupRun()
 {
     releasePool();
+    // Writes still queued are logged once they have ended.
+    ResultWrites::keepUntilEnded(std::move(m_writes));
 }
 
 void LookupRun::setKeywordList(std::shared_ptr<KeywordList> list)
 {
     m_keywords = std::move(list);
     m_engineName = m_keywords ? m_keywords->engine() : QString();
+    m_writes->setEngineName(m_engineName);
 }
 
 void LookupRun::setEngineTable(std::shared_ptr<const EngineTable> engines)
@@ -118,6 +123,7 @@ KeywordSearch& LookupRun::searchOf(Lookup& lookup) const
         k->setPostData(table.postBody(m_engineIndex, q));
         k->setSubmitMethod(engine.submitMethod);
         k->setTrackedAddresses(m_trackedAddresses);
+        k->setWrites(m_writes);
         if (m_folders)
             k->setFolders(*m_folders);
         lookup.firstUrl = k->url();
@@ -194,17 +200,16 @@ void LookupRun::setStatus(const Lookup& lookup, const QString& value)
         m_keywords->setStatus(lookup.text, value);
 }
 
-void LookupRun::keepFileFailures(const QList<platform::FileFailure>& failures)
+const QList<platform::FileFailure>& LookupRun::fileFailures()
 {
-    // A full disk fails every page of a long run; the box names a few and the error log
-    // names them all, so the rest are counted, not kept.
-    constexpr qsizetype kMostKept = 1000;
-    for (const platform::FileFailure& f : failures) {
-        if (m_fileFailures.size() < kMostKept)
-            m_fileFailures.append(f);
-        else
-            ++m_moreFileFailures;
-    }
+    m_writes->collect();
+    return m_writes->failures();
+}
+
+int LookupRun::moreFileFailures()
+{
+    m_writes->collect();
+    return m_writes->moreFailures();
 }
 
 bool LookupRun::continueWithPage(int index, Lookup& lookup, const QString& data)
@@ -213,7 +218,6 @@ bool LookupRun::continueWithPage(int index, Lookup& lookup, const QString& data)
     // Folded once for the parse and the next-page search.
     const FoldedText page(data);
     k.parsePage(page, m_pool ? m_pool->replyBytes(index) : QByteArray());
-    keepFileFailures(k.takeFileFailures());
     if (m_cancel || !(k.linksCount() < m_linksLimit && k.linksCount() > k.lastLinksCount()))
         return false;
     k.setLastLinksCount(k.linksCount());
@@ -272,7 +276,7 @@ void LookupRun::onPoolCompleted(int index, qint32 status, const QString& data)
 
 void LookupRun::finishKeyword(int index, Lookup& lookup)
 {
-    lookup.search->closeFiles();
+    lookup.search->writeResultFiles();
     lookup.finished = true;
     ++m_finishedCount;
     const QPointer<LookupRun> alive(this);
@@ -296,7 +300,7 @@ void LookupRun::failEveryUnfinishedKeyword()
         if (lookup.finished)
             continue;
         if (lookup.search)
-            lookup.search->closeFiles();
+            lookup.search->writeResultFiles();
         setStatus(lookup, QStringLiteral("Failed"));
         lookup.finished = true;
         ++m_finishedCount;
@@ -319,12 +323,8 @@ void LookupRun::onPoolCancelled()
 
 void LookupRun::cancel()
 {
+    // No page of a stopped keyword follows, and its listing and fragment are never written.
     m_cancel = true;
-    // No page of a stopped keyword follows.
-    for (Lookup& lookup : m_lookups) {
-        if (lookup.search)
-            lookup.search->closeFiles();
-    }
     if (m_pool)
         m_pool->cancel();
 }

@@ -18,6 +18,7 @@ class Project;
 class EngineTable;
 class KeywordList;
 class KeywordSearch;
+class ResultWrites;
 
 // One lookup: a batch of keywords of one project's list on one engine, spread over up to
 // 10 connections of its own pool. Each page is handed to its keyword's parser; next pages
@@ -25,7 +26,9 @@ class KeywordSearch;
 // progress once at the start and once per finished keyword, completed when every keyword
 // is finished, and cancelled after cancel() once every connection is idle. Before a
 // keyword's first request it emits keywordStarting: until then its lookup has not changed
-// the keyword.
+// the keyword. Its files go to the write queue, none written on the caller's thread: each page
+// as it arrives, each keyword's listing and fragment once its lookup has ended (a keyword
+// stopped part-way writes neither). A write queued after the run's end lands after them.
 //
 // Calling order: setKeywordList, setEngineTable and setProject; prepare; start.
 // A run object serves one run. The owner may delete the run from inside any of its events;
@@ -56,11 +59,13 @@ public:
     // The batch texts whose lookup has ended (found, not found or "Failed"), in batch order.
     QStringList finishedKeywords() const;
 
-    // The result files of the run that could not be written (each is in the error log);
-    // the pages were counted all the same.
-    // The first few thousand are kept; the rest are only counted.
-    const QList<platform::FileFailure>& fileFailures() const { return m_fileFailures; }
-    int moreFileFailures() const { return m_moreFileFailures; }
+    // The result files of the run that could not be written, of the writes that have ended
+    // (each is in the error log); the pages were counted all the same. The first thousand are
+    // kept; the rest are only counted.
+    const QList<platform::FileFailure>& fileFailures();
+    int moreFileFailures();
+    // The run's writes, also for whoever waits for them once the run has gone.
+    std::shared_ptr<ResultWrites> writes() const { return m_writes; }
 
     // The query text of a keyword: "seo (seo tools)" asks for "seo ", "car (2)" stays.
     static QString queryText(const QString& keyword);
@@ -89,7 +94,6 @@ private:
     void onPoolCompleted(int index, qint32 status, const QString& data);
     void onPoolCancelled();
 
-    void keepFileFailures(const QList<platform::FileFailure>& failures);
     // Handles one page of the connection's keyword; true when the keyword goes on with a
     // next page on the same connection.
     bool continueWithPage(int index, Lookup& lookup, const QString& data);
@@ -118,6 +122,5 @@ private:
     int m_finishedCount = 0;
     bool m_cancel = false;
     bool m_completedEmitted = false;
-    QList<platform::FileFailure> m_fileFailures;
-    int m_moreFileFailures = 0;
+    std::shared_ptr<ResultWrites> m_writes;
 };

@@ -1,31 +1,18 @@
 #pragma once
 
-#include "platform/PlainFile.h"
 #include "platform/SaveFailures.h"
 
 #include <QString>
 #include <optional>
 
-// The listing or the fragment of a keyword's lookup: started afresh on the keyword's first page
-// and appended page by page. A file that fails once takes no later page of the lookup, which
-// would otherwise follow a gap or an older run's lines.
-class ResultFile
-{
-public:
-    // A new lookup of the keyword: the file is closed and may be tried again.
-    void restart();
-    // Opens path for appending unless the file is open already or failed in this lookup; on the
-    // first page an older file is removed first. An empty path (a name that makes none) fails
-    // for folder.
-    std::optional<platform::FileFailure> open(const QString& path, const QString& folder, bool firstPage);
-    // Appends text when the file is open; a write that fails closes it for good.
-    std::optional<platform::FileFailure> append(const QString& text);
-    void close() { m_file.close(); }
+// The listing or the fragment of a keyword's lookup. Both are built page by page in memory and
+// written whole once the keyword's lookup has ended, so that a lookup cut short (a stop, the
+// program's end) leaves the files of the keyword's earlier lookup, which its row still shows.
+namespace ResultFile {
 
-private:
-    std::optional<platform::FileFailure> fail(const QString& path, const QString& reason);
+// Writes text to path as UTF-8, replacing an older file in one step (a failure leaves it
+// whole). An empty path (a name that makes none) fails for folder. A later lookup writes the
+// file again, so it waits for no disk.
+std::optional<platform::FileFailure> write(const QString& path, const QString& folder, const QString& text);
 
-    platform::PlainFile m_file;
-    QString m_path;
-    bool m_failed = false;
-};
+} // namespace ResultFile

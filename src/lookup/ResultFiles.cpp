@@ -2,11 +2,9 @@
 
 #include "platform/AppPaths.h"
 #include "platform/PathName.h"
-#include "platform/PlainFile.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <cerrno>
 
 namespace ResultFiles {
 
@@ -101,15 +99,6 @@ QString fragmentFile(const Folders& folders, const QString& project, const QStri
         return {};
     return inFolder(subFolder(folders.reports, project), engine + u'_' + keywordStem(keyword),
                     QStringLiteral(".html"));
-}
-
-bool openForWriting(platform::PlainFile& file, const QString& path, platform::PlainFile::Mode mode)
-{
-    if (file.open(path, mode))
-        return true;
-    if (file.error() != ENOENT || !QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    return file.open(path, mode);
 }
 
 } // namespace ResultFiles

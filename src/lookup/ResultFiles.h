@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/PlainFile.h"
-
 #include <QString>
 
 // Where the result files of a keyword live. Engine, project and keyword names come from
@@ -39,10 +37,5 @@ QString pageFileName(const QString& engine, const QString& keyword, int page);
 QString fragmentFile(const QString& project, const QString& engine, const QString& keyword);
 QString fragmentFile(const Folders& folders, const QString& project, const QString& engine,
                      const QString& keyword);
-
-// Opens path for writing; when that fails because its folder is missing, makes the folder
-// and tries once more. A new lookup rewrites these files, so they are written without a sync
-// to disk.
-bool openForWriting(platform::PlainFile& file, const QString& path, platform::PlainFile::Mode mode);
 
 } // namespace ResultFiles

@@ -117,6 +117,10 @@ void MainWindow::finishUnload(const QList<platform::QueuedWrite>& queuedWrites)
     {
         platform::SaveFailureScope failures;
         for (const platform::QueuedWrite& write : queuedWrites) {
+            if (write.tell) {
+                write.tell(failures);
+                continue;
+            }
             const QString error = write.result.result();
             if (!error.isEmpty())
                 failures.add(write.path, error);

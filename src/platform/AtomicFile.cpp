@@ -2,6 +2,7 @@
 
 #include "platform/PartialFile.h"
 #include "platform/PlainFile.h"
+#include "platform/WriteHook.h"
 
 #include <QDir>
 #include <QFile>
@@ -133,7 +134,10 @@ bool writeFileAtomically(const QString& path, std::initializer_list<QByteArrayVi
     if (const int code = followLinks(&target))
         return fail(error, code);
     const QByteArray folder = target.left(std::max(target.lastIndexOf('/'), qsizetype(1)));
-    QDir().mkpath(QFile::decodeName(folder));
+    if (const QString folderName = QFile::decodeName(folder); !QFileInfo(folderName).isDir()) {
+        WriteHook::before(WriteHook::Step::Folder, target);
+        QDir().mkpath(folderName);
+    }
 
     bool explicitMode = permissions != QFileDevice::Permissions();
     mode_t mode = explicitMode ? modeOf(permissions) : mode_t(0);
@@ -149,21 +153,31 @@ bool writeFileAtomically(const QString& path, std::initializer_list<QByteArrayVi
     // mode is set afterwards starts 0600, so that nobody opens it before it has its mode;
     // it gets that mode last, so that a sweep can open the leftover of a killed writer.
     PartialFile temp;
+    WriteHook::before(WriteHook::Step::Create, target);
     if (!temp.create(partialPrefix(target), explicitMode ? 0600 : 0666))
         return fail(error, temp.error());
     // The data must be on disk before the rename makes it the file.
+    WriteHook::before(WriteHook::Step::Write, target);
     if (const int code = writeParts(temp.descriptor(), parts))
         return fail(error, code);
-    if (sync == Sync::Synced && ::fdatasync(temp.descriptor()) != 0)
-        return fail(error, errno);
-    if (explicitMode && ::fchmod(temp.descriptor(), mode) != 0)
-        return fail(error, errno);
+    if (sync == Sync::Synced) {
+        WriteHook::before(WriteHook::Step::Sync, target);
+        if (::fdatasync(temp.descriptor()) != 0)
+            return fail(error, errno);
+    }
+    if (explicitMode) {
+        WriteHook::before(WriteHook::Step::Mode, target);
+        if (::fchmod(temp.descriptor(), mode) != 0)
+            return fail(error, errno);
+    }
+    WriteHook::before(WriteHook::Step::Rename, target);
     if (!temp.replace(target))
         return fail(error, temp.error());
     // The rename itself lives in the folder: only once the folder is on disk does the new
     // file survive a power loss.
     if (sync == Sync::Unsynced)
         return true;
+    WriteHook::before(WriteHook::Step::Sync, target);
     if (const int code = syncFolder(QFile::decodeName(folder)))
         return fail(error, code);
     return true;

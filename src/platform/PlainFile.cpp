@@ -1,5 +1,7 @@
 #include "platform/PlainFile.h"
 
+#include "platform/WriteHook.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -18,7 +20,8 @@ PlainFile::~PlainFile()
 }
 
 PlainFile::PlainFile(PlainFile&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_error(std::exchange(other.m_error, 0))
+    : m_fd(std::exchange(other.m_fd, -1)), m_error(std::exchange(other.m_error, 0)),
+      m_name(std::exchange(other.m_name, {}))
 {
 }
 
@@ -28,6 +31,7 @@ PlainFile& PlainFile::operator=(PlainFile&& other) noexcept
         close();
         m_fd = std::exchange(other.m_fd, -1);
         m_error = std::exchange(other.m_error, 0);
+        m_name = std::exchange(other.m_name, {});
     }
     return *this;
 }
@@ -36,10 +40,11 @@ bool PlainFile::open(const QString& path, Mode mode)
 {
     close();
     m_error = 0;
-    const QByteArray name = QFile::encodeName(path);
+    m_name = QFile::encodeName(path);
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == Mode::Replace ? O_TRUNC : O_APPEND);
+    WriteHook::before(WriteHook::Step::Create, m_name);
     do {
-        m_fd = ::open(name.constData(), flags, 0666);
+        m_fd = ::open(m_name.constData(), flags, 0666);
     } while (m_fd < 0 && errno == EINTR);
     if (m_fd < 0)
         m_error = errno;
@@ -48,6 +53,8 @@ bool PlainFile::open(const QString& path, Mode mode)
 
 bool PlainFile::write(std::initializer_list<QByteArrayView> parts)
 {
+    if (m_fd >= 0)
+        WriteHook::before(WriteHook::Step::Write, m_name);
     const int code = m_fd < 0 ? EBADF : writeParts(m_fd, parts);
     if (code != 0)
         m_error = code;
@@ -121,7 +128,9 @@ int fileReadError(const QString& path)
 
 bool removeFileIfPresent(const QString& path, int* error)
 {
-    if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT || errno == ENOTDIR)
+    const QByteArray name = QFile::encodeName(path);
+    WriteHook::before(WriteHook::Step::Remove, name);
+    if (::unlink(name.constData()) == 0 || errno == ENOENT || errno == ENOTDIR)
         return true;
     const int code = errno;
     // A file that cannot even be looked at (a folder without search permission) counts as

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <initializer_list>
@@ -41,6 +42,7 @@ public:
 private:
     int m_fd = -1;
     int m_error = 0;
+    QByteArray m_name; // the path as the system takes it
 };
 
 // Writes the parts to fd one after the other, going on after short writes and interruptions.

@@ -6,6 +6,8 @@
 
 namespace platform {
 
+class SaveFailureScope;
+
 // Work on files that the window's thread hands off, so that a big write and its sync to
 // disk never stop the window: the jobs run on one thread of their own, one at a time, in
 // the order they were queued, so that a later write of a file always lands after an
@@ -15,6 +17,9 @@ namespace platform {
 namespace writequeue {
 
 QFuture<QString> run(std::function<QString()> job);
+// The same for a job that hands on its outcome by itself (under a lock of its own), or has
+// none, as a job that marks a point of the queue: the future tells only when it has ended.
+QFuture<void> post(std::function<void()> job);
 // Blocks until every job queued so far has ended.
 void waitForDone();
 // No job is queued or running.
@@ -23,10 +28,14 @@ bool isIdle();
 } // namespace writequeue
 
 // A file write handed to the queue: the file, and the job's error text once it has ended.
+// Writes that keep their own failures give tell instead, which adds them to the box of
+// whoever waits; it is called on the window's thread once every job queued before it has
+// ended.
 struct QueuedWrite
 {
     QString path;
     QFuture<QString> result;
+    std::function<void(SaveFailureScope&)> tell;
 };
 
 } // namespace platform

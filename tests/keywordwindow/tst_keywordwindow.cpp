@@ -12,6 +12,7 @@
 #include "keywordwindow/KeywordWindowHost.h"
 #include "keywordwindow/KeywordWindowReports.h"
 #include "lookup/EngineTable.h"
+#include "lookup/ListingLine.h"
 #include "lookup/ResultFiles.h"
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
@@ -21,8 +22,10 @@
 #include "reports/ReportFiles.h"
 #include "support/FakeSearchEngine.h"
 #include "support/ResultPages.h"
+#include "support/SlowDisk.h"
 #include "support/TestEngines.h"
 #include "support/TestEnv.h"
+#include "support/ThreePageLookup.h"
 
 #include <QDir>
 #include <QFile>
@@ -206,6 +209,7 @@ private Q_SLOTS:
     void stoppedRunKeepsWhatTheGridShows();
     void stoppedRunTellsWhatItCouldNotWrite_data();
     void stoppedRunTellsWhatItCouldNotWrite();
+    void stopOnASlowDisk();
     void failedResultsSaveIsWrittenAgain_data();
     void failedResultsSaveIsWrittenAgain();
     void failedListSaveIsWrittenAtTheLookupsEnd();
@@ -1572,6 +1576,65 @@ void TestKeywordWindow::stoppedRunTellsWhatItCouldNotWrite()
     QCOMPARE(TestEnv::readFile(f.keywordFile()), QByteArray("a;-1\r\nb;-1\r\n\r\n"));
     QTest::qWait(50);
     QCOMPARE(f.env.messages().shown.size(), 1);
+}
+
+// Stop on a disk that holds every write until the test lets it go: no write of the lookup or
+// of the stop runs on the window's thread, the stop answers at once (its status "stop" while
+// the writes wait) and nothing reaches the engine after it. Once the writes are on disk, k1,
+// finished, has its new listing whole; k2 and k3, stopped after their first page, keep their
+// earlier listing and fragment beside their earlier row; and the page that could not be
+// written is told in one box.
+void TestKeywordWindow::stopOnASlowDisk()
+{
+    using testsupport::ThreePageLookup;
+    Fixture f;
+    f.project->setLinksLimit(ThreePageLookup::LinksLimit);
+    ThreePageLookup::serve(f.server, kOwn, {"k2", "k3"});
+    f.writeKeywords(numbered(3));
+    ThreePageLookup::writeEarlierLookup(QStringLiteral("Shop"), kOwn, {"k1", "k2", "k3"});
+    // A folder where k1's second page goes.
+    const QString refused =
+        ResultFiles::pageFile(QStringLiteral("Shop"), f.engine(), QStringLiteral("k1"), 2);
+    QVERIFY(QDir().mkpath(refused));
+    KeywordWindow& w = f.open();
+    testsupport::SlowDisk disk;
+    disk.close();
+    QSignalSpy progressed(&w, &KeywordWindow::lookupProgressed);
+    w.lookUpAll();
+    QVERIFY(QTest::qWaitFor([&] { return progressed.count() == 2 && f.server.hangingCount() == 2; }, 20000));
+    QCOMPARE(disk.windowThreadWrites(), QStringList());
+    QTRY_VERIFY(disk.held() > 0);
+    const int requests = f.server.requestCount();
+    w.stopLookup();
+    QTRY_COMPARE(f.host.status.value("Description"), QStringLiteral("stop"));
+    QVERIFY(disk.held() > 0);
+    QVERIFY(!f.host.enabled(Command::StopLookup));
+    QCOMPARE(f.env.messages().shown.size(), 0);
+    QCOMPARE(disk.windowThreadWrites(), QStringList());
+
+    disk.open();
+    QVERIFY(f.waitIdle());
+    QTRY_COMPARE(f.env.messages().shown.size(), 1);
+    const testsupport::ShownMessage box = f.env.messages().shown.first();
+    QCOMPARE(box.title, QStringLiteral("Save File"));
+    QVERIFY2(box.text.startsWith(refused + QStringLiteral(": ")) &&
+                 box.text.contains(QStringLiteral("The positions found are kept.")),
+             qPrintable(box.text));
+    QCOMPARE(f.host.status.value("Description"), QStringLiteral("stop"));
+    QCOMPARE(f.server.requestCount(), requests);
+    QCOMPARE(disk.windowThreadWrites(), QStringList());
+    const QList<ListingLine> k1 = ListingLine::readFile(ResultFiles::listingFile(f.engine(), "k1"));
+    QCOMPARE(k1.size(), ThreePageLookup::LinksLimit);
+    QCOMPARE(k1[ThreePageLookup::position("k1") - 1].address, QStringLiteral("http://www.myshop.com/k1"));
+    QCOMPARE(f.cell(f.rowOf("k1"), Col::PositionsColumn), QString::number(ThreePageLookup::position("k1")));
+    for (const QString keyword : {"k2", "k3"}) {
+        QCOMPARE(TestEnv::readFile(ResultFiles::listingFile(f.engine(), keyword)),
+                 ThreePageLookup::earlierListing(kOwn, keyword));
+        QCOMPARE(TestEnv::readFile(ResultFiles::fragmentFile(QStringLiteral("Shop"), f.engine(), keyword)),
+                 ThreePageLookup::earlierFragment(keyword));
+        QCOMPARE(f.cell(f.rowOf(keyword), Col::PositionsColumn), QStringLiteral("5"));
+    }
+    QCOMPARE(ThreePageLookup::rowsAgainstListings(QStringLiteral("Shop")), QStringList());
 }
 
 void TestKeywordWindow::failedResultsSaveIsWrittenAgain_data()

@@ -10,6 +10,7 @@
 #include "platform/DateFormat.h"
 #include "platform/HttpClient.h"
 #include "platform/IniFile.h"
+#include "platform/WriteQueue.h"
 #include "support/EngineThread.h"
 #include "support/FakeSearchEngine.h"
 #include "support/ResultPages.h"
@@ -85,10 +86,13 @@ struct Lookup
         run->start();
     }
 
+    // Runs the batch to its end, and to the end of the files it queued.
     bool runToEnd(const QStringList& batch, int timeoutMs = 20000)
     {
         start(batch);
-        return QTest::qWaitFor([this] { return completed > 0; }, timeoutMs);
+        const bool ended = QTest::qWaitFor([this] { return completed > 0; }, timeoutMs);
+        platform::writequeue::waitForDone();
+        return ended;
     }
 
     std::shared_ptr<Keyword> keyword(const QString& text) const { return list->find(text); }
@@ -666,6 +670,7 @@ void TestLookupRun::unwritableResultFilesStillCount()
     l.keyword("k25")->setPosition(QStringLiteral("4"));
     TestEnv::writeFile(l.env.path(blocked), "a file where a folder must be");
     QVERIFY(l.runToEnd({"k5", "k25"}));
+    QList<platform::FileFailure> got = l.run->fileFailures();
 
     QCOMPARE(l.keyword("k5")->position(), QStringLiteral("5"));
     QCOMPARE(l.keyword("k5")->page(), QStringLiteral("1"));
@@ -694,7 +699,6 @@ void TestLookupRun::unwritableResultFilesStillCount()
                 qPrintable(path));
         }
     }
-    QList<platform::FileFailure> got = l.run->fileFailures();
     const auto byPath = [](const platform::FileFailure& a, const platform::FileFailure& b) {
         return a.path < b.path;
     };

@@ -7,8 +7,10 @@
 #include "lookup/PageMarkers.h"
 #include "lookup/ResultFiles.h"
 #include "lookup/ResultPageReader.h"
+#include "lookup/ResultWrites.h"
 #include "lookup/TextSearch.h"
 #include "platform/TextCodec.h"
+#include "platform/WriteQueue.h"
 #include "support/TestEngines.h"
 #include "support/TestEnv.h"
 
@@ -33,6 +35,7 @@ struct Lookup
 {
     std::shared_ptr<KeywordList> list = std::make_shared<KeywordList>();
     KeywordSearch k;
+    std::shared_ptr<ResultWrites> writes;
 
     explicit Lookup(const QString& markersOf = engines::Get, const QString& engineName = QString(),
                     const QString& keyword = kKeyword)
@@ -52,6 +55,16 @@ struct Lookup
         k.setUrl(table.queryUrl(markersOf, keyword));
         k.setPages(0);
         k.setLinksCount(0);
+        writes = k.writes();
+    }
+
+    // The keyword's lookup ends: its files are written, and what could not be written is
+    // logged and kept in writes.
+    void end()
+    {
+        k.writeResultFiles();
+        platform::writequeue::waitForDone();
+        writes->collect();
     }
 
     void track(const QStringList& addresses)
@@ -456,6 +469,7 @@ void TestResultParser::parsePage()
     lookup.track(tracked);
     const QString text = count.isEmpty() ? body : page(body, count);
     lookup.k.parsePage(text);
+    lookup.end();
 
     QCOMPARE(env.log(), QString());
     QCOMPARE(lookup.k.pages(), 1);
@@ -513,6 +527,7 @@ void TestResultParser::itemLoopAlwaysEnds()
     lookup.override(
         {"ResultStartString=" + resultStart, "SectionStart=" + sectionStart, "SectionEnd=" + sectionEnd});
     lookup.k.parsePage(QStringLiteral("<!--get-results-->") + body + QStringLiteral("<!--/get-results-->"));
+    lookup.end();
     QCOMPARE(lookup.k.pages(), 1);
     QCOMPARE(QString::fromUtf8(TestEnv::readFile(ResultFiles::listingFile(engines::Get, kKeyword))), listing);
 }
@@ -638,6 +653,7 @@ void TestResultParser::fragmentEscapesPageTexts()
     lookup.track({QStringLiteral("evil.example")});
     lookup.k.parsePage(page(item("<img src=x onerror=alert(1)//", "http://evil.example/?a=1&b=2>") +
                             item("Script", "javascript:alert(http)") + item("Data", "data:text/html,http")));
+    lookup.end();
     const QString fragment = QString::fromUtf8(TestEnv::readFile(ResultFiles::fragmentFile(
         QStringLiteral("Shop"), engines::Get, QStringLiteral("<script>kw</script>"))));
     QVERIFY(fragment.contains(QStringLiteral("&lt;img src=x onerror=alert(1)//")));
@@ -667,6 +683,7 @@ void TestResultParser::pageTextsDecodedOnceEscapedOnce()
     lookup.k.parsePage(page(item("Caf&eacute; &ndash; cr&#232;me &amp; &lt;b&gt;gras&lt;/b&gt; &amp;amp;",
                                  "https://blog.exemple.org/caf&#233;?a=1&amp;b=2") +
                             item("C# &#59;# F&#35;&#10;suite", "https://dev.exemple.net/c#x")));
+    lookup.end();
     QCOMPARE(env.log(), QString());
     const QString title = QString::fromUtf8("Caf\u00e9 \u2013 cr\u00e8me & <b>gras</b> &amp;");
     const QString address = QString::fromUtf8("https://blog.exemple.org/caf\u00e9?a=1&b=2");
@@ -779,6 +796,7 @@ void TestResultParser::goldenListingAndFragment()
     lookup.track({QStringLiteral("www.shop.example")});
     lookup.k.parsePage(page(item("Red shoes &amp; more", "http://www.shop.example/red") +
                             item("Shoe <b>sale</b>", "/sale.html") + item("Empty", "")));
+    lookup.end();
     QCOMPARE(env.log(), QString());
     QCOMPARE(TestEnv::readFile(ResultFiles::listingFile(engines::Get, kKeyword)),
              golden(QStringLiteral("page1.listing.dat")));
@@ -795,6 +813,7 @@ void TestResultParser::filesAcrossPagesAndRuns()
     const QString page2 = page(item("C", "http://c.example/") + item("B again", "http://b.example/x"));
     lookup.k.parsePage(page1);
     lookup.k.parsePage(page2);
+    lookup.end();
     QCOMPARE(lookup.k.pages(), 2);
     QCOMPARE(lookup.k.linksCount(), 4);
 
@@ -822,11 +841,26 @@ void TestResultParser::filesAcrossPagesAndRuns()
     lookup.k.setPages(0);
     lookup.k.setLinksCount(0);
     lookup.k.parsePage(page(item("D", "http://b.example/d")));
+    lookup.end();
     QCOMPARE(TestEnv::readFile(listPath), QByteArray("http://b.example/d;#D;#1\r\n"));
     fragment = QString::fromUtf8(TestEnv::readFile(fragmentPath));
     QCOMPARE(fragment.count(QStringLiteral("<table")), 1);
     QCOMPARE(fragment.count(QStringLiteral("<li>")), 1);
     QCOMPARE(lookup.results().first(), QStringLiteral("red shoes|1|http://b.example/d|1|1234"));
+
+    // A run cut short after its first page (the keyword's lookup never ends) keeps that page,
+    // and leaves both files as the last whole run wrote them.
+    const QByteArray listing = TestEnv::readFile(listPath);
+    const QByteArray lastFragment = TestEnv::readFile(fragmentPath);
+    lookup.k.setPages(0);
+    lookup.k.setLinksCount(0);
+    const QString cut = page(item("E", "http://e.example/"));
+    lookup.k.parsePage(cut);
+    platform::writequeue::waitForDone();
+    QCOMPARE(TestEnv::readFile(env.path(QStringLiteral("reports/Shop/Local GET_red_shoes_p1.html"))),
+             cut.toUtf8() + "\r\n");
+    QCOMPARE(TestEnv::readFile(listPath), listing);
+    QCOMPARE(TestEnv::readFile(fragmentPath), lastFragment);
 }
 
 void TestResultParser::rawPageKeptAsReceived()
@@ -843,6 +877,7 @@ void TestResultParser::rawPageKeptAsReceived()
     old.write(QByteArray(raw.size() * 3, 'o'));
     old.close();
     lookup.k.parsePage(platform::decodeText(raw), raw);
+    lookup.end();
     QCOMPARE(TestEnv::readFile(path), raw + "\r\n");
     QCOMPARE(env.log(), QString());
 }
@@ -875,6 +910,7 @@ void TestResultParser::outsideNamesStayInTheirFolders()
     Lookup lookup(engines::Get, engine, keyword);
     lookup.k.setProjectName(project);
     lookup.k.parsePage(page(item("A", "http://a.example/")));
+    lookup.end();
     QCOMPARE(env.log(), QString());
 
     const QString list = ResultFiles::listingFile(engine, keyword);
@@ -902,18 +938,20 @@ void TestResultParser::outsideNamesStayInTheirFolders()
 void TestResultParser::failedFileStillCountsThePage_data()
 {
     QTest::addColumn<QString>("fault");
-    QTest::addColumn<QStringList>("failed"); // "listing", "page", "fragment"
+    QTest::addColumn<QStringList>("failed"); // "page 1", "page 2", "listing", "fragment"
     QTest::addColumn<QString>("reason");
     QTest::newRow("a file where the results folder belongs")
         << "results folder is a file" << QStringList{"listing"} << "Not a directory";
     QTest::newRow("a file where the project's reports folder belongs")
-        << "reports folder is a file" << QStringList{"page", "fragment"} << "Not a directory";
-    // The write of the page stops part-way at the size limit, as on a full disk.
-    QTest::newRow("page cut short") << "file size limit" << QStringList{"page"} << "File too large";
-    QTest::newRow("an older listing that cannot be removed")
+        << "reports folder is a file" << QStringList{"page 1", "page 2", "fragment"} << "Not a directory";
+    // The write of the first page stops part-way at the size limit, as on a full disk.
+    QTest::newRow("page cut short") << "file size limit" << QStringList{"page 1"} << "File too large";
+    QTest::newRow("an older listing that cannot be replaced")
         << "listing is a folder" << QStringList{"listing"} << "Is a directory";
 }
 
+// A keyword of two pages whose files cannot all be written: every page counts, and each file
+// that failed is logged with its path and kept for the run's box, once.
 void TestResultParser::failedFileStillCountsThePage()
 {
     QFETCH(QString, fault);
@@ -925,7 +963,8 @@ void TestResultParser::failedFileStillCountsThePage()
     QString items = item("A", "http://b.example/") + item("B", "http://a.example/");
     const QMap<QString, QString> paths{
         {"listing", ResultFiles::listingFile(engines::Get, kKeyword)},
-        {"page", ResultFiles::pageFile(QStringLiteral("Shop"), engines::Get, kKeyword, 1)},
+        {"page 1", ResultFiles::pageFile(QStringLiteral("Shop"), engines::Get, kKeyword, 1)},
+        {"page 2", ResultFiles::pageFile(QStringLiteral("Shop"), engines::Get, kKeyword, 2)},
         {"fragment", ResultFiles::fragmentFile(QStringLiteral("Shop"), engines::Get, kKeyword)}};
     std::optional<testsupport::FileSizeLimit> limit;
     if (fault == QLatin1String("results folder is a file")) {
@@ -939,16 +978,20 @@ void TestResultParser::failedFileStillCountsThePage()
         limit.emplace(1024);
     }
     lookup.k.parsePage(page(items));
+    // The limit holds until the queued page has been written.
+    platform::writequeue::waitForDone();
     limit.reset();
+    lookup.k.parsePage(page(item("C", "http://c.example/")));
+    lookup.end();
 
-    // The page counts as if every file had been written.
-    QCOMPARE(lookup.k.pages(), 1);
-    QCOMPARE(lookup.k.linksCount(), 2);
+    // The pages count as if every file had been written.
+    QCOMPARE(lookup.k.pages(), 2);
+    QCOMPARE(lookup.k.linksCount(), 3);
     QCOMPARE(lookup.results(), QStringList{"red shoes|2|http://a.example/|1|1234"});
-    // Each file that failed is logged with its path, and handed on once.
+    // In the order written: the pages as they came, then the listing and the fragment.
     QString log;
     QList<platform::FileFailure> failures;
-    for (const QString name : {"page", "listing", "fragment"}) {
+    for (const QString name : {"page 1", "page 2", "listing", "fragment"}) {
         if (!failed.contains(name))
             continue;
         log += QStringLiteral("clsRanking_GetResult: Engine Name = Local GETError= ") + paths[name] +
@@ -956,23 +999,19 @@ void TestResultParser::failedFileStillCountsThePage()
         failures.append({paths[name], reason});
     }
     QCOMPARE(env.log(), log);
-    QCOMPARE(lookup.k.takeFileFailures(), failures);
-    QVERIFY(lookup.k.takeFileFailures().isEmpty());
-    // The files that could be written hold the page.
-    for (const QString name : {"page", "listing", "fragment"}) {
+    QCOMPARE(lookup.writes->failures(), failures);
+    lookup.writes->collect();
+    QCOMPARE(lookup.writes->failures(), failures);
+    // The files that could be written hold both pages.
+    for (const QString name : {"page 1", "page 2", "listing", "fragment"}) {
         if (!failed.contains(name))
             QVERIFY2(QFileInfo(paths[name]).size() > 0, qPrintable(name));
     }
-
-    // A listing or fragment that failed takes no later page of the keyword (it would lack the
-    // first); each page file is tried afresh.
-    lookup.k.parsePage(page(item("C", "http://c.example/")));
-    QCOMPARE(lookup.k.pages(), 2);
-    QCOMPARE(lookup.k.linksCount(), 3);
-    QList<platform::FileFailure> second;
-    if (fault == QLatin1String("reports folder is a file"))
-        second.append({ResultFiles::pageFile(QStringLiteral("Shop"), engines::Get, kKeyword, 2), reason});
-    QCOMPARE(lookup.k.takeFileFailures(), second);
+    if (!failed.contains("listing")) {
+        QCOMPARE(
+            TestEnv::readFile(paths["listing"]),
+            QByteArray("http://b.example/;#A;#1\r\nhttp://a.example/;#B;#1\r\nhttp://c.example/;#C;#2\r\n"));
+    }
 }
 
 // A result page kept from an earlier lookup stays whole when the next lookup's page cannot be
@@ -984,15 +1023,18 @@ void TestResultParser::pageFileStaysWhole()
     lookup.track({QStringLiteral("a.example")});
     const QString path = ResultFiles::pageFile(QStringLiteral("Shop"), engines::Get, kKeyword, 1);
     lookup.k.parsePage(page(item("A", "http://a.example/")));
+    lookup.end();
     const QByteArray whole = TestEnv::readFile(path);
     QVERIFY(whole.endsWith("</html>\r\n"));
     lookup.k.setPages(0);
     {
         testsupport::FileSizeLimit limit(1024);
         lookup.k.parsePage(page(item("B", "http://a.example/") + QString(4096, u' ')));
+        platform::writequeue::waitForDone();
     }
+    lookup.writes->collect();
     QCOMPARE(TestEnv::readFile(path), whole);
-    QCOMPARE(lookup.k.takeFileFailures(),
+    QCOMPARE(lookup.writes->failures(),
              (QList<platform::FileFailure>{{path, QStringLiteral("File too large")}}));
     QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files).filter(QStringLiteral("partial")),
              QStringList());
@@ -1004,6 +1046,7 @@ void TestResultParser::resultsFileKeepsItsFields()
     Lookup lookup;
     lookup.track({QStringLiteral("a.example")});
     lookup.k.parsePage(page(item("A", "http://a.example/x;jsessionid=1")));
+    lookup.end();
     QVERIFY(lookup.list->saveResults());
     const QStringList lines = platform::splitLines(
         QString::fromUtf8(TestEnv::readFile(ProjectFiles::resultsFile("Shop", engines::Get))));

@@ -1156,7 +1156,8 @@ void TestAutoRun::closeDuringScheduledRun()
     p.env.messages().answers.enqueue(platform::mb::AnswerYes);
     p.env.messages().answers.enqueue(platform::mb::AnswerYes);
     w.close();
-    QCOMPARE(unloaded.size(), 1);
+    // Once the pages the run has queued are written.
+    QTRY_COMPARE(unloaded.size(), 1);
     QCOMPARE(p.env.messages().shown.size(), 2);
     QCOMPARE(p.env.messages().shown[1].text,
              QStringLiteral("Auto bidding is currently running, do you want to cancel the AutoBid and close "

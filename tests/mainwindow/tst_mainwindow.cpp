@@ -9,6 +9,8 @@
 #include "keywordwindow/KeywordGrid.h"
 #include "keywordwindow/KeywordWindow.h"
 #include "lookup/EngineTable.h"
+#include "lookup/ListingLine.h"
+#include "lookup/ResultFiles.h"
 #include "mainwindow/AllEnginesRun.h"
 #include "mainwindow/CommandActions.h"
 #include "mainwindow/DomainListEditor.h"
@@ -31,9 +33,11 @@
 #include "support/FakeSearchEngine.h"
 #include "support/HalfAnsweredLookup.h"
 #include "support/ResultPages.h"
+#include "support/SlowDisk.h"
 #include "support/StoredSettings.h"
 #include "support/TestEngines.h"
 #include "support/TestEnv.h"
+#include "support/ThreePageLookup.h"
 #include "support/XlsxDump.h"
 #include "tools/EngineDataUpdateDialog.h"
 #include "tools/OptimizerWindow.h"
@@ -64,6 +68,7 @@
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -439,6 +444,8 @@ private Q_SLOTS:
     void closeDuringLookup();
     void exitWaitsForTheFiles_data();
     void exitWaitsForTheFiles();
+    void lookupEndsOnASlowDisk_data();
+    void lookupEndsOnASlowDisk();
     void reporter();
     void configuration();
     void deleteProject();
@@ -2767,6 +2774,83 @@ void TestMainWindow::exitWaitsForTheFiles()
     QCOMPARE(storedAtEnd, QStringList({"1", "2", lookup.oldPosition, lookup.oldPosition}));
     for (const QString& keyword : lookup.answered)
         QCOMPARE(lookup.listedPosition(keyword), lookup.storedPosition(keyword));
+}
+
+void TestMainWindow::lookupEndsOnASlowDisk_data()
+{
+    QTest::addColumn<bool>("sessionEnd");
+    QTest::newRow("File > Exit, Yes") << false;
+    QTest::newRow("the session's end") << true;
+}
+
+// Keywords of three result pages on a disk that holds every write until the test lets it go:
+// no write of the lookup runs on the window's thread. Exit's "Yes", or the session's end (a
+// termination signal, the session manager), stops fetching at once; the window greys and goes
+// on serving its events while the writes wait, and the program ends once they are on disk. The
+// keywords that finished have their new listings whole; those stopped after their first page
+// keep their earlier listing and fragment beside their earlier row, so that every row of the
+// results file agrees with its listing.
+void TestMainWindow::lookupEndsOnASlowDisk()
+{
+    QFETCH(bool, sessionEnd);
+    using testsupport::ThreePageLookup;
+    Program p;
+    ThreePageLookup lookup;
+    QCOMPARE(p.start(), 0);
+    QVERIFY(p.window().keywordWindow());
+    testsupport::SlowDisk disk;
+    disk.close();
+    p.commands()->action("lookUpAll")->trigger();
+    // The answered keywords are done and every connection waits on a held second page.
+    QTRY_COMPARE_WITH_TIMEOUT(lookup.server.hangingCount(), 10, 20000);
+    QCOMPARE(disk.windowThreadWrites(), QStringList());
+    QTRY_VERIFY(disk.held() > 0);
+    const int requests = lookup.server.requestCount();
+
+    QSignalSpy unloaded(&p.window(), &MainWindow::unloaded);
+    bool idleAtEnd = false;
+    connect(&p.window(), &MainWindow::unloaded, [&] { idleAtEnd = platform::writequeue::isIdle(); });
+    if (sessionEnd)
+        p.window().endSession();
+    else
+        p.closeWithYes();
+    // The window stays, greyed, and serves its events while the writes wait.
+    QVERIFY(!p.window().isEnabled());
+    QCOMPARE(p.window().panelText("Description"), QStringLiteral("stop"));
+    int ticks = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(1);
+    PaintCounter painted(&p.window());
+    p.window().update();
+    QTRY_VERIFY(ticks >= 20 && painted.count > 0);
+    QVERIFY(disk.held() > 0);
+    QCOMPARE(unloaded.size(), 0);
+    // The held pages' connections were dropped: their answers start nothing.
+    QTRY_COMPARE(lookup.server.hangingCount(), 0);
+
+    disk.open();
+    QTRY_COMPARE_WITH_TIMEOUT(unloaded.size(), 1, 20000);
+    QVERIFY(idleAtEnd);
+    QCOMPARE(lookup.server.requestCount(), requests);
+    QCOMPARE(p.env().messages().shown.size(), sessionEnd ? 0 : 1);
+    for (const QString& keyword : ThreePageLookup::answered) {
+        const QList<ListingLine> listing =
+            ListingLine::readFile(ResultFiles::listingFile(testsupport::engines::Get, keyword));
+        QCOMPARE(listing.size(), ThreePageLookup::LinksLimit);
+        QCOMPARE(listing[ThreePageLookup::position(keyword) - 1].address,
+                 QStringLiteral("http://www.myshop.example/") + keyword);
+    }
+    for (const QString& keyword : ThreePageLookup::held) {
+        QCOMPARE(TestEnv::readFile(ResultFiles::listingFile(testsupport::engines::Get, keyword)),
+                 ThreePageLookup::earlierListing(QStringLiteral("www.myshop.example"), keyword));
+        QCOMPARE(TestEnv::readFile(ResultFiles::fragmentFile("Shop", testsupport::engines::Get, keyword)),
+                 ThreePageLookup::earlierFragment(keyword));
+        // Its first page is kept as it came.
+        QVERIFY(TestEnv::readFile(ResultFiles::pageFile("Shop", testsupport::engines::Get, keyword, 1))
+                    .contains("http://www.site1.example/"));
+    }
+    QCOMPARE(ThreePageLookup::rowsAgainstListings("Shop"), QStringList());
 }
 
 void TestMainWindow::reporter()

@@ -1,4 +1,6 @@
 #include "platform/AtomicFile.h"
+#include "platform/PlainFile.h"
+#include "platform/WriteHook.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -22,7 +24,8 @@ using testsupport::TestEnv;
 
 // A whole-file write and the sweep of the leftovers of killed writers, side by side: in two
 // threads, and in two processes (a second running copy of the program sweeps at its start).
-// And a write through links replaces the file at the end of the chain.
+// And a write through links replaces the file at the end of the chain; every step that
+// changes the disk passes the seam under the writes.
 class TestAtomicFile : public QObject
 {
     Q_OBJECT
@@ -33,6 +36,7 @@ private Q_SLOTS:
     void leftoverOfAnotherProcess();
     void linkChains_data();
     void linkChains();
+    void everyWriteStepPassesTheHook();
 };
 
 namespace {
@@ -266,6 +270,50 @@ void TestAtomicFile::linkChains()
     QCOMPARE(TestEnv::readFile(decoy), QByteArray("decoy"));
     QCOMPARE(leftoversIn(folder), QStringList());
     QCOMPARE(leftoversIn(folder + "/sub"), QStringList());
+}
+
+// The installed hook sees each step of a whole-file write and of PlainFile before it is made,
+// with the file the write is for, on the thread that makes it.
+void TestAtomicFile::everyWriteStepPassesTheHook()
+{
+    struct Recorder : platform::WriteHook
+    {
+        QStringList steps;
+        QList<std::thread::id> threads;
+        void beforeWrite(Step step, const QString& path) override
+        {
+            static const char* const names[] = {"folder", "create", "write", "sync",
+                                                "mode",   "rename", "remove"};
+            steps.append(QLatin1String(names[int(step)]) + u' ' + QFileInfo(path).fileName());
+            threads.append(std::this_thread::get_id());
+        }
+    } recorder;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("new/a.dat"));
+    const QString plain = dir.filePath(QStringLiteral("b.dat"));
+    platform::WriteHook::install(&recorder);
+    bool written = false;
+    std::thread writer([&] {
+        platform::PlainFile out;
+        written = platform::writeFileAtomically(file, {"x"}, nullptr,
+                                                QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+                  platform::writeFileAtomically(file, {"y"}, nullptr, {}, platform::Sync::Unsynced) &&
+                  out.open(plain, platform::PlainFile::Mode::Append) && out.write({"z"}) && out.close() &&
+                  platform::removeFileIfPresent(plain);
+    });
+    const std::thread::id writerId = writer.get_id();
+    writer.join();
+    platform::WriteHook::install(nullptr);
+    QVERIFY(written);
+    QCOMPARE(recorder.steps,
+             (QStringList{"folder a.dat", "create a.dat", "write a.dat", "sync a.dat", "mode a.dat",
+                          "rename a.dat", "sync a.dat", "create a.dat", "write a.dat", "mode a.dat",
+                          "rename a.dat", "create b.dat", "write b.dat", "remove b.dat"}));
+    for (const std::thread::id id : recorder.threads)
+        QVERIFY(id == writerId);
+    // Removed, it sees nothing more.
+    QVERIFY(platform::writeFileAtomically(file, {"w"}));
+    QCOMPARE(recorder.steps.size(), 14);
 }
 
 int main(int argc, char** argv)

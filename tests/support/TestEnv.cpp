@@ -6,6 +6,7 @@
 #include "foundation/Startup.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
+#include "platform/WriteQueue.h"
 
 #include <QDir>
 #include <QFile>
@@ -127,6 +128,8 @@ TestEnv::TestEnv()
 
 TestEnv::~TestEnv()
 {
+    // What the test queued is written inside its folders, before they go.
+    platform::writequeue::waitForDone();
     ErrorLog::close();
     platform::ui::resetAll();
     platform::Clock::reset();
