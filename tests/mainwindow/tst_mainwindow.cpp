@@ -2895,6 +2895,7 @@ void TestMainWindow::lookupEndsOnASlowDisk()
     p.window().update();
     QTRY_VERIFY(ticks >= 20 && painted.count > 0);
     QVERIFY(disk.held() > 0);
+    QCOMPARE(lookupFiles(disk.windowThreadWrites(), "Shop"), QStringList());
     QCOMPARE(unloaded.size(), 0);
     // The held pages' connections were dropped: their answers start nothing.
     QTRY_COMPARE(lookup.server.hangingCount(), 0);
