@@ -223,7 +223,28 @@ void KeywordWindow::unload(QList<platform::QueuedWrite>* queuedWrites)
     m_loaded = false;
     // Nobody takes what is held once the window is gone.
     m_pendingFailures.setHeld(false);
-    m_pendingFailures.finish(failures, false);
+    if (!queuedWrites) {
+        m_pendingFailures.finish(failures, false);
+        return;
+    }
+    // What is known now is told with the queued writes, in their one box.
+    int unlisted = 0;
+    QString note;
+    failures.add(m_pendingFailures.take(&unlisted, &note));
+    failures.addUnlisted(unlisted);
+    if (!note.isEmpty())
+        failures.setNote(note);
+    const QList<platform::FileFailure> known = failures.take(&unlisted, &note);
+    if (known.isEmpty() && unlisted == 0)
+        return;
+    platform::QueuedWrite told;
+    told.tell = [known, unlisted, note](platform::SaveFailureScope& box) {
+        box.add(known);
+        box.addUnlisted(unlisted);
+        if (!note.isEmpty())
+            box.setNote(note);
+    };
+    queuedWrites->prepend(told);
 }
 
 // --- filling ---------------------------------------------------------------------------

@@ -100,7 +100,7 @@ public:
     // finished as a stop does, writes again the list files a failed save left unsaved, and
     // writes the column order. With queuedWrites, the files of what the lookup finished go to
     // the write queue rather than being written at once, and are added there: the caller
-    // waits for them and tells their failures.
+    // waits for them and tells their failures, with those known at the unload.
     void unload(QList<platform::QueuedWrite>* queuedWrites = nullptr);
     // Before the user's close: writes again the list files a failed save left unsaved and,
     // while that fails, asks whether to try again; "No" leaves them so. The close goes on.

@@ -1,5 +1,6 @@
 #include "mainwindow/KeywordWindowArea.h"
 
+#include "foundation/KeywordList.h"
 #include "foundation/Project.h"
 #include "keywordwindow/KeywordWindow.h"
 #include "lookup/EngineTable.h"
@@ -9,6 +10,7 @@
 #include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <utility>
 
 namespace {
 
@@ -23,6 +25,10 @@ KeywordWindowArea::KeywordWindowArea(KeywordWindowHost& host, KeywordWindowRepor
     : QObject(parent), m_host(host), m_reports(reports), m_area(new QMdiArea)
 {
     m_area->setObjectName(QStringLiteral("mdiArea"));
+    connect(&m_closedWrites, &ClosedWindowWrites::ended, this, [this] {
+        if (std::exchange(m_windowWaits, false))
+            Q_EMIT windowWanted();
+    });
 }
 
 KeywordWindow* KeywordWindowArea::window() const
@@ -40,10 +46,19 @@ bool KeywordWindowArea::isOnline() const
     return m_window && m_window->isOnline();
 }
 
+bool KeywordWindowArea::isWriting(const QString& project, const QString& engine) const
+{
+    return m_closedWrites.holds(project, engine);
+}
+
 void KeywordWindowArea::show(const std::shared_ptr<EngineTable>& engines,
                              const std::shared_ptr<Project>& project, const QString& projectName,
                              const QString& engineName)
 {
+    if (!m_window && !m_closedWrites.isEmpty()) {
+        m_windowWaits = true;
+        return;
+    }
     if (!m_window) {
         auto* window = new KeywordWindow;
         window->setHost(&m_host);
@@ -77,6 +92,14 @@ void KeywordWindowArea::show(const std::shared_ptr<EngineTable>& engines,
 
 void KeywordWindowArea::unload(QList<platform::QueuedWrite>* queuedWrites)
 {
+    m_windowWaits = false;
+    if (queuedWrites)
+        m_closedWrites.handOver(*queuedWrites);
+    unloadWindow(queuedWrites);
+}
+
+void KeywordWindowArea::unloadWindow(QList<platform::QueuedWrite>* queuedWrites)
+{
     KeywordWindow* window = m_window;
     if (!window)
         return;
@@ -104,8 +127,22 @@ bool KeywordWindowArea::eventFilter(QObject* watched, QEvent* event)
     } else if (event->type() == QEvent::Close && m_window && watched == m_window->parentWidget()) {
         Q_EMIT windowClosing();
         saveBeforeClosing();
-        unload();
+        close();
         Q_EMIT windowClosed();
     }
     return QObject::eventFilter(watched, event);
+}
+
+void KeywordWindowArea::close()
+{
+    if (!m_window)
+        return;
+    // The files the window's lookup writes: those of its list (a retarget waits for the
+    // lookup's end, so they are the window's own).
+    const std::shared_ptr<KeywordList> list = m_window->keywordList();
+    const QString project = list ? list->projectName() : m_window->projectName();
+    const QString engine = list ? list->engine() : m_window->engineName();
+    QList<platform::QueuedWrite> writes;
+    unloadWindow(&writes);
+    m_closedWrites.keep(project, engine, writes);
 }

@@ -315,14 +315,20 @@ void LookupScheduler::stop(const QString& reason, QList<platform::QueuedWrite>* 
     m_watchdog.stop();
     const QString project = m_scheduledProject ? m_scheduledProject->name() : QString();
     const QString engine = m_scheduledWindow ? m_scheduledWindow->engineName() : QString();
-    // Every hidden window goes, also one a failed step left behind.
+    // Every hidden window goes, also one a failed step left behind. Their files are written
+    // away from the window, as the run's pages were.
+    QList<platform::QueuedWrite> writes;
     const QList<KeywordWindow*> windows = m_window->findChildren<KeywordWindow*>(Qt::FindDirectChildrenOnly);
     for (KeywordWindow* window : windows) {
         if (!window->isUnattended())
             continue;
         disconnect(window, nullptr, this, nullptr);
-        unloadWindow(window, queuedWrites);
+        unloadWindow(window, &writes);
     }
+    if (queuedWrites)
+        *queuedWrites += writes;
+    else
+        m_stoppedWrites.keep(project, engine, writes);
     m_scheduledWindow = nullptr;
     m_engineCompleted = false;
     m_scheduledProject.reset();
@@ -338,6 +344,7 @@ void LookupScheduler::shutDown(QList<platform::QueuedWrite>* queuedWrites)
     m_nextStepTimer.stop();
     m_engineFreeTimer.stop();
     m_watchdog.stop();
+    m_stoppedWrites.handOver(*queuedWrites);
     if (m_busy || m_scheduledWindow)
         stop(QStringLiteral("the program closes"), queuedWrites);
 }

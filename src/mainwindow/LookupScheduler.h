@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mainwindow/AutoRunTiming.h"
+#include "mainwindow/ClosedWindowWrites.h"
 #include "platform/WriteQueue.h"
 
 #include <QDate>
@@ -73,11 +74,12 @@ public:
     // the ticks are off (the panel keeps saying so) or when the project cannot be read.
     std::optional<QString> stateText(Project* displayed, const QString& engine) const;
 
-    // Ends the run where it stands; the reason goes to the log. With queuedWrites, the files
-    // of what the run finished are queued and added there (KeywordWindow::unload).
+    // Ends the run where it stands; the reason goes to the log. The files of what the run
+    // finished go to the write queue (KeywordWindow::unload): with queuedWrites they are added
+    // there; without, what they could not write goes to the log once they have ended.
     void stop(const QString& reason, QList<platform::QueuedWrite>* queuedWrites = nullptr);
     // The program ends: no tick or step runs any more, and a run in progress is stopped, its
-    // files queued and added to queuedWrites.
+    // files queued and added to queuedWrites with those of a run stopped earlier.
     void shutDown(QList<platform::QueuedWrite>* queuedWrites);
     void unloadScheduledWindow();
 
@@ -137,4 +139,6 @@ private:
     // Projects (by folded name) whose next lookup date could not be stored, with the day:
     // they are not started again that day.
     QHash<QString, QDate> m_notAgainOn;
+    // The files of stopped runs, until they are written.
+    ClosedWindowWrites m_stoppedWrites{ClosedWindowWrites::Tell::Log};
 };

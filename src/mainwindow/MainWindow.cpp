@@ -91,6 +91,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     m_leftPanel = new LeftPanel;
     m_keywordArea = new KeywordWindowArea(*this, m_engineReports, this);
     connect(m_keywordArea, &KeywordWindowArea::windowClosed, this, &MainWindow::keywordWindowClosed);
+    connect(m_keywordArea, &KeywordWindowArea::windowWanted, this, [this] {
+        if (!m_engineName.isEmpty()) {
+            openKeywordWindow();
+            updateUi();
+        }
+    });
     m_splitter = new QSplitter(Qt::Horizontal);
     m_splitter->setObjectName(QStringLiteral("splitter"));
     m_splitter->addWidget(m_leftPanel);
@@ -336,12 +342,14 @@ void MainWindow::connectAutoRuns()
             [this](const std::shared_ptr<Project>& project) { m_reportsFreshFor = project; });
     m_scheduler->setProjectSource([this] { return m_leftPanel->projectNames(); });
     // One run at a time per project and engine: the scheduler waits for the visible window's
-    // run (the list it runs on, which a retarget does not replace while it runs).
+    // run (the list it runs on, which a retarget does not replace while it runs), and for the
+    // files of one closed while it ran.
     m_scheduler->setLookupElsewhere([this](const QString& project, const QString& engine) {
         const KeywordWindow* window = keywordWindow();
         const std::shared_ptr<KeywordList> list =
             window && window->isOnline() ? window->keywordList() : nullptr;
-        return list && sameName(list->projectName(), project) && sameName(list->engine(), engine);
+        return (list && sameName(list->projectName(), project) && sameName(list->engine(), engine)) ||
+               m_keywordArea->isWriting(project, engine);
     });
     connect(m_scheduler.get(), &LookupScheduler::stateChanged, this, &MainWindow::showAutoRunState);
     // The visible window's lookups wait while the scheduler has its project and engine.

@@ -93,7 +93,8 @@ void MainWindow::unload()
     } catch (const platform::AppError& e) {
         ErrorLog::write(QStringLiteral("frmMain_unLoad_error: "), e);
     }
-    if (queuedWrites.isEmpty() && platform::writequeue::isIdle()) {
+    // Nothing queued is left to wait for: what failed is told now.
+    if (platform::writequeue::isIdle()) {
         finishUnload(queuedWrites);
         return;
     }
@@ -116,15 +117,7 @@ void MainWindow::finishUnload(const QList<platform::QueuedWrite>& queuedWrites)
 {
     {
         platform::SaveFailureScope failures;
-        for (const platform::QueuedWrite& write : queuedWrites) {
-            if (write.tell) {
-                write.tell(failures);
-                continue;
-            }
-            const QString error = write.result.result();
-            if (!error.isEmpty())
-                failures.add(write.path, error);
-        }
+        platform::tellEndedWrites(queuedWrites, failures);
     }
     m_unloadFinished = true;
     hide();

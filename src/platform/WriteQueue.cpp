@@ -1,5 +1,7 @@
 #include "platform/WriteQueue.h"
 
+#include "platform/SaveFailures.h"
+
 #include <QCoreApplication>
 #include <QPromise>
 #include <atomic>
@@ -128,3 +130,20 @@ bool isIdle()
 }
 
 } // namespace platform::writequeue
+
+namespace platform {
+
+void tellEndedWrites(const QList<QueuedWrite>& writes, SaveFailureScope& failures)
+{
+    for (const QueuedWrite& write : writes) {
+        if (write.tell) {
+            write.tell(failures);
+            continue;
+        }
+        const QString error = write.result.result();
+        if (!error.isEmpty())
+            failures.add(write.path, error);
+    }
+}
+
+} // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFuture>
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -37,5 +38,9 @@ struct QueuedWrite
     QFuture<QString> result;
     std::function<void(SaveFailureScope&)> tell;
 };
+
+// Adds what writes that have all ended could not write to failures: each one's error, or what
+// its tell adds.
+void tellEndedWrites(const QList<QueuedWrite>& writes, SaveFailureScope& failures);
 
 } // namespace platform

@@ -2776,47 +2776,117 @@ void TestMainWindow::exitWaitsForTheFiles()
         QCOMPARE(lookup.listedPosition(keyword), lookup.storedPosition(keyword));
 }
 
+namespace {
+
+// How a lookup on a slow disk ends: the program's end, or the end of its window's lookup alone.
+enum class SlowDiskEnd { Exit, SessionEnd, WindowClosed, Watchdog };
+
+// The files of project's lookup among paths: its keyword list and results file, its listings,
+// fragments and pages, its engine page.
+QStringList lookupFiles(const QStringList& paths, const QString& project)
+{
+    QStringList out;
+    for (const QString& path : paths) {
+        if (path == ProjectFiles::keywordListFile(project) ||
+            path == ProjectFiles::resultsFile(project, testsupport::engines::Get) ||
+            path.startsWith(ResultFiles::resultsFolder()) || path.startsWith(ResultFiles::reportsFolder()))
+            out.append(path);
+    }
+    return out;
+}
+
+} // namespace
+
 void TestMainWindow::lookupEndsOnASlowDisk_data()
 {
-    QTest::addColumn<bool>("sessionEnd");
-    QTest::newRow("File > Exit, Yes") << false;
-    QTest::newRow("the session's end") << true;
+    QTest::addColumn<int>("end");
+    QTest::addColumn<bool>("refused"); // a folder where the results file goes
+    QTest::newRow("File > Exit, Yes") << int(SlowDiskEnd::Exit) << false;
+    QTest::newRow("the session's end") << int(SlowDiskEnd::SessionEnd) << false;
+    QTest::newRow("the keyword window closed") << int(SlowDiskEnd::WindowClosed) << false;
+    QTest::newRow("the keyword window closed, results refused") << int(SlowDiskEnd::WindowClosed) << true;
+    QTest::newRow("the scheduler's watchdog") << int(SlowDiskEnd::Watchdog) << false;
+    QTest::newRow("the scheduler's watchdog, results refused") << int(SlowDiskEnd::Watchdog) << true;
 }
 
 // Keywords of three result pages on a disk that holds every write until the test lets it go:
-// no write of the lookup runs on the window's thread. Exit's "Yes", or the session's end (a
-// termination signal, the session manager), stops fetching at once; the window greys and goes
-// on serving its events while the writes wait, and the program ends once they are on disk. The
-// keywords that finished have their new listings whole; those stopped after their first page
-// keep their earlier listing and fragment beside their earlier row, so that every row of the
-// results file agrees with its listing.
+// no write of the lookup runs on the window's thread. Exit's "Yes", the session's end (a
+// termination signal, the session manager), the keyword window's close button during its
+// lookup, or the scheduler giving up a scheduled run stops fetching at once; the window goes on
+// serving its events while the writes wait (greyed when the program ends, which it does once
+// they are on disk). The keywords that finished have their new listings whole; those stopped
+// after their first page keep their earlier listing and fragment beside their earlier row, so
+// that every row of the results file agrees with its listing. A file that could not be written
+// is told once the writes have ended: in one box for the closed window, in the error log for
+// the scheduled run, which has nobody to answer a box. The keyword window reopened meanwhile
+// comes once they have ended, with what they wrote.
 void TestMainWindow::lookupEndsOnASlowDisk()
 {
-    QFETCH(bool, sessionEnd);
+    QFETCH(int, end);
+    QFETCH(bool, refused);
+    const auto how = SlowDiskEnd(end);
+    const bool programEnds = how == SlowDiskEnd::Exit || how == SlowDiskEnd::SessionEnd;
     using testsupport::ThreePageLookup;
+    const QString get = testsupport::engines::Get;
     Program p;
     ThreePageLookup lookup;
+    if (how == SlowDiskEnd::Watchdog) {
+        Project shop;
+        shop.setName(QStringLiteral("Shop"));
+        shop.load();
+        shop.setSchedulerEnabled(true);
+        shop.setNextLookup(platform::Clock::today());
+        QVERIFY(shop.save());
+    }
     QCOMPARE(p.start(), 0);
     QVERIFY(p.window().keywordWindow());
     testsupport::SlowDisk disk;
     disk.close();
-    p.commands()->action("lookUpAll")->trigger();
+    if (how == SlowDiskEnd::Watchdog) {
+        AutoRunTiming timing;
+        timing.tickMs = 100;
+        timing.nextStepMs = 20;
+        timing.startDelayMs = 20;
+        timing.watchdogMs = 3000;
+        p.window().setAutoRunTiming(timing);
+    } else {
+        p.commands()->action("lookUpAll")->trigger();
+    }
     // The answered keywords are done and every connection waits on a held second page.
     QTRY_COMPARE_WITH_TIMEOUT(lookup.server.hangingCount(), 10, 20000);
-    QCOMPARE(disk.windowThreadWrites(), QStringList());
+    QCOMPARE(lookupFiles(disk.windowThreadWrites(), "Shop"), QStringList());
     QTRY_VERIFY(disk.held() > 0);
     const int requests = lookup.server.requestCount();
+    const QString resultsFile = ProjectFiles::resultsFile(QStringLiteral("Shop"), get);
+    if (refused) {
+        QVERIFY(QFile::remove(resultsFile));
+        QVERIFY(QDir().mkpath(resultsFile));
+    }
 
     QSignalSpy unloaded(&p.window(), &MainWindow::unloaded);
     bool idleAtEnd = false;
     connect(&p.window(), &MainWindow::unloaded, [&] { idleAtEnd = platform::writequeue::isIdle(); });
-    if (sessionEnd)
-        p.window().endSession();
-    else
+    switch (how) {
+    case SlowDiskEnd::Exit:
         p.closeWithYes();
-    // The window stays, greyed, and serves its events while the writes wait.
-    QVERIFY(!p.window().isEnabled());
-    QCOMPARE(p.window().panelText("Description"), QStringLiteral("stop"));
+        break;
+    case SlowDiskEnd::SessionEnd:
+        p.window().endSession();
+        break;
+    case SlowDiskEnd::WindowClosed:
+        p.window().mdiArea()->subWindowList().first()->close();
+        QVERIFY(!p.window().keywordWindow());
+        break;
+    case SlowDiskEnd::Watchdog:
+        QTRY_VERIFY_WITH_TIMEOUT(!p.window().scheduler()->isBusy(), 20000);
+        QVERIFY(
+            p.env().log().contains("StopAutoRun: project 'Shop', engine '" + get + "': no progress for 3 s"));
+        break;
+    }
+    // The window (greyed when the program ends) serves its events while the writes wait.
+    QCOMPARE(p.window().isEnabled(), !programEnds);
+    if (programEnds)
+        QCOMPARE(p.window().panelText("Description"), QStringLiteral("stop"));
     int ticks = 0;
     QTimer timer;
     connect(&timer, &QTimer::timeout, [&] { ++ticks; });
@@ -2825,32 +2895,69 @@ void TestMainWindow::lookupEndsOnASlowDisk()
     p.window().update();
     QTRY_VERIFY(ticks >= 20 && painted.count > 0);
     QVERIFY(disk.held() > 0);
+    QCOMPARE(lookupFiles(disk.windowThreadWrites(), "Shop"), QStringList());
     QCOMPARE(unloaded.size(), 0);
     // The held pages' connections were dropped: their answers start nothing.
     QTRY_COMPARE(lookup.server.hangingCount(), 0);
+    // Nothing is told before the writes have ended (Exit's question apart).
+    QCOMPARE(p.env().messages().shown.size(), how == SlowDiskEnd::Exit ? 1 : 0);
+    if (how == SlowDiskEnd::WindowClosed) {
+        // The user brings the window back: it comes once the files it reads are written.
+        const QRect rect = p.tree()->visualItemRect(findNode(p.tree(), get));
+        QTest::mouseClick(p.tree()->viewport(), Qt::LeftButton, {}, rect.center());
+        QCoreApplication::processEvents();
+        QVERIFY(!p.window().keywordWindow());
+    }
 
     disk.open();
-    QTRY_COMPARE_WITH_TIMEOUT(unloaded.size(), 1, 20000);
-    QVERIFY(idleAtEnd);
+    if (programEnds) {
+        QTRY_COMPARE_WITH_TIMEOUT(unloaded.size(), 1, 20000);
+        QVERIFY(idleAtEnd);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(platform::writequeue::isIdle(), 20000);
+    }
+    QCOMPARE(lookupFiles(disk.windowThreadWrites(), "Shop"), QStringList());
     QCOMPARE(lookup.server.requestCount(), requests);
-    QCOMPARE(p.env().messages().shown.size(), sessionEnd ? 0 : 1);
+    const QString refusedLine = "Save File: " + resultsFile + ": ";
+    if (how == SlowDiskEnd::WindowClosed) {
+        QTRY_VERIFY(p.window().keywordWindow());
+        QCOMPARE(p.window().keywordWindow()->engineName(), get);
+        if (refused) {
+            QTRY_COMPARE(p.env().messages().shown.size(), 1);
+            const testsupport::ShownMessage& box = p.env().messages().shown.first();
+            QCOMPARE(box.title, QStringLiteral("Save File"));
+            QVERIFY2(box.text.startsWith(resultsFile + QStringLiteral(": ")), qPrintable(box.text));
+        } else {
+            // The window reads what the stopped lookup wrote.
+            const KeywordList::KeywordPtr k1 = p.window().keywordWindow()->keywordList()->find("k1");
+            QVERIFY(k1);
+            QCOMPARE(k1->position(), QString::number(ThreePageLookup::position("k1")));
+        }
+    }
+    QTest::qWait(50);
+    QCOMPARE(p.env().messages().shown.size(),
+             how == SlowDiskEnd::Exit || (how == SlowDiskEnd::WindowClosed && refused) ? 1 : 0);
+    QCOMPARE(p.env().log().contains(refusedLine), how == SlowDiskEnd::Watchdog && refused);
     for (const QString& keyword : ThreePageLookup::answered) {
-        const QList<ListingLine> listing =
-            ListingLine::readFile(ResultFiles::listingFile(testsupport::engines::Get, keyword));
+        const QList<ListingLine> listing = ListingLine::readFile(ResultFiles::listingFile(get, keyword));
         QCOMPARE(listing.size(), ThreePageLookup::LinksLimit);
         QCOMPARE(listing[ThreePageLookup::position(keyword) - 1].address,
                  QStringLiteral("http://www.myshop.example/") + keyword);
     }
     for (const QString& keyword : ThreePageLookup::held) {
-        QCOMPARE(TestEnv::readFile(ResultFiles::listingFile(testsupport::engines::Get, keyword)),
+        QCOMPARE(TestEnv::readFile(ResultFiles::listingFile(get, keyword)),
                  ThreePageLookup::earlierListing(QStringLiteral("www.myshop.example"), keyword));
-        QCOMPARE(TestEnv::readFile(ResultFiles::fragmentFile("Shop", testsupport::engines::Get, keyword)),
+        QCOMPARE(TestEnv::readFile(ResultFiles::fragmentFile("Shop", get, keyword)),
                  ThreePageLookup::earlierFragment(keyword));
         // Its first page is kept as it came.
-        QVERIFY(TestEnv::readFile(ResultFiles::pageFile("Shop", testsupport::engines::Get, keyword, 1))
+        QVERIFY(TestEnv::readFile(ResultFiles::pageFile("Shop", get, keyword, 1))
                     .contains("http://www.site1.example/"));
     }
-    QCOMPARE(ThreePageLookup::rowsAgainstListings("Shop"), QStringList());
+    if (!refused) {
+        QCOMPARE(QString::fromUtf8(TestEnv::readFile(resultsFile)).split("\r\n", Qt::SkipEmptyParts).size(),
+                 ThreePageLookup::keywords.size());
+        QCOMPARE(ThreePageLookup::rowsAgainstListings("Shop"), QStringList());
+    }
 }
 
 void TestMainWindow::reporter()
