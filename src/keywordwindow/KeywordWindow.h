@@ -269,7 +269,8 @@ private:
     };
     // A run that ends early: the keywords it did not finish get back what they showed at
     // its start, and when it finished any keyword, the list is written as a keyword command
-    // writes it (results file, then keyword list file), and the engine's page from it as a
+    // writes it (results file, then keyword list file; a scheduled run's window, whose list
+    // may be older than the file, writes no list file), and the engine's page from it as a
     // completed run writes that. Once per run: from its cancelled, or from unload, after which
     // no event of the run reaches the window. With queued the files go to the write queue
     // (the page after them) and are kept there; without, they are written at once.

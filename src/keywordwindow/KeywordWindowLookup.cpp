@@ -426,15 +426,21 @@ void KeywordWindow::keepStoppedRun(const QStringList& finished, StoppedRunWrites
     // the results: ours hold older values for the keywords we did not finish. A reload for
     // another project or engine leaves our files to us.
     const bool rewrittenMeanwhile = m_resetPending && ownList;
+    // A run never changes the keyword list file. A scheduled run's window holds the list as it
+    // was when the run started: the visible window may have saved keywords added or deleted
+    // since, which a write of ours would undo.
+    const bool writeList = !m_unattended;
     if (queued) {
         // The same files in the same order, written while the window goes on.
         if (!rewrittenMeanwhile)
             queued->results.result = m_keywords->queueResultsSave(&queued->results.path);
-        queued->list.result = m_keywords->queueSave(&queued->list.path);
+        if (writeList)
+            queued->list.result = m_keywords->queueSave(&queued->list.path);
     } else {
         if (!rewrittenMeanwhile)
             noteResultsSave(m_keywords->saveResults());
-        noteListSave(m_keywords->save());
+        if (writeList)
+            noteListSave(m_keywords->save());
     }
     // The engine's page, which the project reports and the report mail take in, shows what
     // the results file holds, as after a completed run; it is queued after the files.

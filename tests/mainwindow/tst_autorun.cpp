@@ -4,6 +4,7 @@
 #include "foundation/Project.h"
 #include "foundation/ProjectFiles.h"
 #include "foundation/Startup.h"
+#include "keywordwindow/AddKeywordsDialog.h"
 #include "keywordwindow/KeywordWindow.h"
 #include "lookup/ListingLine.h"
 #include "lookup/ResultFiles.h"
@@ -19,6 +20,7 @@
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
 #include "platform/IniFile.h"
+#include "platform/WriteQueue.h"
 #include "reports/ReportFiles.h"
 #include "reports/ReportMail.h"
 #include "reports/SmtpSender.h"
@@ -37,6 +39,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMdiArea>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
@@ -326,6 +330,8 @@ private Q_SLOTS:
     void closeDuringScheduledRun();
     void runEndedEarlyKeepsFinishedKeywords_data();
     void runEndedEarlyKeepsFinishedKeywords();
+    void scheduledStopKeepsKeywordsAddedMeanwhile_data();
+    void scheduledStopKeepsKeywordsAddedMeanwhile();
     void deletedScheduledProject_data();
     void deletedScheduledProject();
     void oneRunPerProjectAndEngine_data();
@@ -1185,7 +1191,8 @@ void TestAutoRun::runEndedEarlyKeepsFinishedKeywords_data()
 // A run that ends early keeps what it finished: k1 and k2 have answered, k3 and k4 are held
 // when the program is closed during the scheduled run, or the all-engines walk is stopped.
 // The engine's results file holds the new results of k1 and k2 and the old ones of k3 and
-// k4, in list order; the keyword list file is written as the keyword commands write it.
+// k4, in list order; the stopped walk writes the keyword list file as the keyword commands
+// write it.
 void TestAutoRun::runEndedEarlyKeepsFinishedKeywords()
 {
     QFETCH(bool, scheduled);
@@ -1223,12 +1230,73 @@ void TestAutoRun::runEndedEarlyKeepsFinishedKeywords()
         QTRY_COMPARE(w.panelText("Description"), QStringLiteral("stop"));
         QVERIFY(!w.allEnginesRun()->isRunning());
     }
+    // A scheduled run leaves the list file to the visible window, which may have saved a newer
+    // one since the run loaded it.
     QCOMPARE(TestEnv::readFile(ProjectFiles::keywordListFile("Shop")),
-             QByteArray("k1;-1\r\nk2;-1\r\nk3;-1\r\nk4;-1\r\n\r\n"));
+             scheduled ? QByteArray("k1;1\r\nk2;-1\r\nk3;-1\r\nk4;-1\r\n\r\n")
+                       : QByteArray("k1;-1\r\nk2;-1\r\nk3;-1\r\nk4;-1\r\n\r\n"));
     QCOMPARE(TestEnv::readFile(results), "k1;1234;1;1;6;+5;http://www.myshop.example/k1;" + day.toUtf8() +
                                              "\r\n" + "k2;1234;2;1;7;+5;http://www.myshop.example/k2;" +
                                              day.toUtf8() + "\r\n" + k3 + k4 + "\r\n");
     QCOMPARE(p.requests("n2"), 0);
+}
+
+void TestAutoRun::scheduledStopKeepsKeywordsAddedMeanwhile_data()
+{
+    QTest::addColumn<bool>("exit");
+    QTest::newRow("Exit") << true;
+    QTest::newRow("watchdog") << false;
+}
+
+// The scheduled run's window loaded the keyword list when it started; a keyword the user adds
+// in the visible window meanwhile is saved there, and stays when the scheduled run is stopped
+// (the program closed, or the watchdog giving up on it) with keywords finished.
+void TestAutoRun::scheduledStopKeepsKeywordsAddedMeanwhile()
+{
+    QFETCH(bool, exit);
+    Program p;
+    writeProjects({{"Shop", {"N One", "N Two"}, true, 0}});
+    TestEnv::writeFile(ProjectFiles::keywordListFile("Shop"), "k1;-1\r\nk2;-1\r\nk3;-1\r\n\r\n");
+    p.heldKeywords = {"k3"};
+    QCOMPARE(p.start(), 0);
+    MainWindow& w = p.window();
+    const QString day = platform::shortDate(kToday);
+    const auto finished = [&] {
+        KeywordWindow* window = w.scheduler()->scheduledWindow();
+        if (!window || !window->isOnline() || window->engineName() != "N One")
+            return false;
+        const std::shared_ptr<KeywordList> list = window->keywordList();
+        return list->find("k1")->status() == day && list->find("k2")->status() == day;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(finished() && p.server.hangingCount() == 1, 20000);
+
+    // Added as a user adds it, in the visible window of the same project.
+    Q_EMIT w.commands()->action("addKeywords")->triggered();
+    AddKeywordsDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = w.keywordWindow()->findChild<AddKeywordsDialog*>()) && dialog->isVisible());
+    dialog->findChild<QPlainTextEdit*>(QStringLiteral("keywordsEdit"))->setPlainText("pink shoes");
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
+    const QByteArray withAdded = "k1;-1\r\nk2;-1\r\nk3;-1\r\npink shoes;-1\r\n\r\n";
+    QTRY_COMPARE(TestEnv::readFile(ProjectFiles::keywordListFile("Shop")), withAdded);
+
+    if (exit) {
+        p.env.messages().answers.enqueue(platform::mb::AnswerYes);
+        p.env.messages().answers.enqueue(platform::mb::AnswerYes);
+        w.close();
+        QTRY_VERIFY(w.isHidden());
+    } else {
+        AutoRunTiming timing = w.autoRunTiming();
+        timing.watchdogMs = 200;
+        w.setAutoRunTiming(timing);
+        QTRY_VERIFY(!w.scheduler()->isBusy());
+        QTRY_VERIFY(p.env.log().contains("StopAutoRun: project 'Shop', engine 'N One': no progress"));
+    }
+    platform::writequeue::waitForDone();
+    QCOMPARE(TestEnv::readFile(ProjectFiles::keywordListFile("Shop")), withAdded);
+    // What the run finished is kept all the same.
+    const QByteArray results = TestEnv::readFile(ProjectFiles::resultsFile("Shop", "N One"));
+    QVERIFY2(results.startsWith("k1;1234;1;1;"), results.constData());
+    QVERIFY2(results.contains("k2;1234;2;1;"), results.constData());
 }
 
 void TestAutoRun::deletedScheduledProject_data()
