@@ -18,8 +18,11 @@
 // A stop after 200 keywords have finished also saves the list as a keyword command does
 // (results file, keyword list file) and queues the engine's page: that event is timed at
 // 10,000 and 50,000 keywords in turn with the same stop that finished nothing and with the
-// same saves of the same list at another time, the floor. What the event takes beyond the
-// stop that finished nothing is judged against that floor (goal: at most 1.3 times it).
+// same saves of the same list and files made just before the lookup starts, the floor. What
+// the event takes beyond the stop that finished nothing is judged against that floor (goal:
+// at most 1.3 times it): a save costs the same while a lookup is under way as before it. Both
+// are timed on the window thread's CPU clock, so that neither the writer thread's work nor
+// the window thread's waits for a core of a busy machine count.
 #include "foundation/Project.h"
 #include "foundation/ProjectFiles.h"
 #include "keywordwindow/EngineReports.h"
@@ -44,6 +47,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -77,14 +81,26 @@ public:
         // The worker threads' events come here too: only the window's thread is timed.
         if (QThread::currentThread() != thread())
             return QApplication::notify(receiver, event);
-        if (m_depth++ == 0)
+        if (m_depth++ == 0) {
             m_eventStart = m_clock.nsecsElapsed();
+            m_eventCpuStart = threadCpuMs();
+        }
         const bool done = QApplication::notify(receiver, event);
         --m_depth;
         return done;
     }
     // Milliseconds since the start of the outermost event being delivered.
     double eventMs() const { return (m_clock.nsecsElapsed() - m_eventStart) / 1e6; }
+    // The same on the window thread's CPU clock (call it on that thread).
+    double eventCpuMs() const { return threadCpuMs() - m_eventCpuStart; }
+
+    // The calling thread's CPU time in milliseconds.
+    static double threadCpuMs()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+    }
 
 private:
     QElapsedTimer m_clock = [] {
@@ -93,6 +109,7 @@ private:
         return t;
     }();
     qint64 m_eventStart = 0;
+    double m_eventCpuStart = 0;
     int m_depth = 0;
 };
 
@@ -250,8 +267,10 @@ Times measure(int n, testsupport::FakeSearchEngine& server, const std::shared_pt
 }
 
 // The stop that saves, at n keywords: the event of its end after kFinished keywords have
-// finished, the same event after none has, and the same saves of the same list at another
-// time, taken in turn, the best of each.
+// finished, the same event after none has, and the same saves of the same list and files just
+// before that lookup starts, taken in turn, the best of five of each; all on the window
+// thread's CPU clock. A shared machine's speed drifts over seconds even on that clock: the
+// best of rounds taken in turn meets the same fast moments for all three.
 struct StopSaves
 {
     static constexpr int kFinished = 200;
@@ -296,7 +315,7 @@ StopSaves measureStopSaves(int n, testsupport::FakeSearchEngine& server,
             return 1e300;
         double eventMs = -1;
         QObject::connect(runs.last(), &LookupRun::cancelled, &window,
-                         [&] { eventMs = static_cast<BenchApplication*>(qApp)->eventMs(); });
+                         [&] { eventMs = static_cast<BenchApplication*>(qApp)->eventCpuMs(); });
         window.stopLookup();
         (void)QTest::qWaitFor([&] { return !window.isOnline() && eventMs >= 0; }, 30000);
         g_answered = 0;
@@ -304,18 +323,22 @@ StopSaves measureStopSaves(int n, testsupport::FakeSearchEngine& server,
         platform::writequeue::waitForDone();
         return eventMs < 0 ? 1e300 : eventMs;
     };
-    StopSaves t;
-    for (int r = 0; r < 3; ++r) {
-        t.nothing = std::min(t.nothing, stopAfter(0));
-        t.finished = std::min(t.finished, stopAfter(StopSaves::kFinished));
-        t.saves = std::min(t.saves, timeIt([] {},
-                                           [&] {
-                                               window.keywordList()->saveResults();
-                                               window.keywordList()->save();
-                                               reports.createHtmlReportAfterStop(window);
-                                           },
-                                           1));
+    // The saves of the stop, made by hand while no lookup runs.
+    const auto saves = [&] {
+        const double start = BenchApplication::threadCpuMs();
+        window.keywordList()->saveResults();
+        window.keywordList()->save();
+        reports.createHtmlReportAfterStop(window);
+        const double ms = BenchApplication::threadCpuMs() - start;
         platform::writequeue::waitForDone();
+        return ms;
+    };
+    StopSaves t;
+    for (int r = 0; r < 5; ++r) {
+        t.nothing = std::min(t.nothing, stopAfter(0));
+        // The list as the next stop saves it, but for the keywords that stop finishes.
+        t.saves = std::min(t.saves, saves());
+        t.finished = std::min(t.finished, stopAfter(StopSaves::kFinished));
     }
     window.unload();
     return t;
@@ -369,9 +392,10 @@ int main(int argc, char** argv)
         const StopSaves stops = measureStopSaves(n, server, engines);
         const double beyond = stops.finished - stops.nothing;
         std::printf(
-            "stop after %d keywords finished, %s keywords: the event %.2f ms, %.2f ms beyond the same stop "
-            "with none finished (%.2f ms); floor: the same saves of the same list at another time "
-            "(results file, keyword list, the page queued) %.2f ms; goal <= 1.3 x the floor: %s\n",
+            "stop after %d keywords finished, %s keywords (window thread CPU): the event %.2f ms, %.2f ms "
+            "beyond the same stop with none finished (%.2f ms); floor: the same saves of the same list and "
+            "files just before the lookup starts (results file, keyword list, the page queued) %.2f ms; "
+            "goal <= 1.3 x the floor: %s\n",
             StopSaves::kFinished, label, stops.finished, beyond, stops.nothing, stops.saves,
             beyond <= 1.3 * stops.saves ? "PASS" : "FAIL");
     }

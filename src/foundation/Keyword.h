@@ -38,6 +38,9 @@ public:
     void setExtraHitOf(const QString& baseKeyword) { m_extraHitOf = baseKeyword; }
 
 private:
+    // The list writes its files from the fields where they are.
+    friend class KeywordList;
+
     QString m_text;
     QString m_resultCount;
     QString m_status;

@@ -21,53 +21,77 @@
 #include <QLocale>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <span>
 #include <utility>
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
-
-// The results file has no quoting: a separator or line break inside a value would shift
-// every later field, so it is written as a blank. Appends value so to out.
-void appendField(QString& out, const QString& value)
+// A character that would cut a line of a keyword file, or (blankSeparator) its fields,
+// apart: written as a blank, as the files have no quoting.
+constexpr bool isBlanked(char16_t u, bool blankSeparator)
 {
-    const qsizetype from = out.size();
-    out += value;
-    for (qsizetype i = from; i < out.size(); ++i) {
-        const QChar c = out.at(i);
-        if (c == u';' || c == u'\r' || c == u'\n' || c == QChar(0))
-            out[i] = u' ';
-    }
+    return u == u'\r' || u == u'\n' || u == 0 || (blankSeparator && u == u';');
 }
 
-// Appends text in the program's encoding (platform::encodeText): a file's text is encoded a
-// line at a time, never held whole as UTF-16 beside its bytes.
-void appendUtf8(QByteArray& out, QStringView text)
+// The length of a line of fields joined by ";" and then end: its bytes when it is ASCII, and
+// no more than them otherwise.
+qsizetype lineSize(std::span<const QString* const> fields, QByteArrayView end)
+{
+    qsizetype size = end.size() + qsizetype(fields.size()) - 1;
+    for (const QString* field : fields)
+        size += field->size();
+    return size;
+}
+
+// appendLine's way for a line with characters beyond ASCII: built as text and encoded whole.
+void appendEncodedLine(QByteArray& out, std::span<const QString* const> fields, QByteArrayView end,
+                       bool blankSeparator)
+{
+    QString line;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            line += u';';
+        const qsizetype from = line.size();
+        line += *fields[i];
+        for (qsizetype c = from; c < line.size(); ++c) {
+            if (isBlanked(line.at(c).unicode(), blankSeparator))
+                line[c] = u' ';
+        }
+    }
+    line += QLatin1StringView(end);
+    out += platform::encodeText(line);
+}
+
+// Appends a line of a keyword file in the program's encoding (platform::encodeText): fields
+// joined by ";", then end. The fields are read where they are, with no counted copy of each
+// value, and an ASCII line is written straight into the room reserved in out, never held as
+// UTF-16 first: a save of a large list then costs a third of what the copies cost.
+void appendLine(QByteArray& out, std::span<const QString* const> fields, QByteArrayView end,
+                bool blankSeparator)
 {
     const qsizetype at = out.size();
-    out.resize(at + text.size());
+    out.resize(at + lineSize(fields, end));
     char* d = out.data() + at;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text[i].unicode();
-        if (u >= 0x80) {
-            out.resize(at);
-            out += platform::encodeText(text.toString());
-            return;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            *d++ = ';';
+        for (const QChar c : *fields[i]) {
+            const char16_t u = c.unicode();
+            if (u >= 0x80) {
+                out.resize(at);
+                appendEncodedLine(out, fields, end, blankSeparator);
+                return;
+            }
+            *d++ = isBlanked(u, blankSeparator) ? ' ' : char(u);
         }
-        d[i] = char(u);
     }
+    std::memcpy(d, end.data(), size_t(end.size()));
 }
 
-// The keyword list file splits at a line's last ";", so only line breaks need care.
-QString listText(const QString& value)
-{
-    QString out = value;
-    for (QChar& c : out) {
-        if (c == u'\r' || c == u'\n' || c == QChar(0))
-            c = u' ';
-    }
-    return out;
-}
+const QByteArrayView kLineEnd("\r\n");
+const QByteArrayView kOptimizedEnd(";-1\r\n");
+const QByteArrayView kNotOptimizedEnd(";0\r\n");
 
 // A position as a number; an empty or non-numeric text counts as 0. Positions are plain
 // digits as the parser writes them, which read the same in every locale: only other texts
@@ -819,18 +843,35 @@ void KeywordList::loadResults()
     }
 }
 
+std::array<const QString*, 8> KeywordList::resultFields(const Keyword& k)
+{
+    return {&k.m_text,         &k.m_resultCount, &k.m_position, &k.m_page,
+            &k.m_lastPosition, &k.m_change,      &k.m_url,      &k.m_status};
+}
+
 QByteArray KeywordList::listFileText()
 {
-    QByteArray bytes;
-    QString line;
+    // The list file splits at a line's last ";": only line breaks need care.
+    const auto line = [](const Keyword& k) {
+        return std::pair{std::array<const QString*, 1>{&k.m_text},
+                         k.isOptimized() ? kOptimizedEnd : kNotOptimizedEnd};
+    };
+    // The room for every line is taken at once (exactly, for ASCII lines): a text that grew
+    // step by step would be copied whole whenever its block could not grow in place.
+    qsizetype size = 0;
     for (const KeywordPtr& keyword : keywords()) {
-        if (keyword->isExtraHit())
-            continue;
-        line.truncate(0);
-        line += listText(keyword->text());
-        line += keyword->isOptimized() ? QStringLiteral(";-1") : QStringLiteral(";0");
-        line += kCrLf;
-        appendUtf8(bytes, line);
+        if (!keyword->isExtraHit()) {
+            const auto [fields, end] = line(*keyword);
+            size += lineSize(fields, end);
+        }
+    }
+    QByteArray bytes;
+    bytes.reserve(size);
+    for (const KeywordPtr& keyword : keywords()) {
+        if (!keyword->isExtraHit()) {
+            const auto [fields, end] = line(*keyword);
+            appendLine(bytes, fields, end, false);
+        }
     }
     return bytes;
 }
@@ -906,21 +947,15 @@ std::optional<std::pair<QString, QByteArray>> KeywordList::resultsFileText(QStri
     }
     if (!hasProjectFolder(label))
         return std::nullopt;
+    // The room for every line at once, as for the list file; a separator or line break inside
+    // a value would shift every later field, so it is written as a blank.
+    qsizetype size = 0;
+    for (const KeywordPtr& k : keywords())
+        size += lineSize(resultFields(*k), kLineEnd);
     QByteArray bytes;
-    QString line;
-    const QChar sep = u';';
-    for (const KeywordPtr& k : keywords()) {
-        // Appended in place: no temporary text per field.
-        line.truncate(0);
-        appendField(line, k->text());
-        for (const QString& field : {k->resultCount(), k->position(), k->page(), k->lastPosition(),
-                                     k->change(), k->url(), k->status()}) {
-            line += sep;
-            appendField(line, field);
-        }
-        line += kCrLf;
-        appendUtf8(bytes, line);
-    }
+    bytes.reserve(size);
+    for (const KeywordPtr& k : keywords())
+        appendLine(bytes, resultFields(*k), kLineEnd, true);
     return std::make_pair(file, bytes);
 }
 

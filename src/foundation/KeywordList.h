@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QString>
 #include <QStringView>
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -222,6 +223,8 @@ private:
     std::optional<std::pair<QString, QByteArray>> listFile(QString* refusal);
     // The keyword list file's text (encoded, without the final CR LF).
     QByteArray listFileText();
+    // A keyword's fields in the order of a results file line, read in place.
+    static std::array<const QString*, 8> resultFields(const Keyword& k);
     // Writes a file and its text, as save() and saveResults() do, once its queued save has
     // ended; a refused one is told as a failed save.
     static bool writeNow(const std::optional<std::pair<QString, QByteArray>>& fileText,

@@ -73,6 +73,8 @@ private Q_SLOTS:
     void onlyUnreadableBytesAreDamage();
     void damagedListCopiedOnceAcrossResultsSaves();
     void resultsFileFieldsNeverShift();
+    void filesKeepEveryCharacter_data();
+    void filesKeepEveryCharacter();
     void resultsFileLinesIgnored();
     void engineFileStem_data();
     void engineFileStem();
@@ -714,6 +716,72 @@ void TestKeywords::resultsFileFieldsNeverShift()
     loaded.loadResults();
     QCOMPARE(loaded.find("kw")->status(), QStringLiteral("Failed"));
     QCOMPARE(loaded.find("kw")->url(), QStringLiteral("http://x.example/a b"));
+}
+
+void TestKeywords::filesKeepEveryCharacter_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QByteArray>("listLine");
+    QTest::addColumn<QByteArray>("resultsLine");
+
+    QTest::newRow("ascii") << QStringLiteral("plain shoes") << QStringLiteral("1;2")
+                           << QStringLiteral("http://x.example/a\nb") << QByteArray("plain shoes;-1")
+                           << QByteArray("plain shoes;1 2;3;1;;3+;http://x.example/a b;done");
+    QTest::newRow("two-byte letter") << QStringLiteral("café crème") << QStringLiteral("12")
+                                     << QStringLiteral("http://x.example/")
+                                     << QByteArray("caf\xC3\xA9 cr\xC3\xA8me;-1")
+                                     << QByteArray(
+                                            "caf\xC3\xA9 cr\xC3\xA8me;12;3;1;;3+;http://x.example/;done");
+    QTest::newRow("three-byte letters")
+        << QStringLiteral("東京 hotel") << QStringLiteral("約 1,000") << QStringLiteral("http://x.example/")
+        << QByteArray("\xE6\x9D\xB1\xE4\xBA\xAC hotel;-1")
+        << QByteArray("\xE6\x9D\xB1\xE4\xBA\xAC hotel;\xE7\xB4\x84 1,000;3;1;;3+;http://x.example/;done");
+    QTest::newRow("surrogate pair") << QStringLiteral("party 😀") << QStringLiteral("7")
+                                    << QStringLiteral("http://x.example/")
+                                    << QByteArray("party \xF0\x9F\x98\x80;-1")
+                                    << QByteArray("party \xF0\x9F\x98\x80;7;3;1;;3+;http://x.example/;done");
+    // The program's encoding writes a lone surrogate as a question mark: fewer bytes than a
+    // character of three.
+    QTest::newRow("lone surrogate") << (QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"))
+                                    << QStringLiteral("7") << QStringLiteral("http://x.example/")
+                                    << QByteArray("a?b;-1")
+                                    << QByteArray("a?b;7;3;1;;3+;http://x.example/;done");
+    // Beyond ASCII only in a later field, with separators and line breaks to blank beside it.
+    QTest::newRow("later field") << QStringLiteral("books") << QStringLiteral("1\r\n2")
+                                 << QStringLiteral("http://bücher.example/a;b") << QByteArray("books;-1")
+                                 << QByteArray("books;1  2;3;1;;3+;http://b\xC3\xBC"
+                                               "cher.example/a b;done");
+}
+
+void TestKeywords::filesKeepEveryCharacter()
+{
+    QFETCH(QString, keyword);
+    QFETCH(QString, count);
+    QFETCH(QString, url);
+    QFETCH(QByteArray, listLine);
+    QFETCH(QByteArray, resultsLine);
+
+    // Between two plain lines, so that a line written another way sits in the middle of
+    // the file.
+    TestEnv env;
+    KeywordList list;
+    list.setProjectName("Acme");
+    list.setEngine("Bing");
+    QVERIFY(list.add("before"));
+    QVERIFY(list.add(keyword));
+    QVERIFY(list.add("after"));
+    list.find("after")->setOptimized(false);
+    list.setCount(keyword, count);
+    list.setPosition(keyword, 3, 1, url);
+    list.setStatus(keyword, "done");
+    QVERIFY(list.save());
+    QVERIFY(list.saveResults());
+    QCOMPARE(TestEnv::readFile(env.path("Projects/Acme/Keywords.dat")),
+             "before;-1\r\n" + listLine + "\r\nafter;0\r\n\r\n");
+    QCOMPARE(TestEnv::readFile(env.path("Projects/Acme/Bing.dat")),
+             "before;;;;;;;\r\n" + resultsLine + "\r\nafter;;;;;;;\r\n\r\n");
 }
 
 void TestKeywords::resultsFileLinesIgnored()
