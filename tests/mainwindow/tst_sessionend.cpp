@@ -11,6 +11,7 @@
 #include "platform/UiServices.h"
 #include "platform/ui/QtServices.h"
 #include "support/HalfAnsweredLookup.h"
+#include "support/ProcessSignals.h"
 #include "support/StoredSettings.h"
 #include "support/TestEnv.h"
 
@@ -47,19 +48,6 @@ void useStartedBefore()
     testsupport::setPreference(QStringLiteral("Version"), startup::versionText());
 }
 
-// Whether the process catches the signal (its handler is installed).
-bool catches(qint64 pid, int signal)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
-    }
-    return false;
-}
-
 // The program itself, started on the test's folders, once it catches the signals.
 bool startProgram(QProcess& program)
 {
@@ -68,7 +56,11 @@ bool startProgram(QProcess& program)
     if (!program.waitForStarted(30000))
         return false;
     return QTest::qWaitFor(
-        [&] { return catches(program.processId(), SIGTERM) && catches(program.processId(), SIGHUP); }, 60000);
+        [&] {
+            return testsupport::catchesSignal(program.processId(), SIGTERM) &&
+                   testsupport::catchesSignal(program.processId(), SIGHUP);
+        },
+        60000);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "foundation/Startup.h"
 #include "platform/AppPaths.h"
 #include "support/CopySocket.h"
+#include "support/ProcessSignals.h"
 #include "support/StoredSettings.h"
 #include "support/TestEnv.h"
 
@@ -83,19 +84,6 @@ void writeShop()
     IniValues::write(list, QStringLiteral("Accounts"), QStringLiteral("Last"), QStringLiteral("1"));
 }
 
-// Whether the process catches the signal (its handler is installed).
-bool catches(qint64 pid, int signal)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
-    }
-    return false;
-}
-
 } // namespace
 
 void TestSingleCopy::secondStartEnds()
@@ -159,7 +147,7 @@ void TestSingleCopy::startWhileClosingRunsOnceItHasEnded()
     ProgramCopy first(slowDisk);
     QTRY_VERIFY_WITH_TIMEOUT(copyAnswers(env.dataRoot()), 60000);
     QTRY_COMPARE_WITH_TIMEOUT(runHeaders(TestEnv::readFile(platform::dataFile("Error.log"))), 1, 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(catches(first.process().processId(), SIGTERM), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::catchesSignal(first.process().processId(), SIGTERM), 60000);
 
     TestEnv::writeFile(gate, QByteArray());
     ::kill(pid_t(first.process().processId()), SIGTERM);
