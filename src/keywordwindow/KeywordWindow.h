@@ -159,6 +159,7 @@ public:
     // Fills the rows again from the keyword list, the run's first keyword selected.
     void reloadRows();
     void updateUi();
+    // The selected keyword's listing in the result list (KeywordWindowResultList.cpp).
     void showRanking();
     // Writes the engine's results file, then the keyword list file.
     void saveKeywordFiles();
