@@ -365,10 +365,8 @@ void KeywordWindow::awaitStopWrites()
     // The queue runs its jobs in order: once a job queued after them has run, every write of
     // the run and of the stop has ended.
     const QPointer<KeywordWindow> alive(this);
-    auto* watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, alive, serial] {
-        watcher->deleteLater();
-        // What follows may reload the window or show a box: not from inside its own watcher.
+    platform::writequeue::whenDrained(this, [alive, serial] {
+        // What follows may reload the window or show a box: not from inside the watcher.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [alive, serial] {
@@ -377,7 +375,6 @@ void KeywordWindow::awaitStopWrites()
             },
             Qt::QueuedConnection);
     });
-    watcher->setFuture(platform::writequeue::post([] {}));
 }
 
 void KeywordWindow::finishStop(int serial)

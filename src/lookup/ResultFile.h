@@ -2,7 +2,9 @@
 
 #include "platform/SaveFailures.h"
 
+#include <QByteArrayView>
 #include <QString>
+#include <initializer_list>
 #include <optional>
 
 // The listing or the fragment of a keyword's lookup. Both are built page by page in memory and
@@ -14,5 +16,8 @@ namespace ResultFile {
 // whole). An empty path (a name that makes none) fails for folder. A later lookup writes the
 // file again, so it waits for no disk.
 std::optional<platform::FileFailure> write(const QString& path, const QString& folder, const QString& text);
+// The same for bytes written as they are, one part after another (a result page).
+std::optional<platform::FileFailure> writeBytes(const QString& path, const QString& folder,
+                                                std::initializer_list<QByteArrayView> parts);
 
 } // namespace ResultFile

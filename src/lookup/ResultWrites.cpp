@@ -66,10 +66,5 @@ void ResultWrites::keepUntilEnded(std::shared_ptr<ResultWrites> writes)
         return;
     // A job queued after them ends once they have. The watcher goes with the application
     // object at the latest.
-    auto* watcher = new QFutureWatcher<void>(QCoreApplication::instance());
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, writes] {
-        writes->collect();
-        watcher->deleteLater();
-    });
-    watcher->setFuture(platform::writequeue::post([] {}));
+    platform::writequeue::whenDrained(QCoreApplication::instance(), [writes] { writes->collect(); });
 }

@@ -3,7 +3,6 @@
 #include "foundation/ErrorLog.h"
 #include "platform/SaveFailures.h"
 
-#include <QFutureWatcher>
 
 ClosedWindowWrites::ClosedWindowWrites(Tell tell, QObject* parent) : QObject(parent), m_tell(tell) {}
 
@@ -15,12 +14,7 @@ void ClosedWindowWrites::keep(const QString& project, const QString& engine,
     const int serial = ++m_serial;
     m_kept.append({serial, project, engine, writes});
     // The queue runs its jobs in order: once this one has run, every write kept has ended.
-    auto* watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, serial] {
-        watcher->deleteLater();
-        onEnded(serial);
-    });
-    watcher->setFuture(platform::writequeue::post([] {}));
+    platform::writequeue::whenDrained(this, [this, serial] { onEnded(serial); });
 }
 
 bool ClosedWindowWrites::holds(const QString& project, const QString& engine) const

@@ -17,7 +17,6 @@
 #include "platform/WriteQueue.h"
 
 #include <QCloseEvent>
-#include <QFutureWatcher>
 
 void MainWindow::requestExit()
 {
@@ -105,12 +104,7 @@ void MainWindow::unload()
         setStatusText(QStringLiteral("Description"), QStringLiteral("stop"));
     setEnabled(false);
     // The queue runs its jobs in order: once this one has run, every earlier write has ended.
-    auto* watcher = new QFutureWatcher<QString>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, queuedWrites] {
-        watcher->deleteLater();
-        finishUnload(queuedWrites);
-    });
-    watcher->setFuture(platform::writequeue::run([] { return QString(); }));
+    platform::writequeue::whenDrained(this, [this, queuedWrites] { finishUnload(queuedWrites); });
 }
 
 void MainWindow::finishUnload(const QList<platform::QueuedWrite>& queuedWrites)

@@ -3,6 +3,7 @@
 #include "platform/SaveFailures.h"
 
 #include <QCoreApplication>
+#include <QFutureWatcher>
 #include <QPromise>
 #include <atomic>
 #include <condition_variable>
@@ -117,6 +118,16 @@ QFuture<void> post(std::function<void()> job)
         promise->finish();
     });
     return future;
+}
+
+void whenDrained(QObject* context, std::function<void()> then)
+{
+    auto* watcher = new QFutureWatcher<void>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, then = std::move(then)] {
+        watcher->deleteLater();
+        then();
+    });
+    watcher->setFuture(post([] {}));
 }
 
 void waitForDone()

@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 
+class QObject;
+
 namespace platform {
 
 class SaveFailureScope;
@@ -21,6 +23,9 @@ QFuture<QString> run(std::function<QString()> job);
 // The same for a job that hands on its outcome by itself (under a lock of its own), or has
 // none, as a job that marks a point of the queue: the future tells only when it has ended.
 QFuture<void> post(std::function<void()> job);
+// Calls then on context's thread once every job queued so far has ended (a job queued after
+// them has run); not when context has gone by then.
+void whenDrained(QObject* context, std::function<void()> then);
 // Blocks until every job queued so far has ended.
 void waitForDone();
 // No job is queued or running.
