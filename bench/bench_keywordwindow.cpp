@@ -268,7 +268,7 @@ Times measure(int n, testsupport::FakeSearchEngine& server, const std::shared_pt
 
 // The stop that saves, at n keywords: the event of its end after kFinished keywords have
 // finished, the same event after none has, and the same saves of the same list and files just
-// before that lookup starts, taken in turn, the best of five of each; all on the window
+// before that lookup starts, taken in turn, the best of fifteen of each; all on the window
 // thread's CPU clock. A shared machine's speed drifts over seconds even on that clock: the
 // best of rounds taken in turn meets the same fast moments for all three.
 struct StopSaves
@@ -323,18 +323,19 @@ StopSaves measureStopSaves(int n, testsupport::FakeSearchEngine& server,
         platform::writequeue::waitForDone();
         return eventMs < 0 ? 1e300 : eventMs;
     };
-    // The saves of the stop, made by hand while no lookup runs.
+    // The saves of the stop, made by hand while no lookup runs: queued as the stop queues them,
+    // so that the window's thread does the same work (the texts built, the writes handed on).
     const auto saves = [&] {
         const double start = BenchApplication::threadCpuMs();
-        window.keywordList()->saveResults();
-        window.keywordList()->save();
+        (void)window.keywordList()->queueResultsSave();
+        (void)window.keywordList()->queueSave();
         reports.createHtmlReportAfterStop(window);
         const double ms = BenchApplication::threadCpuMs() - start;
         platform::writequeue::waitForDone();
         return ms;
     };
     StopSaves t;
-    for (int r = 0; r < 5; ++r) {
+    for (int r = 0; r < 15; ++r) {
         t.nothing = std::min(t.nothing, stopAfter(0));
         // The list as the next stop saves it, but for the keywords that stop finishes.
         t.saves = std::min(t.saves, saves());
