@@ -2581,11 +2581,16 @@ void TestMainWindow::trayExitAsks()
     TrayIcon* tray = p.window().trayIcon();
     QVERIFY(tray && tray->isLoaded());
     QSignalSpy unloaded(&p.window(), &MainWindow::unloaded);
+    // A later start of the program is told the copy is closing from the "Yes" on, and only then.
+    QStringList signals;
+    connect(&p.window(), &MainWindow::closing, &p.window(), [&] { signals.append("closing"); });
+    connect(&p.window(), &MainWindow::unloaded, &p.window(), [&] { signals.append("unloaded"); });
     tray->exit();
     QCOMPARE(p.env().messages().shown.size(), 1);
     QCOMPARE(p.env().messages().shown[0].title, QStringLiteral("Exit Vellicor"));
     QVERIFY(tray->isLoaded());
     QCOMPARE(unloaded.size(), 0);
+    QVERIFY(signals.isEmpty());
     // While a dialog of the window is open the tray does nothing.
     QPointer<QDialog> open;
     ModalDialogs::setAnswerer([&](QDialog* d) { open = d; });
@@ -2600,6 +2605,9 @@ void TestMainWindow::trayExitAsks()
     QCOMPARE(unloaded.size(), 1);
     QVERIFY(!tray->isLoaded());
     QVERIFY(!p.window().isVisible());
+    // The session's end after it changes nothing.
+    p.window().endSession();
+    QCOMPARE(signals, QStringList({"closing", "unloaded"}));
 }
 
 // The progress window of a keyword import is modal over the main window: no click there
